@@ -1,0 +1,59 @@
+#include "OwnerKey.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSettings>
+
+namespace dvk::ownerKey {
+namespace {
+
+constexpr int rounds = 20000;
+
+QByteArray digest(const QByteArray &salt, const QString &password)
+{
+    QByteArray value = salt + password.toUtf8();
+    for (int i = 0; i < rounds; ++i)
+        value = QCryptographicHash::hash(value + salt, QCryptographicHash::Sha256);
+    return value.toHex();
+}
+
+} // namespace
+
+QString derive(const QString &password)
+{
+    QByteArray salt(16, Qt::Uninitialized);
+    for (char &c : salt)
+        c = char(QRandomGenerator::system()->bounded(256));
+    const QByteArray hexSalt = salt.toHex();
+    return QStringLiteral("sha256:%1:%2").arg(QString::fromLatin1(hexSalt), QString::fromLatin1(digest(hexSalt, password)));
+}
+
+bool matches(const QString &key, const QString &password)
+{
+    const QStringList parts = key.split(QLatin1Char(':'));
+    if (parts.size() != 3 || parts[0] != QLatin1String("sha256"))
+        return false;
+    return QString::fromLatin1(digest(parts[1].toLatin1(), password)) == parts[2];
+}
+
+QString settingFile(const QString &workingFolder)
+{
+    return QDir(workingFolder).filePath(QStringLiteral("Instalacion.ini"));
+}
+
+QString read(const QString &workingFolder)
+{
+    QSettings s(settingFile(workingFolder), QSettings::IniFormat);
+    return s.value(QStringLiteral("Propietario/Clave")).toString();
+}
+
+bool write(const QString &workingFolder, const QString &key)
+{
+    QSettings s(settingFile(workingFolder), QSettings::IniFormat);
+    s.setValue(QStringLiteral("Propietario/Clave"), key);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+} // namespace dvk::ownerKey

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace dvk {
+
+// The owner password never travels in the clear: the installation keeps only
+// a salted digest of it, every table file records that digest, and a file
+// opens only under the digest it was made with.
+namespace ownerKey {
+
+// A new digest of the password with a fresh random salt: "sha256:<salt>:<digest>".
+QString derive(const QString &password);
+// True when the password is the one the key was derived from.
+bool matches(const QString &key, const QString &password);
+
+// The installation setting, in the working folder: "Instalacion.ini".
+QString settingFile(const QString &workingFolder);
+QString read(const QString &workingFolder);                 // empty when missing
+bool write(const QString &workingFolder, const QString &key);
+
+} // namespace ownerKey
+} // namespace dvk

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Date.h"
+#include "Tables.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+namespace dvk {
+
+// The values every window shares for the life of the process. Windows and
+// worker threads read them while a settings form may rewrite them, so each
+// access takes the lock; none is held across a call into other code.
+class ProgramState {
+public:
+    QString ownerKey() const;
+    void setOwnerKey(const QString &key);
+
+    QString versionText() const;
+    void setVersionText(const QString &text);
+
+    std::uint16_t codReg() const;
+    void setCodReg(std::uint16_t code);
+    QString nombreRegistro() const;
+    void setNombreRegistro(const QString &name);
+
+    QString workingFolder() const;
+    void setWorkingFolder(const QString &folder);
+    double workingYear() const;
+    void setWorkingYear(double year);
+
+    // The name with which each table is opened; empty while never set.
+    QString fileName(TableId table) const;
+    void setFileName(TableId table, const QString &name);
+
+    Date fechaDesde() const;
+    void setFechaDesde(Date date);
+    Date fechaHasta() const;
+    void setFechaHasta(Date date);
+    QString competencia() const;
+    void setCompetencia(const QString &value);
+    double anioExp() const;
+    void setAnioExp(double year);
+    std::uint8_t periodo() const;
+    void setPeriodo(std::uint8_t period);
+    Date fechaDeposito() const;
+    void setFechaDeposito(Date date);
+    QString decimales() const;
+    void setDecimales(const QString &value);
+    QString backup() const;
+    void setBackup(const QString &folder);
+
+    // The CUIT a picker hands back to the receipt form, one per party.
+    QString cuitHandBack(int party) const;
+    void setCuitHandBack(int party, const QString &cuit);
+
+private:
+    template <class T> T get(const T &field) const
+    {
+        std::lock_guard lock(m_mutex);
+        return field;
+    }
+    template <class T> void set(T &field, const T &value)
+    {
+        std::lock_guard lock(m_mutex);
+        field = value;
+    }
+
+    mutable std::mutex m_mutex;
+    QString m_ownerKey;
+    QString m_versionText;
+    std::uint16_t m_codReg = 0;
+    QString m_nombreRegistro;
+    QString m_workingFolder;
+    double m_workingYear = 0;
+    std::array<QString, std::size(allTables)> m_fileNames;
+    Date m_fechaDesde;
+    Date m_fechaHasta;
+    QString m_competencia;
+    double m_anioExp = 0;
+    std::uint8_t m_periodo = 0;
+    Date m_fechaDeposito;
+    QString m_decimales;
+    QString m_backup;
+    std::array<QString, 2> m_cuitHandBack;
+};
+
+} // namespace dvk
