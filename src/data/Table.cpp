@@ -160,17 +160,6 @@ SQLite::Statement &Table::statement(const QString &sql)
 
 // ---------------------------------------------------------------- opening
 
-bool Table::createSchema()
-{
-    SQLite::Transaction tx(*m_db);
-    m_db->exec("CREATE TABLE dvk_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    m_db->exec(createTableSql(m_def).toStdString());
-    for (const KeyDef &k : m_def.keys)
-        m_db->exec(createIndexSql(m_def, k).toStdString());
-    tx.commit();
-    return true;
-}
-
 Table::Check Table::checkSchema(const QString &ownerKey, QString &error)
 {
     std::map<QString, QString> objects;
@@ -232,6 +221,33 @@ bool Table::rebuildKeys(QString &error)
     }
 }
 
+// Gives a file without tables its layout. Under the write lock, so two
+// sessions creating the same new file do it once.
+bool Table::createSchemaIfEmpty(const QString &ownerKey)
+{
+    SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement st(*m_db, "SELECT count(*) FROM sqlite_master");
+    st.executeStep();
+    const bool empty = st.getColumn(0).getInt() == 0;
+    st.reset();
+    if (!empty)
+        return false;
+    m_db->exec("CREATE TABLE dvk_meta (name TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    m_db->exec(createTableSql(m_def).toStdString());
+    for (const KeyDef &k : m_def.keys)
+        m_db->exec(createIndexSql(m_def, k).toStdString());
+    SQLite::Statement meta(*m_db, "INSERT INTO dvk_meta (name, value) VALUES (?, ?), (?, ?), (?, ?)");
+    meta.bind(1, "layout");
+    meta.bind(2, m_def.layout.toStdString());
+    meta.bind(3, "owner");
+    meta.bind(4, ownerKey.toStdString());
+    meta.bind(5, "format");
+    meta.bind(6, "1");
+    meta.exec();
+    tx.commit();
+    return true;
+}
+
 OpenOutcome Table::open(const QString &fileName, const QString &ownerKey)
 {
     close();
@@ -243,108 +259,83 @@ OpenOutcome Table::open(const QString &fileName, const QString &ownerKey)
 
     auto fatal = [&](StdMsg id, const QString &error) {
         m_db.reset();
+        m_readOnly = false;
         outcome.fatal = message(id, error);
         return outcome;
     };
 
-    if (!QFileInfo::exists(fileName)) {
-        // The store creates missing files but never their folders.
+    // The store creates missing files but never their folders.
+    const bool isNew = !QFileInfo::exists(fileName);
+    bool denied = false;
+    for (int attempt = 0; attempt < 2 && !m_db; ++attempt) {
         try {
-            m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            m_db->setBusyTimeout(busyTimeoutMs);
-            m_db->exec("PRAGMA journal_mode = WAL");
-            createSchema();
-            SQLite::Statement st(*m_db, "INSERT INTO dvk_meta (name, value) VALUES (?, ?), (?, ?), (?, ?)");
-            st.bind(1, "layout");
-            st.bind(2, m_def.layout.toStdString());
-            st.bind(3, "owner");
-            st.bind(4, ownerKey.toStdString());
-            st.bind(5, "format");
-            st.bind(6, "1");
-            st.exec();
+            m_db = std::make_unique<SQLite::Database>(
+                path, SQLite::OPEN_READWRITE | (isNew ? SQLite::OPEN_CREATE : 0), busyTimeoutMs);
+            denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
         } catch (const std::exception &e) {
             m_db.reset();
-            QFile::remove(fileName);
-            return fatal(StdMsg::CreateError, errorText(e));
+            if (isNew)
+                return fatal(StdMsg::CreateError, errorText(e));
+            const int code = errorCode(e);
+            if (code != SQLITE_CANTOPEN && code != SQLITE_PERM && code != SQLITE_READONLY && code != SQLITE_BUSY)
+                return fatal(StdMsg::OpenError, errorText(e));
+            denied = true;
         }
-    } else {
-        bool denied = false;
-        for (int attempt = 0; attempt < 2 && !m_db; ++attempt) {
+    }
+    if (denied) {
+        outcome.messages.push_back(message(StdMsg::AccessDenied));
+        m_readOnly = true;
+        if (!m_db) {
             try {
-                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
-                m_db->setBusyTimeout(busyTimeoutMs);
-                denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY, busyTimeoutMs);
             } catch (const std::exception &e) {
-                m_db.reset();
-                const int code = errorCode(e);
-                if (code != SQLITE_CANTOPEN && code != SQLITE_PERM && code != SQLITE_READONLY && code != SQLITE_BUSY)
-                    return fatal(StdMsg::OpenError, errorText(e));
-                denied = true;
-            }
-        }
-        if (denied) {
-            outcome.messages.push_back(message(StdMsg::AccessDenied));
-            m_readOnly = true;
-            if (!m_db) {
-                try {
-                    m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
-                    m_db->setBusyTimeout(busyTimeoutMs);
-                } catch (const std::exception &e) {
-                    return fatal(StdMsg::OpenError, errorText(e));
-                }
-            }
-        }
-
-        QString error;
-        Check check = Check::Ok;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                // A zero-length file is a table that was never written: give it its layout.
-                if (!m_readOnly && QFileInfo(fileName).size() == 0) {
-                    createSchema();
-                    SQLite::Statement st(*m_db, "INSERT INTO dvk_meta (name, value) VALUES (?, ?), (?, ?), (?, ?)");
-                    st.bind(1, "layout");
-                    st.bind(2, m_def.layout.toStdString());
-                    st.bind(3, "owner");
-                    st.bind(4, ownerKey.toStdString());
-                    st.bind(5, "format");
-                    st.bind(6, "1");
-                    st.exec();
-                }
-                check = checkSchema(ownerKey, error);
-                break;
-            } catch (const std::exception &e) {
-                const int code = errorCode(e);
-                if (code == SQLITE_BUSY && attempt == 0)
-                    continue;   // one more try after the lock recovery time
-                if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_FORMAT) {
-                    check = Check::Damaged;
-                    error = errorText(e);
-                    if (code == SQLITE_NOTADB)
-                        check = Check::NotOurs;
-                    break;
-                }
                 return fatal(StdMsg::OpenError, errorText(e));
             }
         }
+    }
 
-        switch (check) {
-        case Check::Ok: break;
-        case Check::WrongOwner: return fatal(StdMsg::OpenError, error);
-        case Check::NotOurs:
-            outcome.messages.push_back(message(StdMsg::InvalidKey));
-            return fatal(StdMsg::RebuildFailed, error);
-        case Check::Damaged: {
-            outcome.messages.push_back(message(StdMsg::InvalidKey));
-            QString rebuildError;
-            if (m_readOnly || !rebuildKeys(rebuildError))
-                return fatal(StdMsg::RebuildFailed, m_readOnly ? error : rebuildError);
-            QString again;
-            if (checkSchema(ownerKey, again) != Check::Ok)
-                return fatal(StdMsg::RebuildFailed, again);
+    QString error;
+    Check check = Check::Ok;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (!m_readOnly)
+                createSchemaIfEmpty(ownerKey);
+            check = checkSchema(ownerKey, error);
             break;
+        } catch (const std::exception &e) {
+            const int code = errorCode(e);
+            if (code == SQLITE_BUSY && attempt == 0)
+                continue;   // once more, after the lock recovery time
+            if (isNew) {
+                m_db.reset();
+                QFile::remove(fileName);
+                return fatal(StdMsg::CreateError, errorText(e));
+            }
+            if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_FORMAT) {
+                check = code == SQLITE_NOTADB ? Check::NotOurs : Check::Damaged;
+                error = errorText(e);
+                break;
+            }
+            return fatal(StdMsg::OpenError, errorText(e));
         }
-        }
+    }
+
+    switch (check) {
+    case Check::Ok: break;
+    case Check::WrongOwner: return fatal(StdMsg::OpenError, error);
+    case Check::NotOurs:
+        outcome.messages.push_back(message(StdMsg::InvalidKey));
+        return fatal(StdMsg::RebuildFailed, error);
+    case Check::Damaged: {
+        outcome.messages.push_back(message(StdMsg::InvalidKey));
+        QString rebuildError;
+        if (m_readOnly || !rebuildKeys(rebuildError))
+            return fatal(StdMsg::RebuildFailed, m_readOnly ? error : rebuildError);
+        QString again;
+        if (checkSchema(ownerKey, again) != Check::Ok)
+            return fatal(StdMsg::RebuildFailed, again);
+        break;
+    }
     }
 
     try {

@@ -132,7 +132,7 @@ private:
     void take(const Record &row);
     QString keyColumns(const KeyDef &key, bool reverse) const;
 
-    bool createSchema();
+    bool createSchemaIfEmpty(const QString &ownerKey);
     enum class Check { Ok, Damaged, WrongOwner, NotOurs };
     Check checkSchema(const QString &ownerKey, QString &errorText);
     bool rebuildKeys(QString &errorText);

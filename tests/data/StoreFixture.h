@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Control.h"
+#include "ProgramState.h"
+#include "Session.h"
+#include "Table.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A working folder with the installation's folders and one owner key.
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char *sub : {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "fondos"})
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
+        state.setOwnerKey(QStringLiteral("sha256:test:key"));
+        state.setFileName(dvk::TableId::Rubros, path("General/Rubros.DVK"));
+        state.setFileName(dvk::TableId::RubrosM, path("General/Rubros.DVK"));
+        state.setFileName(dvk::TableId::Recibos, path("AUTOS/SELLADOS/REC2026.DVK"));
+        state.setFileName(dvk::TableId::RecibosM, path("MOTOS/SELLADOS/REC2026.DVK"));
+        state.setFileName(dvk::TableId::Periodos, path("General/Peri2026.DVK"));
+        state.setFileName(dvk::TableId::BaseCuit, path("General/BaseCuit.DVK"));
+        state.setFileName(dvk::TableId::Dorvika, path("General/DORVIKA.TPS"));
+    }
+
+    QString path(const QString &relative) const { return QDir(dir.path()).filePath(relative); }
+
+    dvk::Table &opened(dvk::Session &session, dvk::TableId id)
+    {
+        const dvk::OpenOutcome outcome = session.open(id);
+        EXPECT_TRUE(outcome.opened());
+        EXPECT_TRUE(outcome.messages.empty());
+        return session.table(id);
+    }
+
+    QTemporaryDir dir;
+    dvk::ProgramState state;
+};
