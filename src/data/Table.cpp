@@ -446,6 +446,110 @@ Result Table::fetchRow(std::int64_t rowId)
     }
 }
 
+QString Table::boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const
+{
+    if (bound.kind == Bound::Kind::Edge)
+        return {};
+    // Every key of the store runs one way in all its parts, so a row value
+    // comparison walks the index directly.
+    const bool descending = (!key.parts.empty() && key.parts.front().descending) != reverse;
+    QStringList lhs;
+    QStringList rhs;
+    for (const KeyPart &p : key.parts) {
+        lhs << quoted(m_def.fields[size_t(p.field)].name);
+        rhs << QStringLiteral("?");
+    }
+    if (bound.kind == Bound::Kind::Row) {
+        lhs << QStringLiteral("rowid");
+        rhs << QStringLiteral("?");
+    }
+    // Records before a bound are those the bound's own reading would not reach.
+    QString op = (descending != before) ? QStringLiteral("<") : QStringLiteral(">");
+    if (bound.inclusive != before)
+        op += QLatin1Char('=');
+    return QStringLiteral(" WHERE (%1) %2 (%3)").arg(lhs.join(QStringLiteral(", ")), op, rhs.join(QStringLiteral(", ")));
+}
+
+int Table::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const
+{
+    int n = first;
+    if (bound.kind == Bound::Kind::Edge)
+        return n;
+    for (const KeyPart &p : key.parts)
+        bindValue(st, n++, bound.record->value(p.field));
+    if (bound.kind == Bound::Kind::Row)
+        st.bind(n++, static_cast<std::int64_t>(bound.record->rowId()));
+    return n;
+}
+
+std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Result *error)
+{
+    if (auto e = notOpen()) {
+        if (error)
+            *error = *e;
+        return std::nullopt;
+    }
+    QStringList cols{QStringLiteral("rowid")};
+    for (const KeyPart &p : key.parts)
+        cols << quoted(m_def.fields[size_t(p.field)].name);
+    // Key fields and rowid only: the index alone answers, without the records.
+    const QString sql = QStringLiteral("SELECT %1 FROM records ORDER BY %2 LIMIT 1 OFFSET ?")
+                            .arg(cols.join(QStringLiteral(", ")), keyColumns(key, false));
+    try {
+        SQLite::Statement &st = statement(sql);
+        st.bind(1, static_cast<std::int64_t>(offset));
+        if (error)
+            *error = Result::done();
+        if (!st.executeStep())
+            return std::nullopt;
+        Record at(m_def);
+        at.setRowId(st.getColumn(0).getInt64());
+        int c = 1;
+        for (const KeyPart &p : key.parts) {
+            const SQLite::Column col = st.getColumn(c++);
+            switch (m_def.fields[size_t(p.field)].type) {
+            case FieldType::Real: at.setValue(p.field, col.getDouble()); break;
+            case FieldType::Decimal: at.setValue(p.field, Decimal::fromCents(col.getInt64())); break;
+            case FieldType::Date: at.setValue(p.field, Date::fromDayNumber(col.getInt())); break;
+            case FieldType::Text: at.setValue(p.field, QString::fromUtf8(col.getText())); break;
+            default: at.setValue(p.field, std::int64_t(col.getInt64())); break;
+            }
+        }
+        st.reset();
+        return at;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = writeFailure(StdMsg::RetrieveError, e);
+        return std::nullopt;
+    }
+}
+
+std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *error)
+{
+    if (auto e = notOpen()) {
+        if (error)
+            *error = *e;
+        return 0;
+    }
+    if (bound.kind == Bound::Kind::Edge)
+        return 0;
+    const QString sql = QStringLiteral("SELECT count(*) FROM records%1").arg(boundCondition(key, bound, false, true));
+    try {
+        SQLite::Statement &st = statement(sql);
+        bindBound(st, key, bound, 1);
+        st.executeStep();
+        const std::int64_t n = st.getColumn(0).getInt64();
+        st.reset();
+        if (error)
+            *error = Result::done();
+        return n;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = writeFailure(StdMsg::RetrieveError, e);
+        return 0;
+    }
+}
+
 std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bound &bound, int limit, Result *error)
 {
     std::vector<Record> rows;
@@ -455,37 +559,12 @@ std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bo
         return rows;
     }
     const bool reverse = direction == Direction::Backward;
-    // Every key of the store runs one way in all its parts, so a row value
-    // comparison walks the index directly.
-    const bool descending = (!key.parts.empty() && key.parts.front().descending) != reverse;
-    QString where;
-    if (bound.kind != Bound::Kind::Edge) {
-        QStringList lhs;
-        QStringList rhs;
-        for (const KeyPart &p : key.parts) {
-            lhs << quoted(m_def.fields[size_t(p.field)].name);
-            rhs << QStringLiteral("?");
-        }
-        if (bound.kind == Bound::Kind::Row) {
-            lhs << QStringLiteral("rowid");
-            rhs << QStringLiteral("?");
-        }
-        QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
-        if (bound.inclusive)
-            op += QLatin1Char('=');
-        where = QStringLiteral(" WHERE (%1) %2 (%3)").arg(lhs.join(QStringLiteral(", ")), op, rhs.join(QStringLiteral(", ")));
-    }
+    const QString where = boundCondition(key, bound, reverse, false);
     const QString sql = QStringLiteral("SELECT %1 FROM records%2 ORDER BY %3 LIMIT ?")
                             .arg(selectColumns(m_def), where, keyColumns(key, reverse));
     try {
         SQLite::Statement &st = statement(sql);
-        int n = 1;
-        if (bound.kind != Bound::Kind::Edge) {
-            for (const KeyPart &p : key.parts)
-                bindValue(st, n++, bound.record->value(p.field));
-            if (bound.kind == Bound::Kind::Row)
-                st.bind(n++, static_cast<std::int64_t>(bound.record->rowId()));
-        }
+        const int n = bindBound(st, key, bound, 1);
         st.bind(n, limit);
         rows.reserve(size_t(std::max(0, limit)));
         while (st.executeStep()) {

@@ -85,6 +85,12 @@ public:
     std::vector<Record> page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
                              Result *error = nullptr);
 
+    // The position in key order of the record `offset` records from the start
+    // (only its key fields and stored position are read); nullopt past the end.
+    std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, Result *error = nullptr);
+    // How many records come before the bound in key order.
+    std::int64_t countBefore(const KeyDef &key, const Bound &bound, Result *error = nullptr);
+
     Result add();      // stores the buffer as a new record
     Result put();      // writes the buffer over the record it was read from
     Result remove();   // deletes the record the buffer was read from
@@ -131,6 +137,8 @@ private:
     Result scanStep(Direction direction);
     void take(const Record &row);
     QString keyColumns(const KeyDef &key, bool reverse) const;
+    QString boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const;
+    int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
 
     bool createSchemaIfEmpty(const QString &ownerKey);
     enum class Check { Ok, Damaged, WrongOwner, NotOurs };

@@ -132,6 +132,27 @@ TEST_F(TableOrder, PagesWalkBothWaysFromAnyBound)
     std::vector<Record> last = t.page(byDate, Direction::Backward, Bound::edge(), 1);
     EXPECT_EQ(last.at(0).integer("NRORECIBO"), 200);
 
+    // Random access for a list's scroll bar: the record at an offset, and the
+    // offset of a located value, agree with the pages.
+    const std::optional<Record> at = t.keyAt(byDate, 25);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->rowId(), second.front().rowId());
+    EXPECT_FALSE(t.keyAt(byDate, 200).has_value());
+    EXPECT_EQ(t.countBefore(byDate, Bound::row(second.front(), true)), 25);
+    EXPECT_EQ(t.countBefore(byDate, Bound::row(second.front(), false)), 26);
+    Record locate(t.def());
+    locate.setDate("FECHACOBRO", day.addDays(3));   // numbers 30 to 39
+    EXPECT_EQ(t.countBefore(byDate, Bound::key(locate)), 29);
+    const KeyDef &byPeriod = *tableDef(TableId::Periodos).key("x_Anio_Semana");
+    Table &periods = opened(s, TableId::Periodos);
+    addPeriod(periods, 2026, 2);
+    addPeriod(periods, 2026, 1);
+    addPeriod(periods, 2025, 50);
+    Record week(periods.def());
+    week.setReal("ANIO", 2026);
+    week.setInteger("SEMANA", 1);
+    EXPECT_EQ(periods.countBefore(byPeriod, Bound::key(week)), 1);   // only 2026/2 comes first
+
     // The scan crosses page boundaries both ways without losing or repeating a record.
     int seen = 0;
     t.setToStart("x_Recibo");

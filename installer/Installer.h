@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace dvk {
+
+// What a new installation starts with; the clerk edits the registry data later.
+struct InstallOptions {
+    QString folder;
+    QString password;          // empty: a random one, never shown
+    double carCode = 1;        // up to 32000: the car registry
+    double motorcycleCode = 32001;
+    double year = 0;           // 0: the current year
+};
+
+// Lays out a new working folder: its data folders, the owner key setting and
+// the two registry-settings records. An existing folder is never touched.
+// Returns an empty text on success, otherwise what went wrong, in Spanish.
+QString install(const InstallOptions &options);
+
+} // namespace dvk
