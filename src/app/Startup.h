@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+namespace dvk {
+
+class ProgramState;
+
+// What the program does before its frame opens, apart from the windows:
+// the version, the owner key, the settings table's name and the one-shot
+// programs of the installation, all in the given (current) folder.
+namespace startup {
+
+inline const QString versionText = QStringLiteral(" 2.021-11a2");
+inline const QString settingsFileName = QStringLiteral("DvkSell2.INI");
+
+void prepare(ProgramState &state, const QDir &folder);
+
+} // namespace startup
+} // namespace dvk

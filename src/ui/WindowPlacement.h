@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace dvk {
+
+class PlacementStore;
+
+// Gives a window the placement it had when it last closed, under its
+// procedure name, and writes it back when it closes. A placement that would
+// leave the window off every screen (or off its frame) is brought back.
+class WindowPlacement : public QObject {
+    Q_OBJECT
+public:
+    // `window` is a top-level window or an MDI sub-window; the helper lives as long as it.
+    static void attach(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable);
+
+    // What attach() does on opening and on closing; exposed for the frame's own use.
+    void restore();
+    void save();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    WindowPlacement(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable);
+
+    QPointer<QWidget> m_window;
+    QString m_procedure;
+    PlacementStore &m_store;
+    bool m_resizable;
+};
+
+} // namespace dvk
