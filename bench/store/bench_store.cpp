@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -408,11 +409,17 @@ int main(int argc, char **argv)
     const KeyDef &byPlate = *t.def().key("x_Dominio");
     const std::vector<QString> plates = existingPlates(file, count, reps);
 
-    // Warms the operating system's cache, so every figure reads from memory alike.
-    runCapture("sqlite3 " + fileArg + " 'SELECT count(*) FROM records; SELECT sum(length(DOMINIO)) FROM records;'");
+    // Reads the whole file once so that every figure, the first one included,
+    // comes from the operating system's cache and not from the disk.
+    {
+        std::ifstream in(file.toStdString(), std::ios::binary);
+        std::vector<char> chunk(1 << 20);
+        while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+        }
+    }
 
-    // ------------------------------------------------------------ (a)
-    std::printf("\n(a) first page of %d rows and locating a plate, %d reps each, target < 2 ms\n", pageRows, reps);
+    // ------------------------------------------------------------ first pages
+    std::printf("\nfirst page of %d rows and locating a plate, %d reps each, target < 2 ms\n", pageRows, reps);
     auto locate = [&](Table &table, const QString &plate) {
         table.clearBuffer();
         table.buffer().setText("DOMINIO", plate);
@@ -520,6 +527,34 @@ int main(int argc, char **argv)
             printStats(c.label, samples, 2.0);
         }
     }
+    {
+        // A list scrolled to the middle asks for the position by offset and
+        // for the count before a row: both walk the index up to that point.
+        std::vector<double> at, before;
+        for (int i = 0; i < 20; ++i) {
+            at.push_back(timeMs([&] {
+                const std::optional<Record> r = t.keyAt(byDate, count / 2 - 1);
+                require(r && r->rowId() == middle.rowId(), "keyAt found another row");
+            }));
+            before.push_back(timeMs([&] {
+                require(t.countBefore(byDate, Bound::row(middle, true)) == count / 2 - 1, "countBefore miscounts");
+            }));
+        }
+        printStats("Table::keyAt(x_FechaCobro, N/2 - 1)", at);
+        printStats("Table::countBefore(x_FechaCobro, row N/2 inclusive)", before);
+        const std::string split = R"(SELECT (SELECT count(*) FROM records WHERE "FECHACOBRO" < ?1) + )"
+                                  R"((SELECT count(*) FROM records WHERE "FECHACOBRO" = ?1 AND rowid < ?2))";
+        SQLite::Statement st(raw, split);
+        std::vector<double> samples;
+        for (int i = 0; i < 20; ++i)
+            samples.push_back(timeMs([&] {
+                st.reset();
+                st.bind(1, midDay);
+                st.bind(2, static_cast<std::int64_t>(middle.rowId()));
+                require(st.executeStep() && st.getColumn(0).getInt64() == count / 2 - 1, "split count miscounts");
+            }));
+        printStats("  the same count as two seeks (raw SQLite)", samples);
+    }
     const std::string cols = [&] {
         QStringList c{QStringLiteral("rowid")};
         for (const FieldDef &f : receipts().fields)
@@ -547,39 +582,48 @@ int main(int argc, char **argv)
         {"two statements: the rest of the day, then the later days if short",
          {"SELECT " + cols + rest, "SELECT " + cols + later}},
     };
-    auto rawRows = [&](std::vector<std::unique_ptr<SQLite::Statement>> &sts, const Record &bound) {
-        std::vector<std::int64_t> rowids;
+    // The (rowid, date) of up to `limit` rows after the bound, every column read.
+    using Rows = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    auto rawRows = [&](std::vector<std::unique_ptr<SQLite::Statement>> &sts, std::int64_t day, std::int64_t rowid,
+                       int limit) {
+        Rows rows;
         for (auto &st : sts) {
             st->reset();
             st->clearBindings();
-            st->bind(1, static_cast<std::int64_t>(bound.date("FECHACOBRO").dayNumber()));
-            st->bind(2, static_cast<std::int64_t>(bound.rowId()));
-            st->bind(3, pageRows - int(rowids.size()));
+            st->bind(1, day);
+            st->bind(2, rowid);
+            st->bind(3, limit - int(rows.size()));
             while (st->executeStep()) {
                 for (int c = 0; c < st->getColumnCount(); ++c)
                     (void)st->getColumn(c).getText();
-                rowids.push_back(st->getColumn(0).getInt64());
+                rows.emplace_back(st->getColumn(0).getInt64(), st->getColumn(2).getInt64());
             }
-            if (int(rowids.size()) >= pageRows)
+            if (int(rows.size()) >= limit)
                 break;
         }
-        return rowids;
+        return rows;
+    };
+    auto prepare = [&](const Shape &s) {
+        std::vector<std::unique_ptr<SQLite::Statement>> sts;
+        for (const std::string &sql : s.sql)
+            sts.push_back(std::make_unique<SQLite::Statement>(raw, sql));
+        return sts;
     };
     for (const Shape &s : shapes) {
         std::printf("  shape: %s\n", s.name);
-        std::vector<std::unique_ptr<SQLite::Statement>> sts;
-        for (const std::string &sql : s.sql) {
+        for (const std::string &sql : s.sql)
             std::printf("    plan: %s\n", planOf(raw, sql).c_str());
-            sts.push_back(std::make_unique<SQLite::Statement>(raw, sql));
-        }
+        auto sts = prepare(s);
         for (const Record *bound : {&middle, &dayLast}) {
-            std::vector<std::int64_t> expected;
+            const std::int64_t day = bound->date("FECHACOBRO").dayNumber();
+            Rows expected;
             for (const Record &r : t.page(byDate, Direction::Forward, Bound::row(*bound), pageRows))
-                expected.push_back(r.rowId());
-            require(rawRows(sts, *bound) == expected, std::string("shape returns other rows: ") + s.name);
+                expected.emplace_back(r.rowId(), r.date("FECHACOBRO").dayNumber());
+            require(rawRows(sts, day, bound->rowId(), pageRows) == expected,
+                    std::string("shape returns other rows: ") + s.name);
             std::vector<double> samples;
             for (int i = 0; i < reps; ++i)
-                samples.push_back(timeMs([&] { (void)rawRows(sts, *bound); }));
+                samples.push_back(timeMs([&] { (void)rawRows(sts, day, bound->rowId(), pageRows); }));
             printStats(bound == &middle ? "    raw SQLite, after row N/2" : "    raw SQLite, after the day's last row",
                        samples);
         }
@@ -596,8 +640,8 @@ int main(int argc, char **argv)
                     runCapture("sqlite3 " + fileArg + " " + shellQuoted(QString::fromStdString(byKey))).c_str());
     }
 
-    // ------------------------------------------------------------ (c)
-    std::printf("\n(c) full scan in x_FechaCobro order, %d reps each (median)\n", scanReps);
+    // ------------------------------------------------------------ full scans
+    std::printf("\nfull scan in x_FechaCobro order, %d reps each (median)\n", scanReps);
     std::vector<double> scanNext, scanPage, toolCount, toolAll, toolStart, rawCount, rawAll;
     for (int i = 0; i < scanReps; ++i) {
         scanNext.push_back(timeMs([&] {
@@ -652,16 +696,38 @@ int main(int argc, char **argv)
     printStats("sqlite3 tool: SELECT * ... ORDER BY FECHACOBRO, rowid", toolAll);
     printStats("in process, SQLiteCpp: SELECT count(*)", rawCount);
     printStats("in process, SQLiteCpp: all columns in date order", rawAll);
+    // The same walk as next() (pages of 64 after the last row read) without the
+    // table layer, once with its row value and once with the two-statement shape.
+    for (const size_t which : {size_t(0), shapes.size() - 1}) {
+        auto sts = prepare(shapes[which]);
+        std::vector<double> samples;
+        for (int i = 0; i < scanReps; ++i)
+            samples.push_back(timeMs([&] {
+                std::int64_t n = 0;
+                Rows rows = rawRows(sts, 0, 0, 64);   // before the first day: from the start
+                while (!rows.empty()) {
+                    n += std::int64_t(rows.size());
+                    if (rows.size() < 64)
+                        break;
+                    rows = rawRows(sts, rows.back().second, rows.back().first, 64);
+                }
+                require(n == count, "raw page walk saw " + std::to_string(n) + " receipts");
+            }));
+        printStats(which == 0 ? "in process, pages of 64, row value (as next())"
+                              : "in process, pages of 64, two statements",
+                   samples);
+    }
     const double mNext = stats(scanNext).median, mPage = stats(scanPage).median;
     const double mCount = stats(toolCount).median, mAll = stats(toolAll).median, mRaw = stats(rawAll).median;
     std::printf("  ratios             %18s %18s %18s\n", "/ tool count(*)", "/ tool SELECT *", "/ in-process *");
     std::printf("  next() scan        %18.1f %18.2f %18.2f\n", mNext / mCount, mNext / mAll, mNext / mRaw);
     std::printf("  page(500) scan     %18.1f %18.2f %18.2f\n", mPage / mCount, mPage / mAll, mPage / mRaw);
+    std::printf("  (the tool's count(*) less its process start: %.3f ms)\n", mCount - stats(toolStart).median);
     std::printf("  rows per second: next() %.0f, page(500) %.0f\n", double(count) / mNext * 1000.0,
                 double(count) / mPage * 1000.0);
 
-    // ------------------------------------------------------------ (b)
-    std::printf("\n(b) one receipt saved as one committed transaction (reserve, then store), %d adds\n", reps);
+    // ------------------------------------------------------------ saving
+    std::printf("\none receipt saved as one committed transaction (reserve, then store), %d adds\n", reps);
     std::printf("  synchronous = FULL in WAL mode: every commit waits for an fsync of the log\n");
     {
         std::vector<double> whole, reserve, store, commit;
@@ -695,6 +761,6 @@ int main(int argc, char **argv)
     t.close();
     rawDb.reset();   // so the clean-up's checkpoint is not held back by a reader
     require(cachedFileUsable(file, count), "cannot remove the receipts added by the benchmark");
-    std::printf("\nthe receipts added by (b) were removed; the file is ready for the next run\n");
+    std::printf("\nthe receipts added by the saving figures were removed; the file is ready for the next run\n");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "FrameBackground.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
+#include "ProcedureWindow.h"
 #include "ProgramState.h"
 #include "Session.h"
 #include "WindowPlacement.h"
@@ -201,6 +202,11 @@ QMdiSubWindow *Main::start(const QString &procedure)
     QWidget *window = entry->create(session);
     if (!window)
         return nullptr;
+    auto *procedureWindow = qobject_cast<ProcedureWindow *>(window);
+    if (procedureWindow && !procedureWindow->prepare()) {
+        delete window;
+        return nullptr;
+    }
     window->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_workspace->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -208,6 +214,8 @@ QMdiSubWindow *Main::start(const QString &procedure)
     if (!entry->resizable)
         sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
     // A window that closes itself (Cerrar) takes its frame with it.
+    if (procedureWindow)
+        connect(procedureWindow, &ProcedureWindow::finished, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
     connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
     sub->adjustSize();
     WindowPlacement::attach(sub, procedure, m_placements, entry->resizable);

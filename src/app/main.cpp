@@ -1,32 +1,60 @@
 #include "Control.h"
 #include "Main.h"
+#include "MessageService.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
+#include "Procedures.h"
 #include "ProgramState.h"
 #include "Session.h"
 #include "Startup.h"
+#include "ControlRunner.h"
+#include "TableOpening.h"
+#include "Translations.h"
+#include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
+
+namespace {
+
+// Tells the clerk what opening the settings table had to say; a fatal
+// message ends the program there.
+bool report(const dvk::OpenOutcome &outcome)
+{
+    for (const dvk::StandardMessage &m : outcome.messages)
+        dvk::messages().show(m);
+    if (outcome.fatal) {
+        dvk::messages().show(*outcome.fatal);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(app);
     app.setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
+    dvk::installTranslations(app);
+    dvk::installWindowBehaviour(app);
 
     const QDir folder = QDir::current();
-    dvk::PlacementStore placements(folder.filePath(dvk::startup::settingsFileName));
+    dvk::PlacementStore &placements = dvk::WindowPlacement::store();
     dvk::ProgramState state;
     dvk::startup::prepare(state, folder);
-    dvk::control(state);
+    if (!report(dvk::runControl(state, nullptr)))
+        return 0;
 
     // The frame keeps the settings table open for its whole life.
     dvk::Session frameSession(state);
-    frameSession.open(dvk::TableId::Dorvika);
+    if (!dvk::openTables(frameSession, {dvk::TableId::Dorvika}))
+        return 0;
 
     dvk::ProcedureRegistry procedures;
+    dvk::registerProcedures(procedures);
     dvk::Main frame(state, placements, procedures);
     dvk::WindowPlacement::attach(&frame, QStringLiteral("Main"), placements, true);
     frame.show();

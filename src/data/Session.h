@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace dvk {
 
@@ -33,9 +34,14 @@ public:
     void setResponse(Response response) { m_response = response; }
     Response response() const { return m_response; }
 
+    // The record a form of this session last went on to store, per table:
+    // what Ctrl+H puts back.
+    std::optional<Record> &fieldHistory(TableId id) { return m_history[size_t(id)]; }
+
 private:
     ProgramState &m_state;
     std::array<std::unique_ptr<Table>, std::size(allTables)> m_tables;
+    std::array<std::optional<Record>, std::size(allTables)> m_history;
     Request m_request = Request::None;
     Response m_response = Response::None;
 };

@@ -533,13 +533,34 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
     }
     if (bound.kind == Bound::Kind::Edge)
         return 0;
-    const QString sql = QStringLiteral("SELECT count(*) FROM records%1").arg(boundCondition(key, bound, false, true));
     try {
-        SQLite::Statement &st = statement(sql);
-        bindBound(st, key, bound, 1);
-        st.executeStep();
-        const std::int64_t n = st.getColumn(0).getInt64();
-        st.reset();
+        std::int64_t n = 0;
+        if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {
+            // As in page(): the equal keys before the row, then everything before them.
+            QStringList equal;
+            for (const KeyPart &p : key.parts)
+                equal << quoted(m_def.fields[size_t(p.field)].name) + QStringLiteral(" = ?");
+            const bool descending = key.parts.front().descending;
+            const QString rowOp = QString(descending ? QLatin1Char('>') : QLatin1Char('<')) + (bound.inclusive ? QString() : QStringLiteral("="));
+            SQLite::Statement &same = statement(QStringLiteral("SELECT count(*) FROM records WHERE %1 AND rowid %2 ?")
+                                                    .arg(equal.join(QStringLiteral(" AND ")), rowOp));
+            bindBound(same, key, bound, 1);
+            same.executeStep();
+            n += same.getColumn(0).getInt64();
+            same.reset();
+            const Bound keyOnly = Bound::key(*bound.record, true);
+            SQLite::Statement &earlier = statement(QStringLiteral("SELECT count(*) FROM records%1").arg(boundCondition(key, keyOnly, false, true)));
+            bindBound(earlier, key, keyOnly, 1);
+            earlier.executeStep();
+            n += earlier.getColumn(0).getInt64();
+            earlier.reset();
+        } else {
+            SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records%1").arg(boundCondition(key, bound, false, true)));
+            bindBound(st, key, bound, 1);
+            st.executeStep();
+            n = st.getColumn(0).getInt64();
+            st.reset();
+        }
         if (error)
             *error = Result::done();
         return n;
@@ -559,19 +580,36 @@ std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bo
         return rows;
     }
     const bool reverse = direction == Direction::Backward;
-    const QString where = boundCondition(key, bound, reverse, false);
-    const QString sql = QStringLiteral("SELECT %1 FROM records%2 ORDER BY %3 LIMIT ?")
-                            .arg(selectColumns(m_def), where, keyColumns(key, reverse));
-    try {
-        SQLite::Statement &st = statement(sql);
-        const int n = bindBound(st, key, bound, 1);
-        st.bind(n, limit);
-        rows.reserve(size_t(std::max(0, limit)));
+    const QString order = keyColumns(key, reverse);
+    const auto run = [&](const QString &where, const Bound &b, int wanted) {
+        SQLite::Statement &st = statement(QStringLiteral("SELECT %1 FROM records%2 ORDER BY %3 LIMIT ?")
+                                              .arg(selectColumns(m_def), where, order));
+        st.bind(bindBound(st, key, b, 1), wanted);
         while (st.executeStep()) {
             rows.emplace_back(m_def);
             readRow(st, rows.back());
         }
         st.reset();
+    };
+    try {
+        rows.reserve(size_t(std::max(0, limit)));
+        if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {
+            // SQLite seeks a row value with rowid on the key fields only and
+            // filters the rest of the bound's equal keys one by one; the rest of
+            // those equal keys first, then what follows them, are two true seeks.
+            QStringList equal;
+            for (const KeyPart &p : key.parts)
+                equal << quoted(m_def.fields[size_t(p.field)].name) + QStringLiteral(" = ?");
+            const bool descending = key.parts.front().descending != reverse;
+            const QString rowOp = QString(descending ? QLatin1Char('<') : QLatin1Char('>')) + (bound.inclusive ? QStringLiteral("=") : QString());
+            run(QStringLiteral(" WHERE %1 AND rowid %2 ?").arg(equal.join(QStringLiteral(" AND ")), rowOp), bound, limit);
+            if (int(rows.size()) < limit) {
+                const Bound after = Bound::key(*bound.record, false);
+                run(boundCondition(key, after, reverse, false), after, limit - int(rows.size()));
+            }
+        } else {
+            run(boundCondition(key, bound, reverse, false), bound, limit);
+        }
         if (error)
             *error = Result::done();
     } catch (const std::exception &e) {

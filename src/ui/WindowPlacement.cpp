@@ -1,7 +1,9 @@
 #include "WindowPlacement.h"
 
 #include "PlacementStore.h"
+#include "Startup.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -40,6 +42,12 @@ WindowPlacement::WindowPlacement(QWidget *window, const QString &procedure, Plac
     : QObject(window), m_window(window), m_procedure(procedure), m_store(store), m_resizable(resizable)
 {
     window->installEventFilter(this);
+}
+
+PlacementStore &WindowPlacement::store()
+{
+    static PlacementStore placements(QDir::current().filePath(startup::settingsFileName));
+    return placements;
 }
 
 void WindowPlacement::attach(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable)

@@ -18,6 +18,9 @@ class WindowPlacement : public QObject {
 public:
     // `window` is a top-level window or an MDI sub-window; the helper lives as long as it.
     static void attach(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable);
+    // The program's settings file of placements, "DvkSell2.INI" in the
+    // folder the program started in.
+    static PlacementStore &store();
 
     // What attach() does on opening and on closing; exposed for the frame's own use.
     void restore();

@@ -1,0 +1,15 @@
+#include "Procedures.h"
+
+#include "ProcedureRegistry.h"
+#include "Rubros_Ver.h"
+
+namespace dvk {
+
+void registerProcedures(ProcedureRegistry &registry)
+{
+    for (Competence c : {Competence::Cars, Competence::Motorcycles})
+        registry.add(procedureOf(c, QStringLiteral("Rubros"), QStringLiteral("_Ver")),
+                     [c](std::shared_ptr<Session> s) { return new Rubros_Ver(std::move(s), c); });
+}
+
+} // namespace dvk

@@ -1,0 +1,50 @@
+#include "Rubros_abm.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dvk {
+
+Rubros_abm::Rubros_abm(std::shared_ptr<Session> session, Competence competence, QWidget *parent)
+    : FormWindow(std::move(session), procedureOf(competence, QStringLiteral("Rubros"), QStringLiteral("_abm")),
+                 categoriesOf(competence), parent)
+{
+    setWindowTitle(QStringLiteral("Actualizando..."));
+    auto *layout = new QVBoxLayout(this);
+    if (competence == Competence::Motorcycles) {
+        auto *banner = new QLabel(QStringLiteral("MOTOS"), this);
+        QFont big = banner->font();
+        big.setPointSize(20);
+        big.setBold(true);
+        banner->setFont(big);
+        banner->setAlignment(Qt::AlignCenter);
+        layout->addWidget(banner);
+    }
+    auto *form = new QFormLayout;
+    // Room on the left for the focus marker.
+    form->setContentsMargins(16, 4, 8, 4);
+    const auto add = [&](const QString &prompt, const QString &field, FieldFormat format, int chars) {
+        FieldEdit *edit = bindField(field, format);
+        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+        form->addRow(prompt, edit);
+    };
+    add(QStringLiteral("Id:"), QStringLiteral("ID"), FieldFormat::integer(6, true), 8);
+    add(QStringLiteral("Tramite:"), QStringLiteral("TRAMITE"), FieldFormat::text(40), 40);
+    add(QStringLiteral("Alicuota:"), QStringLiteral("ALICUOTA"), FieldFormat::number(6), 8);
+    add(QStringLiteral("Cuit 1:"), QStringLiteral("CUIT_1"), FieldFormat::text(20), 20);
+    add(QStringLiteral("Cuit 2:"), QStringLiteral("CUIT_2"), FieldFormat::text(20), 20);
+    add(QString::fromUtf8("En Condición de:"), QStringLiteral("CONDICION"), FieldFormat::text(20), 20);
+    add(QString::fromUtf8("Mínimo:"), QStringLiteral("MINIMO"), FieldFormat::amount(14), 16);
+    layout->addLayout(form);
+    createButtons();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(saveButton());
+    buttons->addWidget(cancelButton());
+    layout->addLayout(buttons);
+}
+
+} // namespace dvk

@@ -1,0 +1,71 @@
+#include "FieldEdit.h"
+
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+namespace dvk {
+
+FieldEdit::FieldEdit(FieldFormat format, FieldType type, QWidget *parent)
+    : QLineEdit(parent), m_format(format), m_type(type)
+{
+    if (m_format.kind() == FieldFormat::Kind::Cuit)
+        setInputMask(QStringLiteral("99-99999999-9"));
+    else
+        setValidator(new QRegularExpressionValidator(QRegularExpression(m_format.typingPattern()), this));
+    if (m_format.rightAligned())
+        setAlignment(Qt::AlignRight);
+    if (m_format.kind() == FieldFormat::Kind::Text || m_format.kind() == FieldFormat::Kind::Digits)
+        setMaxLength(m_format.width());
+    connect(this, &QLineEdit::textEdited, this, [this] { m_changed = true; });
+}
+
+void FieldEdit::showCuitMask(bool editing)
+{
+    // The dashes are there while typing; an empty CUIT shows blank.
+    const QString current = text();
+    QString digits = current;
+    digits.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
+    if (editing) {
+        if (inputMask().isEmpty()) {
+            setInputMask(QStringLiteral("99-99999999-9"));
+            setText(digits);
+        }
+    } else if (digits.isEmpty()) {
+        setInputMask(QString());
+        setText(QString());
+    }
+}
+
+void FieldEdit::setValue(const FieldValue &value)
+{
+    if (m_format.kind() == FieldFormat::Kind::Cuit) {
+        const QString digits = std::get_if<QString>(&value) ? std::get<QString>(value) : QString();
+        setInputMask(digits.isEmpty() && !hasFocus() ? QString() : QStringLiteral("99-99999999-9"));
+        setText(digits);
+        return;
+    }
+    setText(m_format.display(value));
+}
+
+std::optional<FieldValue> FieldEdit::value() const
+{
+    return m_format.parse(text(), m_type);
+}
+
+void FieldEdit::focusInEvent(QFocusEvent *event)
+{
+    if (m_format.kind() == FieldFormat::Kind::Cuit)
+        showCuitMask(true);
+    QLineEdit::focusInEvent(event);
+    // The clerk overtypes the whole value, as in every entry of the system.
+    QTimer::singleShot(0, this, &QLineEdit::selectAll);
+}
+
+void FieldEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (m_format.kind() == FieldFormat::Kind::Cuit)
+        showCuitMask(false);
+}
+
+} // namespace dvk

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Record.h"
+#include "TableDef.h"
+
+#include <QString>
+#include <optional>
+
+namespace dvk {
+
+// How a value is shown in a list or a form and what a clerk may type for it.
+// The same format reads back what it shows.
+class FieldFormat {
+public:
+    enum class Kind {
+        Text,        // as typed, up to `width` characters
+        Amount,      // decimal with two places, thousands grouped
+        Number,      // a real shown with two decimals (rates)
+        Integer,     // whole number, optional grouping
+        ZeroPadded,  // whole number with leading zeros to `width` digits
+        Date,        // dd/mm/yyyy
+        Cuit,        // NN-NNNNNNNN-N, stored as 11 digits
+        Digits,      // only digits, up to `width`, stored as typed
+    };
+
+    static FieldFormat text(int width);
+    static FieldFormat amount(int width, bool negative = true, bool blankWhenZero = true);
+    static FieldFormat number(int width, bool blankWhenZero = true);
+    static FieldFormat integer(int digits, bool grouping = false, bool blankWhenZero = false);
+    static FieldFormat zeroPadded(int digits);
+    static FieldFormat date();
+    static FieldFormat cuit();
+    static FieldFormat digits(int width);
+
+    Kind kind() const { return m_kind; }
+    int width() const { return m_width; }
+    bool negativeAllowed() const { return m_negative; }
+    bool rightAligned() const;
+
+    QString display(const FieldValue &value) const;
+    // What the clerk typed, as a value for a field of `type`; nullopt when it
+    // is not a value of this format (letters in an amount, 31/02/2026, too
+    // many digits). A blank entry is the empty value.
+    std::optional<FieldValue> parse(const QString &typed, FieldType type) const;
+    // The characters a clerk may type, as a regular expression for a validator.
+    QString typingPattern() const;
+    // Why a typed value was refused, for the clerk.
+    QString refusal() const;
+
+private:
+    FieldFormat(Kind kind, int width) : m_kind(kind), m_width(width) {}
+    Kind m_kind;
+    int m_width;
+    bool m_negative = false;
+    bool m_grouping = false;
+    bool m_blankWhenZero = false;
+};
+
+// The CUIT as shown: "20-12345678-6"; blank stays blank; anything not of 11 digits as it is.
+QString formatCuit(const QString &digits);
+
+} // namespace dvk

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "FieldEdit.h"
+#include "ProcedureWindow.h"
+#include "Tables.h"
+
+#include <QPointer>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+
+namespace dvk {
+
+// A form over one record of a table: entry fields bound to the session's
+// record buffer, reactions when the focus enters or leaves a field, "Grabar"
+// and "Cancelar", the requests insert, change, delete and view, the standard
+// save question and the field history (Ctrl+H).
+class FormWindow : public ProcedureWindow {
+    Q_OBJECT
+public:
+    FormWindow(std::shared_ptr<Session> session, const QString &procedure, TableId table, QWidget *parent = nullptr);
+
+    bool prepare() override;
+    bool mayClose() override;
+
+    Request request() const { return m_request; }
+    Table &table() { return session().table(m_tableId); }
+
+    // "Grabar": the pending reactions, the form's checks, the store; closes when stored.
+    void save();
+    enum class SaveOutcome { Stored, Viewed, Stopped };
+    SaveOutcome saveNow();
+    // "Cancelar": the save question when something changed.
+    void cancel();
+
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+    FieldEdit *field(const QString &fieldName) const;
+
+    // Shows every bound field from the record buffer.
+    void display();
+
+protected:
+    // An entry bound to a field of the form's table.
+    FieldEdit *bindField(const QString &fieldName, FieldFormat format);
+    // An entry for a working value of the form, not stored.
+    FieldEdit *workingField(FieldFormat format, FieldType type = FieldType::Text);
+    void onEnter(QWidget *widget, std::function<void()> reaction);
+    // The reaction returns false to stop: it has put the focus where it belongs.
+    void onLeave(FieldEdit *field, std::function<bool()> reaction);
+    // The two buttons, created once; place them in the layout.
+    void createButtons();
+
+    // The form's own checks before storing; false stops the save.
+    virtual bool checkBeforeSave() { return true; }
+    // Stores the buffer for the request; the standard messages on failure.
+    virtual bool store();
+    // Insert: what the buffer starts with (cleared by default).
+    virtual bool startInsert();
+    // Where the focus goes first and after a save question's Cancel.
+    virtual QWidget *firstField() const;
+    // The copy for Ctrl+H is taken when "Grabar" is pressed, or just before the store.
+    void setHistoryTakenOnPress(bool onPress) { m_historyOnPress = onPress; }
+    void takeHistory();
+
+    // Writes every bound entry into the buffer; false when one is refused,
+    // with the focus on it.
+    bool commitEdits();
+    // Writes one entry into the buffer; false when its text is refused.
+    bool commitEdit(FieldEdit *field);
+    // Runs the reactions waiting for the event loop, now.
+    void runPendingReactions();
+    bool changedSinceOpening();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Binding {
+        QPointer<FieldEdit> edit;
+        int fieldIndex = -1;   // -1 for a working value
+    };
+    struct Pending {
+        enum class Kind { Enter, Leave } kind;
+        QPointer<QWidget> widget;
+    };
+    const Binding *bindingOf(const QWidget *widget) const;
+    void queue(Pending::Kind kind, QWidget *widget);
+    void refuse(FieldEdit *field, const QString &why);
+    void restoreFromHistory(FieldEdit *field);
+    bool deleteRecord();
+
+    TableId m_tableId;
+    Request m_request = Request::None;
+    std::vector<Binding> m_bindings;
+    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> m_enter;
+    std::vector<std::pair<QPointer<FieldEdit>, std::function<bool()>>> m_leave;
+    std::deque<Pending> m_pending;
+    bool m_processing = false;
+    std::optional<Record> m_opened;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_cancel = nullptr;
+    bool m_historyOnPress = true;
+    bool m_shownOnce = false;
+    bool m_abandoned = false;   // "No" to retrying a failed store
+};
+
+} // namespace dvk

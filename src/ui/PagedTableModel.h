@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ListColumn.h"
+#include "Table.h"
+
+#include <QAbstractTableModel>
+#include <map>
+#include <vector>
+
+namespace dvk {
+
+// A list's rows, read from a table in key order a page at a time: only the
+// pages the view shows are read, so a list over a year of receipts opens as
+// fast as over a few. Reading never touches the table's record buffer.
+class PagedTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    PagedTableModel(Table &table, std::vector<ListColumn> columns, QObject *parent = nullptr);
+
+    void setKey(const QString &keyName);    // re-reads in that order
+    const KeyDef *key() const { return m_key; }
+    void reload();                          // counts again and forgets every page
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The record shown at a row; nullptr outside the list or when it cannot be read.
+    const Record *recordAt(int row) const;
+    // The row of a stored record (by its key fields and position); -1 when it is gone.
+    int rowOf(const Record &stored) const;
+    // The first row whose key fields are equal to or after those of `values`;
+    // the last row when none is.
+    int locate(const Record &values) const;
+
+    const std::vector<ListColumn> &columns() const { return m_columns; }
+    Table &table() const { return m_table; }
+
+signals:
+    // A read failed; the list tells the clerk.
+    void readFailed(const dvk::StandardMessage &message) const;
+
+private:
+    static constexpr int pageSize = 64;
+    static constexpr size_t pagesKept = 64;
+    const std::vector<Record> *pageAt(int page) const;
+
+    Table &m_table;
+    std::vector<ListColumn> m_columns;
+    const KeyDef *m_key = nullptr;
+    int m_count = 0;
+    mutable std::map<int, std::vector<Record>> m_pages;
+    mutable std::vector<int> m_recent;   // least recently used first
+};
+
+} // namespace dvk

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Session.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace dvk {
+
+// Every window of the system: a named procedure working on a session. Started
+// from the frame it owns a new session and lives in the workspace; opened by
+// another window it shares that window's session and runs modally (runModal).
+class ProcedureWindow : public QWidget {
+    Q_OBJECT
+public:
+    ProcedureWindow(std::shared_ptr<Session> session, const QString &procedure, QWidget *parent = nullptr);
+
+    const QString &procedure() const { return m_procedure; }
+    Session &session() { return *m_session; }
+    const std::shared_ptr<Session> &sharedSession() const { return m_session; }
+
+    // Whether the window may be shown at all: a delete request, for one, is
+    // carried out without a window. Called once, before showing.
+    virtual bool prepare() { return true; }
+    // The window may refuse to close (a save question answered Cancel).
+    virtual bool mayClose() { return true; }
+    virtual bool resizable() const { return true; }
+
+    // Leaves the response and closes, without asking.
+    void finish(Response response);
+
+    // Runs a window opened by another one, on the opener's session, and
+    // returns the response it left there.
+    static Response runModal(ProcedureWindow *window, QWidget *opener);
+
+signals:
+    void finished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    // What closing through the close box or Escape answers.
+    virtual Response closedResponse() const { return Response::Cancelled; }
+
+private:
+    std::shared_ptr<Session> m_session;
+    QString m_procedure;
+    bool m_finishing = false;
+};
+
+} // namespace dvk

@@ -1,0 +1,21 @@
+#include "TableOpening.h"
+
+#include "MessageService.h"
+
+namespace dvk {
+
+bool openTables(Session &session, std::initializer_list<TableId> tables)
+{
+    for (TableId id : tables) {
+        const OpenOutcome outcome = session.open(id);
+        for (const StandardMessage &m : outcome.messages)
+            messages().show(m);
+        if (outcome.fatal) {
+            messages().show(*outcome.fatal);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace dvk

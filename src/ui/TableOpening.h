@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Session.h"
+
+#include <initializer_list>
+
+namespace dvk {
+
+// Opens the tables a window needs on its session and tells the clerk what
+// the store had to say; a fatal message ends the program. False when a table
+// could not be opened.
+bool openTables(Session &session, std::initializer_list<TableId> tables);
+
+} // namespace dvk

@@ -1,0 +1,16 @@
+#include "WindowBehaviour.h"
+
+#include "FocusHighlight.h"
+#include "KeyboardNavigation.h"
+
+#include <QApplication>
+
+namespace dvk {
+
+void installWindowBehaviour(QApplication &app)
+{
+    FocusHighlight::install(app);
+    KeyboardNavigation::install(app);
+}
+
+} // namespace dvk

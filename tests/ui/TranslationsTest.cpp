@@ -1,0 +1,32 @@
+#include "Translations.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string s(const QString &q) { return q.toStdString(); }
+
+QString buttonText(QMessageBox::StandardButton which)
+{
+    QMessageBox box;
+    box.setStandardButtons(which);
+    return box.button(which)->text();
+}
+
+TEST(Translations, SpanishGivesQtsStandardButtonsInSpanishAndAnotherLanguageTakesThemAway)
+{
+    ASSERT_TRUE(dvk::installTranslations(*qApp, QLocale(QLocale::Spanish, QLocale::Argentina)));
+    EXPECT_EQ(s(buttonText(QMessageBox::Yes)), "&Sí");
+    EXPECT_EQ(s(buttonText(QMessageBox::No)), "&No");
+    EXPECT_EQ(s(buttonText(QMessageBox::Cancel)), "Cancelar");
+    EXPECT_EQ(s(buttonText(QMessageBox::Ok)), "Aceptar");
+
+    // Installing again replaces the earlier translation instead of stacking on it.
+    EXPECT_FALSE(dvk::installTranslations(*qApp, QLocale(QLocale::Klingon)));
+    EXPECT_EQ(s(buttonText(QMessageBox::Yes)), "&Yes");
+}
+
+} // namespace
