@@ -8,6 +8,7 @@
 #include "Session.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +41,7 @@ Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegis
     statusBar();
     refreshRegistry();
     resize(1024, 720);
+    qApp->installEventFilter(this);
 }
 
 Main::~Main() = default;
@@ -217,11 +219,35 @@ QMdiSubWindow *Main::start(const QString &procedure)
     if (procedureWindow)
         connect(procedureWindow, &ProcedureWindow::finished, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
     connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
-    sub->adjustSize();
+    sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
     WindowPlacement::attach(sub, procedure, m_placements, entry->resizable);
     sub->show();
     window->setFocus();
     return sub;
+}
+
+bool Main::eventFilter(QObject *watched, QEvent *event)
+{
+    // Alt+letter belongs to the active window's own buttons before the menu
+    // bar: "&Agregar" in a list, not "&Archivos".
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::AltModifier && !key->text().isEmpty() && key->text().at(0).isLetter()) {
+            QMdiSubWindow *active = m_workspace->activeSubWindow();
+            if (active && active->widget() && QApplication::activeWindow() == this) {
+                const QString mnemonic = QLatin1Char('&') + key->text().toLower();
+                for (QAbstractButton *b : active->widget()->findChildren<QAbstractButton *>()) {
+                    if (b->isVisible() && b->isEnabled() && b->text().toLower().contains(mnemonic)) {
+                        event->accept();
+                        if (event->type() == QEvent::KeyPress)
+                            b->animateClick();
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Main::closeEvent(QCloseEvent *event)

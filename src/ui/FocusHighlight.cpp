@@ -166,7 +166,7 @@ void FocusHighlight::light(QWidget *control, QWidget *scope)
     }
 
     control->installEventFilter(this);
-    connect(control, &QObject::destroyed, this, &FocusHighlight::forgetDestroyed, Qt::UniqueConnection);
+    connect(control, &QObject::destroyed, this, &FocusHighlight::controlDestroyed, Qt::UniqueConnection);
     m_lit.push_back(lit);
     place(m_lit.back());
 }
@@ -198,11 +198,22 @@ void FocusHighlight::unlight(Lit &lit)
     }
     if (QWidget *c = lit.control) {
         c->removeEventFilter(this);
-        disconnect(c, &QObject::destroyed, this, &FocusHighlight::forgetDestroyed);
+        disconnect(c, &QObject::destroyed, this, &FocusHighlight::controlDestroyed);
     }
     delete lit.frame.data();
     delete lit.marker.data();
     lit = Lit();
+}
+
+void FocusHighlight::controlDestroyed(QObject *control)
+{
+    // A widget tells of its end before its guards clear: nothing of it may be touched.
+    auto it = std::find_if(m_lit.begin(), m_lit.end(), [&](const Lit &l) { return l.control.data() == control; });
+    if (it == m_lit.end())
+        return;
+    delete it->frame.data();
+    delete it->marker.data();
+    m_lit.erase(it);
 }
 
 void FocusHighlight::forgetDestroyed()

@@ -73,6 +73,7 @@ private:
     void light(QWidget *control, QWidget *scope);
     void unlight(Lit &lit);
     void place(const Lit &lit);
+    void controlDestroyed(QObject *control);
     void forgetDestroyed();
     const Lit *find(const QWidget *control) const;
     static QWidget *scopeOf(const QWidget *widget);

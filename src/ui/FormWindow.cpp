@@ -171,6 +171,9 @@ bool FormWindow::commitEdit(FieldEdit *field)
         refuse(field, QString::fromUtf8(e.what()));
         return false;
     }
+    // Shown again in its display form once it has been left: 1.5 becomes 1.50.
+    if (!field->hasFocus())
+        field->setValue(table().buffer().value(b->fieldIndex));
     return true;
 }
 

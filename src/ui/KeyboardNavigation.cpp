@@ -86,6 +86,9 @@ KeyboardNavigation::Action KeyboardNavigation::actionFor(const QWidget *control,
         // A button keeps Enter and is pressed by it, in any window.
         if (isButton(control))
             return Action::Press;
+        // A list that chooses or opens its row with Enter keeps it.
+        if (control->property("dvkKeepsEnter").toBool())
+            return Action::None;
         k = Enter;
         break;
     case Qt::Key_Up: k = Up; break;

@@ -76,6 +76,7 @@ void ListWindow::build()
     m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->horizontalHeader()->setStretchLastSection(false);
+    m_view->horizontalHeader()->setHighlightSections(false);
     // A list owns Enter: it chooses or opens the highlighted row.
     m_view->setProperty("dvkKeepsEnter", true);
     m_view->installEventFilter(this);

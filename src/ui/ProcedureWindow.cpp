@@ -79,8 +79,10 @@ Response ProcedureWindow::runModal(ProcedureWindow *window, QWidget *opener)
         return r;
     }
     ModalHost host(window, opener ? opener->window() : nullptr);
-    WindowPlacement::attach(&host, window->procedure(), WindowPlacement::store(), window->resizable());
+    WindowPlacement *placement = WindowPlacement::attach(&host, window->procedure(), WindowPlacement::store(), window->resizable());
     host.exec();
+    // Accepting a dialog hides it without a close event.
+    placement->save();
     return session.response();
 }
 

@@ -50,10 +50,11 @@ PlacementStore &WindowPlacement::store()
     return placements;
 }
 
-void WindowPlacement::attach(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable)
+WindowPlacement *WindowPlacement::attach(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable)
 {
     auto *placement = new WindowPlacement(window, procedure, store, resizable);
     placement->restore();
+    return placement;
 }
 
 void WindowPlacement::restore()

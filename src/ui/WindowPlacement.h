@@ -17,7 +17,7 @@ class WindowPlacement : public QObject {
     Q_OBJECT
 public:
     // `window` is a top-level window or an MDI sub-window; the helper lives as long as it.
-    static void attach(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable);
+    static WindowPlacement *attach(QWidget *window, const QString &procedure, PlacementStore &store, bool resizable);
     // The program's settings file of placements, "DvkSell2.INI" in the
     // folder the program started in.
     static PlacementStore &store();

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -59,6 +60,20 @@ int framesIn(const QWidget *window)
     return visible;
 }
 
+// Nothing drawn is left behind: one frame and one marker, around the
+// highlighted control, or none at all.
+void expectDrawingsOnlyAround(const FocusHighlight &highlight, const QWidget *window)
+{
+    const QWidget *lit = highlight.highlighted(window);
+    const int expected = lit ? 1 : 0;
+    EXPECT_EQ(framesIn(window), expected);
+    EXPECT_EQ(window->findChildren<QLabel *>().size(), expected);
+    if (lit) {
+        ASSERT_NE(highlight.frameFor(lit), nullptr);
+        EXPECT_EQ(highlight.frameFor(lit)->geometry(), lit->geometry().adjusted(-2, -2, 2, 2));
+    }
+}
+
 void tab()
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -72,6 +87,13 @@ protected:
 TEST_F(FocusHighlightTest, TabbingLightsEachEntryInTurnAndPutsThePreviousBackExactly)
 {
     QWidget window;
+    // The window's own colours and font reach its entries by inheritance.
+    QPalette grey = window.palette();
+    grey.setColor(QPalette::Base, QColor(240, 240, 240));
+    window.setPalette(grey);
+    QFont large = window.font();
+    large.setPointSize(13);
+    window.setFont(large);
     auto *form = new QFormLayout(&window);
     auto *name = new QLineEdit;
     auto *code = new QLineEdit;        // read-only, with colours and a font of its own
@@ -106,11 +128,15 @@ TEST_F(FocusHighlightTest, TabbingLightsEachEntryInTurnAndPutsThePreviousBackExa
     EXPECT_EQ(highlight.highlighted(&window), nullptr);
     EXPECT_EQ(framesIn(&window), 0);
 
-    // Put back as inherited, not frozen: the window's colours still reach it.
+    // Put back as inherited, not frozen: the window's changes still reach it.
     QPalette green = window.palette();
     green.setColor(QPalette::Base, Qt::green);
     window.setPalette(green);
+    QFont larger = window.font();
+    larger.setPointSize(15);
+    window.setFont(larger);
     EXPECT_EQ(name->palette().color(QPalette::Base), QColor(Qt::green));
+    EXPECT_EQ(name->font().pointSize(), 15);
     EXPECT_EQ(code->palette().color(QPalette::Base), QColor(200, 230, 255));
 }
 
@@ -123,7 +149,7 @@ TEST_F(FocusHighlightTest, FrameIsTwoLargerBehindTheControlAndTheMarkerEightToIt
     auto *other = new QLineEdit(&window);
     other->setGeometry(60, 70, 150, 24);
     ASSERT_TRUE(showActive(window));
-    const QColor background = window.grab().toImage().pixelColor(58, 32);
+    const QColor background = window.grab().toImage().pixelColor(10, 110);
 
     name->setFocus();
     QWidget *frame = highlight.frameFor(name);
@@ -243,14 +269,22 @@ TEST_F(FocusHighlightTest, FrameFollowsTheControlAndGoesWithItWhenHiddenOrDelete
 
     first->hide();
     EXPECT_TRUE(Look(first) == firstBefore);
-    EXPECT_EQ(framesIn(&window), 0);
-    EXPECT_TRUE(window.findChildren<QLabel *>().isEmpty()) << "the marker goes too";
+    EXPECT_EQ(highlight.frameFor(first), nullptr);
+    EXPECT_NE(highlight.highlighted(&window), first);
+    {
+        SCOPED_TRACE("after hiding the lit control");
+        expectDrawingsOnlyAround(highlight, &window);
+    }
 
     second->setFocus();
     ASSERT_TRUE(isLit(second));
+    const void *gone = second;
     delete second;
-    EXPECT_EQ(framesIn(&window), 0);
-    EXPECT_TRUE(window.findChildren<QLabel *>().isEmpty());
+    EXPECT_NE(static_cast<const void *>(highlight.highlighted(&window)), gone);
+    {
+        SCOPED_TRACE("after deleting the lit control");
+        expectDrawingsOnlyAround(highlight, &window);
+    }
     third->setFocus();
     EXPECT_TRUE(isLit(third));
     EXPECT_EQ(highlight.highlighted(&window), third);

@@ -36,7 +36,12 @@ void onMessageBox(std::function<void(QMessageBox *)> drive)
             return;
         poll->stop();
         poll->deleteLater();
+        // Access keys with Alt reach only the active window, as for the clerk.
+        if (!QTest::qWaitForWindowActive(box))
+            ADD_FAILURE() << "the message box never became the active window";
         drive(box);
+        // Access keys press their button the animated way, a moment later.
+        (void)QTest::qWaitFor([&] { return !box || !box->isVisible(); });
         if (box && box->isVisible()) {
             ADD_FAILURE() << "the message box was left open";
             box->done(0);

@@ -66,12 +66,12 @@ TEST_P(ScriptedAnswersFailure, IsReportedAndTheDefaultButtonAnswers)
     {
         ScriptedAnswers script([&](const QString &f) { failures << f; }, service);
         c.script(script);
-        if (c.answer && c.standard)
-            EXPECT_EQ(MessageService::buttonFor(ButtonSet::YesNoCancel,
-                                                service.show(StandardMessage{StdMsg::SaveChanges, {}, {}, {}, {}})),
-                      *c.answer);
-        else if (c.answer)
+        if (c.answer && c.standard) {
+            const Answer a = service.show(StandardMessage{StdMsg::SaveChanges, {}, {}, {}, {}});
+            EXPECT_EQ(MessageService::buttonFor(ButtonSet::YesNoCancel, a), *c.answer);
+        } else if (c.answer) {
             EXPECT_EQ(service.ask(kDoubtfulPlate), *c.answer);
+        }
     }
     EXPECT_EQ(failures.size(), c.failures) << s(failures.join(QLatin1Char('\n')));
     if (c.answer && !failures.isEmpty())

@@ -25,7 +25,7 @@ TEST(Translations, SpanishGivesQtsStandardButtonsInSpanishAndAnotherLanguageTake
     EXPECT_EQ(s(buttonText(QMessageBox::Ok)), "Aceptar");
 
     // Installing again replaces the earlier translation instead of stacking on it.
-    EXPECT_FALSE(dvk::installTranslations(*qApp, QLocale(QLocale::Klingon)));
+    EXPECT_FALSE(dvk::installTranslations(*qApp, QLocale(QLocale::Icelandic)));
     EXPECT_EQ(s(buttonText(QMessageBox::Yes)), "&Yes");
 }
 

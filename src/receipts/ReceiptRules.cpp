@@ -1,0 +1,652 @@
+#include "ReceiptRules.h"
+
+#include "CuitCheck.h"
+#include "Text.h"
+
+#include <stdexcept>
+
+namespace dvk {
+namespace {
+
+const QString expiredText = QStringLiteral("<--- Podría estar vencido");
+const QString raisedToMinimum = QStringLiteral("Mínimo");
+const QString minimumSetOnSave = QStringLiteral("Minimo");
+const QString asComputed = QStringLiteral("---->");
+constexpr int expiryDays = 20;
+
+const QString cuit1 = QStringLiteral("CUIT_1");
+const QString cuit2 = QStringLiteral("CUIT_2");
+const QString sellado = QStringLiteral("SELLADO");
+const QString multa = QStringLiteral("MULTA");
+const QString intereses = QStringLiteral("INTERESES");
+const QString importeFojas = QStringLiteral("IMPORTEFOJAS");
+const QString total = QStringLiteral("TOTAL");
+const QString selladoCalc = QStringLiteral("SELLADOCALC");
+const QString minimo = QStringLiteral("MINIMO");
+
+const QString possibleError = QStringLiteral("Posible ERROR");
+const QString verify = QStringLiteral("VERIFIQUE");
+
+OwnMessage message(const QString &text, const QString &caption, MessageIcon icon, const QString &buttons,
+                   int defaultButton)
+{
+    return OwnMessage{text, caption, icon, buttons, defaultButton};
+}
+
+OwnMessage actDateLater()
+{
+    return message(QStringLiteral("La Fecha del Acto no puede ser posterior a la fecha de cobro"), possibleError,
+                   MessageIcon::Information, QStringLiteral("&Corrige"), 1);
+}
+
+OwnMessage doubt(const QString &text)
+{
+    return message(text, possibleError, MessageIcon::Exclamation, QStringLiteral("&Continua|&Corrige"), 2);
+}
+
+OwnMessage question(const QString &text, const QString &caption, int defaultButton)
+{
+    return message(text, caption, MessageIcon::Exclamation, QStringLiteral("&Si|&No"), defaultButton);
+}
+
+OwnMessage wrongCuit(int party)
+{
+    return message(QStringLiteral("Por favor verifique el número de C.U.I.T. (%1)").arg(party),
+                   QStringLiteral("Error en el Número de C.U.I.T."), MessageIcon::Question, QString(), 1);
+}
+
+// A computed amount the field cannot hold: the clerk corrects what it came from.
+OwnMessage doesNotFit(const QString &label, std::optional<Decimal> value, int digits)
+{
+    QString text;
+    if (value) {
+        std::int64_t max = 1;
+        for (int i = 0; i < digits; ++i)
+            max *= 10;
+        text = QStringLiteral("El importe calculado para %1 (%2) excede el máximo del campo (%3)")
+                   .arg(label, value->toDisplayText(), Decimal::fromCents(max - 1).toDisplayText());
+    } else {
+        text = QStringLiteral("El importe de %1 no puede calcularse con los valores ingresados").arg(label);
+    }
+    return message(text, possibleError, MessageIcon::Exclamation, QStringLiteral("&Corrige"), 1);
+}
+
+std::optional<Decimal> sum(const Record &r, std::initializer_list<QString> fields)
+{
+    try {
+        Decimal s;
+        for (const QString &f : fields)
+            s += r.decimal(f);
+        return s;
+    } catch (const DecimalError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Decimal> product(double a, double b)
+{
+    try {
+        return Decimal::roundToCents(a * b);
+    } catch (const DecimalError &) {
+        return std::nullopt;
+    }
+}
+
+int partyIndex(int party)
+{
+    if (party != 1 && party != 2)
+        throw std::logic_error("party must be 1 or 2");
+    return party - 1;
+}
+
+} // namespace
+
+ReceiptRules::ReceiptRules(Session &session, Competence competence, ReceiptWindow &window)
+    : m_session(session), m_competence(competence), m_window(window), m_directory(session),
+      m_category(tableDef(categoriesOf(competence)))
+{
+}
+
+std::vector<TableId> ReceiptRules::tablesNeeded(Competence competence)
+{
+    return {receiptsOf(competence), categoriesOf(competence), TableId::BaseCuit, TableId::Dorvika};
+}
+
+QString ReceiptRules::recordField(ReceiptField field)
+{
+    switch (field) {
+    case ReceiptField::OrderNumber: return QStringLiteral("NRORECIBO");
+    case ReceiptField::CollectionDate: return QStringLiteral("FECHACOBRO");
+    case ReceiptField::ActDate: return QStringLiteral("FECHAACTO");
+    case ReceiptField::CategoryId: return QStringLiteral("ID_RUBRO");
+    case ReceiptField::Plate: return QStringLiteral("DOMINIO");
+    case ReceiptField::Base: return QStringLiteral("BASEIMPONIBLE");
+    case ReceiptField::Rate: return QStringLiteral("ALICUOTA");
+    case ReceiptField::StampTax: return sellado;
+    case ReceiptField::Fine: return multa;
+    case ReceiptField::Interest: return intereses;
+    case ReceiptField::StampTaxWithSurcharges: return selladoCalc;
+    case ReceiptField::Copies: return QStringLiteral("FOJAS");
+    case ReceiptField::CopiesFee: return importeFojas;
+    case ReceiptField::Total: return total;
+    case ReceiptField::Cuit1: return cuit1;
+    case ReceiptField::Cuit2: return cuit2;
+    case ReceiptField::Condition: return QStringLiteral("CONDICION");
+    default: return {};
+    }
+}
+
+Table &ReceiptRules::receipts()
+{
+    return m_session.table(receiptsOf(m_competence));
+}
+
+Table &ReceiptRules::categories()
+{
+    return m_session.table(categoriesOf(m_competence));
+}
+
+Record &ReceiptRules::receipt()
+{
+    return receipts().buffer();
+}
+
+const QString &ReceiptRules::name(int party) const
+{
+    return m_names[size_t(partyIndex(party))];
+}
+
+bool ReceiptRules::nameEnabled(int party) const
+{
+    return m_nameEnabled[size_t(partyIndex(party))];
+}
+
+void ReceiptRules::setName(int party, const QString &name)
+{
+    m_names[size_t(partyIndex(party))] = text::trimmed(name);
+}
+
+bool ReceiptRules::isMarkedChanged(ReceiptField field) const
+{
+    if (field == ReceiptField::Cuit1)
+        return m_markedChanged[0];
+    if (field == ReceiptField::Cuit2)
+        return m_markedChanged[1];
+    return false;
+}
+
+// ------------------------------------------------------------------ opening
+
+Result ReceiptRules::open(Request request)
+{
+    if (request != Request::Insert && request != Request::Change && request != Request::View)
+        throw std::logic_error("the receipt rules open for insert, change or view");
+    for (TableId id : tablesNeeded(m_competence)) {
+        const OpenOutcome outcome = m_session.open(id);
+        if (outcome.fatal)
+            return Result::failed(*outcome.fatal);
+    }
+    m_mode = request;
+    readSettings();
+    clearWorkingValues();
+
+    Table &t = receipts();
+    if (request == Request::Insert) {
+        // A retry after a failed numbering reserves again; a reserved number is kept.
+        if (m_reservedRow == 0) {
+            t.clearBuffer();
+            const Result reserved = t.addAutoNumbered();
+            if (!reserved.isDone())
+                return reserved;
+            m_reservedRow = t.buffer().rowId();
+        }
+    } else {
+        // The change check of the store needs the record as it was read.
+        const std::int64_t row = t.buffer().rowId();
+        if (row != 0 && (!t.asRead() || t.asRead()->rowId() != row)) {
+            const Result read = t.fetchRow(row);
+            if (read.isFailed())
+                return read;
+            if (read.isMissing())
+                return Result::failed(StandardMessage{StdMsg::ChangedByOther, t.fileName(), {}, {}, {}});
+        }
+        if (request == Request::Change) {
+            // Names found are shown, but both fields stay open for typing.
+            for (int p = 0; p < 2; ++p)
+                if (auto found = m_directory.nameOf(t.buffer().text(p == 0 ? cuit1 : cuit2)))
+                    m_names[size_t(p)] = *found;
+        }
+    }
+    refresh();
+    return Result::done();
+}
+
+void ReceiptRules::readSettings()
+{
+    Table &s = m_session.table(TableId::Dorvika);
+    s.clearBuffer();
+    s.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
+    double code = 0;
+    m_copyPrice = Decimal();
+    if (s.fetch(QStringLiteral("x_Id")).isDone()) {
+        m_copyPrice = s.buffer().decimal(QStringLiteral("VALORFOJA"));
+        code = s.buffer().real(QStringLiteral("CODIGO"));
+    }
+    m_plateSet = plateSetFor(m_competence, code);
+}
+
+void ReceiptRules::clearWorkingValues()
+{
+    m_expiryMarker.clear();
+    m_minimumMarker.clear();
+    m_names = {};
+    m_nameEnabled = {true, true};
+    m_markedChanged = {false, false};
+}
+
+Result ReceiptRules::cancel()
+{
+    if (m_mode != Request::Insert || m_reservedRow == 0)
+        return Result::done();
+    Table &t = receipts();
+    t.buffer().setRowId(m_reservedRow);
+    const Result removed = t.remove();
+    if (removed.isDone())
+        m_reservedRow = 0;
+    return removed;
+}
+
+void ReceiptRules::refresh()
+{
+    // The final pass stores what it computed; re-reading the category meanwhile would change nothing stored.
+    if (m_inFinalPass)
+        return;
+    Table &c = categories();
+    c.clearBuffer();
+    c.buffer().setInteger(QStringLiteral("ID"), receipt().integer(QStringLiteral("ID_RUBRO")));
+    if (c.fetch(QStringLiteral("x_id")).isDone())
+        m_category = c.buffer();
+    else
+        m_category.clear();
+    m_window.redisplay();
+}
+
+// ------------------------------------------------------------- reactions
+
+void ReceiptRules::enter(ReceiptField field)
+{
+    Record &r = receipt();
+    switch (field) {
+    case ReceiptField::CollectionDate:
+        if (r.date(QStringLiteral("FECHACOBRO")).isNull()) {
+            r.setDate(QStringLiteral("FECHACOBRO"), m_today());
+            m_window.redisplay();
+        }
+        break;
+    case ReceiptField::Plate:
+        takeCategoryTerms(m_category);
+        m_window.redisplay();
+        break;
+    case ReceiptField::Base:
+        if (m_mode == Request::Insert) {
+            // So that reaching "Sellado" proposes the tax again from the new base.
+            r.setDecimal(sellado, Decimal());
+            m_minimumMarker = asComputed;
+            m_window.redisplay();
+        }
+        break;
+    case ReceiptField::StampTax: proposeStampTax(); break;
+    case ReceiptField::Copies:
+    case ReceiptField::Total:
+    case ReceiptField::Cuit1:
+        recomputeTotal();
+        m_window.redisplay();
+        break;
+    case ReceiptField::CopiesFee:
+        recomputeCopiesFee();
+        m_window.redisplay();
+        break;
+    case ReceiptField::Cuit2:
+    case ReceiptField::Cuit2Lookup: m_markedChanged[1] = true; break;
+    case ReceiptField::Cuit1Lookup: m_markedChanged[0] = true; break;
+    default: break;
+    }
+}
+
+bool ReceiptRules::leave(ReceiptField field)
+{
+    if (field == ReceiptField::Cuit1)
+        m_markedChanged[0] = false;
+    else if (field == ReceiptField::Cuit2)
+        m_markedChanged[1] = false;
+    return onLeaving(field);
+}
+
+bool ReceiptRules::onLeaving(ReceiptField field)
+{
+    switch (field) {
+    case ReceiptField::ActDate: return checkActDate();
+    case ReceiptField::CategoryId: return lookUpCategoryById();
+    case ReceiptField::StampTax:
+    case ReceiptField::Fine:
+    case ReceiptField::Interest:
+        if (!recomputeSurcharges() || !recomputeTotal())
+            return stopAt(field);
+        m_window.redisplay();
+        return true;
+    case ReceiptField::Copies:
+        // Only the fee: the total follows when "Reposic. Copias" or "TOTAL" is passed.
+        if (!recomputeCopiesFee())
+            return stopAt(field);
+        m_window.redisplay();
+        return true;
+    case ReceiptField::CopiesFee:
+        if (!recomputeTotal())
+            return stopAt(field);
+        m_window.redisplay();
+        return true;
+    case ReceiptField::Cuit1:
+        lookUpName(1);
+        refresh();
+        return true;
+    case ReceiptField::Cuit2: lookUpName(2); return true;
+    default: return true;
+    }
+}
+
+void ReceiptRules::lookupPressed(ReceiptField field)
+{
+    switch (field) {
+    case ReceiptField::CategoryLookup:
+    case ReceiptField::CategoryId:
+        if (chooseCategory())
+            takeCategory(categories().buffer());
+        refresh();
+        break;
+    case ReceiptField::Cuit1Lookup:
+    case ReceiptField::Cuit1:
+    case ReceiptField::Cuit2Lookup:
+    case ReceiptField::Cuit2: {
+        const int party = field == ReceiptField::Cuit1Lookup || field == ReceiptField::Cuit1 ? 1 : 2;
+        // The hand-back value is a directory CUIT of 13 characters at most.
+        const QString chosen = text::trimmed(m_window.pickCuit(party)).left(13);
+        receipt().setText(party == 1 ? cuit1 : cuit2, chosen);
+        lookUpName(party);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool ReceiptRules::checkActDate()
+{
+    Record &r = receipt();
+    const Date act = r.date(QStringLiteral("FECHAACTO"));
+    const Date collected = r.date(QStringLiteral("FECHACOBRO"));
+    if (!act.isNull() && act > collected) {
+        m_window.ask(actDateLater());
+        return stopAt(ReceiptField::ActDate);
+    }
+    // Without an act date there are no elapsed days to warn about.
+    m_expiryMarker = !act.isNull() && collected - act > expiryDays ? expiredText : QString();
+    m_window.redisplay();
+    return true;
+}
+
+bool ReceiptRules::lookUpCategoryById()
+{
+    const std::int64_t id = receipt().integer(QStringLiteral("ID_RUBRO"));
+    if (id != 0) {
+        Table &c = categories();
+        c.clearBuffer();
+        c.buffer().setInteger(QStringLiteral("ID"), id);
+        if (c.fetch(QStringLiteral("x_id")).isDone() || chooseCategory()) {
+            takeCategory(c.buffer());
+        } else {
+            receipt().setReal(QStringLiteral("ALICUOTA"), 0);
+            receipt().setText(QStringLiteral("CONDICION"), QString());
+            m_window.redisplay();
+            return stopAt(ReceiptField::CategoryId);
+        }
+    }
+    refresh();
+    return true;
+}
+
+bool ReceiptRules::chooseCategory()
+{
+    // Viewing a receipt never opens the list: it answers as if closed without a choice.
+    if (m_mode == Request::View)
+        return false;
+    Table &c = categories();
+    c.clearBuffer();
+    c.buffer().setInteger(QStringLiteral("ID"), receipt().integer(QStringLiteral("ID_RUBRO")));
+    return m_window.pickCategory();
+}
+
+void ReceiptRules::takeCategory(const Record &chosen)
+{
+    receipt().setInteger(QStringLiteral("ID_RUBRO"), chosen.integer(QStringLiteral("ID")));
+    takeCategoryTerms(chosen);
+}
+
+void ReceiptRules::takeCategoryTerms(const Record &category)
+{
+    receipt().setReal(QStringLiteral("ALICUOTA"), category.real(QStringLiteral("ALICUOTA")));
+    receipt().setText(QStringLiteral("CONDICION"), category.text(QStringLiteral("CONDICION")));
+}
+
+void ReceiptRules::lookUpName(int party)
+{
+    const size_t p = size_t(partyIndex(party));
+    if (auto found = m_directory.nameOf(receipt().text(party == 1 ? cuit1 : cuit2))) {
+        m_names[p] = *found;
+        m_nameEnabled[p] = false;
+    } else {
+        m_names[p].clear();
+        m_nameEnabled[p] = true;
+    }
+    m_window.redisplay();
+}
+
+// ------------------------------------------------------------ amounts
+
+std::optional<Decimal> ReceiptRules::computedStampTax()
+{
+    const Record &r = receipt();
+    return product(r.decimal(QStringLiteral("BASEIMPONIBLE")).toDouble(), r.real(QStringLiteral("ALICUOTA")) / 100.0);
+}
+
+void ReceiptRules::proposeStampTax()
+{
+    Record &r = receipt();
+    if (r.decimal(sellado).isZero()) {
+        const std::optional<Decimal> computed = computedStampTax();
+        const Decimal minimum = m_category.decimal(minimo);
+        if (computed && *computed < minimum) {
+            r.setDecimal(sellado, minimum);
+            m_minimumMarker = raisedToMinimum;
+        } else if (setAmount(sellado, computed, QStringLiteral("Sellado"))) {
+            m_minimumMarker = asComputed;
+        }
+        m_window.redisplay();
+    }
+    if (recomputeSurcharges())
+        recomputeTotal();
+    m_window.redisplay();
+}
+
+bool ReceiptRules::recomputeSurcharges()
+{
+    return setAmount(selladoCalc, sum(receipt(), {sellado, multa, intereses}), QStringLiteral("Sellado + Recar"));
+}
+
+bool ReceiptRules::recomputeTotal()
+{
+    return setAmount(total, sum(receipt(), {sellado, importeFojas, multa, intereses}), QStringLiteral("TOTAL"));
+}
+
+bool ReceiptRules::recomputeCopiesFee()
+{
+    return setAmount(importeFojas, product(receipt().real(QStringLiteral("FOJAS")), m_copyPrice.toDouble()),
+                     QStringLiteral("Reposic. Copias"));
+}
+
+// Every computed amount goes through here: one that its field cannot hold is
+// told to the clerk and leaves the field as it was.
+bool ReceiptRules::setAmount(const QString &field, std::optional<Decimal> value, const QString &label)
+{
+    Record &r = receipt();
+    const int digits = r.def().fields[size_t(r.def().fieldIndex(field))].size;
+    if (value && value->fitsDigits(digits)) {
+        try {
+            r.setDecimal(field, *value);
+            return true;
+        } catch (const FieldError &) {
+        }
+    }
+    m_window.ask(doesNotFit(label, value, digits));
+    return false;
+}
+
+bool ReceiptRules::stopAt(ReceiptField field)
+{
+    m_window.focusField(field);
+    return false;
+}
+
+// ----------------------------------------------------------------- saving
+
+ReceiptRules::SaveOutcome ReceiptRules::save()
+{
+    using Kind = SaveOutcome::Kind;
+    if (auto stopped = runChecks())
+        return {Kind::Stopped, *stopped, {}};
+    if (m_mode == Request::View)
+        return {Kind::Viewed, ReceiptField::OrderNumber, {}};
+    addDirectoryEntries();
+    if (auto stopped = finalPass())
+        return {Kind::Stopped, *stopped, {}};
+    const Result stored = store();
+    if (stored.isDone())
+        return {Kind::Stored, ReceiptField::OrderNumber, {}};
+    refresh();
+    return {Kind::StoreFailed, ReceiptField::OrderNumber, stored.error()};
+}
+
+std::optional<ReceiptField> ReceiptRules::runChecks()
+{
+    Record &r = receipt();
+    auto stop = [this](ReceiptField f) {
+        stopAt(f);
+        return std::optional<ReceiptField>(f);
+    };
+
+    if (!plateFormatOk(r.text(QStringLiteral("DOMINIO")), m_plateSet)
+        && m_window.ask(message(QStringLiteral("El Formato del Dominio no es Correcto"), possibleError,
+                                MessageIcon::Exclamation, QStringLiteral("&Acepta|&Corrige"), 2))
+               != 1)
+        return stop(ReceiptField::Plate);
+
+    if (!cuitCheckDigitOk(r.text(cuit1))) {
+        m_window.ask(wrongCuit(1));
+        return stop(ReceiptField::Cuit1);
+    }
+    if (!cuitCheckDigitOk(r.text(cuit2))) {
+        m_window.ask(wrongCuit(2));
+        return stop(ReceiptField::Cuit2);
+    }
+
+    const Date act = r.date(QStringLiteral("FECHAACTO"));
+    if (!act.isNull() && act > r.date(QStringLiteral("FECHACOBRO"))) {
+        m_window.ask(actDateLater());
+        return stop(ReceiptField::ActDate);
+    }
+
+    const QString notCompleted = QStringLiteral("No ha completado el CUIT de ");
+    if (r.text(cuit1).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(cuit1))) != 1)
+        return stop(ReceiptField::Cuit1);
+    if (r.text(cuit2).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(cuit2))) != 1)
+        return stop(ReceiptField::Cuit2);
+
+    if (r.text(QStringLiteral("CONDICION")).isEmpty()
+        && m_window.ask(doubt(QStringLiteral("No ha completado en condicion de ?"))) != 1)
+        return stop(ReceiptField::Condition);
+
+    const std::optional<Decimal> sums = sum(r, {selladoCalc, importeFojas});
+    if (sums != r.decimal(total)
+        && m_window.ask(doubt(QStringLiteral("EL Total no coincide con las sumas de Sellado + Fojas "))) != 1)
+        return stop(ReceiptField::Total);
+
+    // Compared at the cent, so a tax the proposal computed never differs from its own calculation.
+    const Decimal tax = r.decimal(sellado);
+    const Decimal minimum = m_category.decimal(minimo);
+    if (r.decimal(QStringLiteral("BASEIMPONIBLE")).toDouble() * r.real(QStringLiteral("ALICUOTA")) / 100.0 != tax.toDouble() && tax != minimum
+        && m_window.ask(doubt(QStringLiteral("EL Sellado no coincide con el cálculo según alícuota "))) != 1)
+        return stop(ReceiptField::StampTax);
+
+    if (tax < minimum
+        && m_window.ask(question(QStringLiteral("El sellado es menor que el minimo permitido. Continua..? "), verify, 2))
+               != 1) {
+        if (m_window.ask(question(QStringLiteral("Corrige automáticamente..? "), QStringLiteral("ATENCIÓN"), 1)) == 1) {
+            r.setDecimal(sellado, minimum);
+            m_minimumMarker = minimumSetOnSave;
+        } else {
+            m_minimumMarker = asComputed;
+        }
+        m_window.redisplay();
+        return stop(ReceiptField::StampTax);
+    }
+
+    const Decimal fine = r.decimal(multa);
+    const Decimal interest = r.decimal(intereses);
+    if (fine > Decimal() && interest.isZero()
+        && m_window.ask(question(QStringLiteral("Ha ingresado Multa, pero no Intereses. Continua..? "), verify, 2)) != 1)
+        return stop(ReceiptField::Interest);
+    if (interest > Decimal() && fine.isZero()
+        && m_window.ask(question(QStringLiteral("Ha ingresado Intereses, pero no Multa. Continua..? "), verify, 2)) != 1)
+        return stop(ReceiptField::Fine);
+    return std::nullopt;
+}
+
+void ReceiptRules::addDirectoryEntries()
+{
+    // A failed addition never stops the save.
+    for (int party = 1; party <= 2; ++party)
+        if (!name(party).isEmpty())
+            m_directory.addIfMissing(receipt().text(party == 1 ? cuit1 : cuit2), name(party));
+}
+
+std::optional<ReceiptField> ReceiptRules::finalPass()
+{
+    // Every entry's leaving reaction once more, so that what is stored is computed
+    // from the other amounts and carries the category's rate and capacity.
+    m_inFinalPass = true;
+    std::optional<ReceiptField> stopped;
+    for (ReceiptField f : receiptTabOrder) {
+        if (isLookupButton(f))
+            continue;
+        if (!onLeaving(f)) {
+            stopped = f;
+            break;
+        }
+    }
+    m_inFinalPass = false;
+    m_window.redisplay();
+    return stopped;
+}
+
+Result ReceiptRules::store()
+{
+    if (m_mode != Request::Insert && m_mode != Request::Change)
+        throw std::logic_error("only an insert or a change stores the receipt");
+    Table &t = receipts();
+    m_session.fieldHistory(receiptsOf(m_competence)) = t.buffer();
+    // An insert writes over the record reserved with its number at opening.
+    const Result written = t.put();
+    if (written.isDone())
+        m_reservedRow = 0;
+    return written;
+}
+
+} // namespace dvk
