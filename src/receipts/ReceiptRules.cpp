@@ -296,14 +296,16 @@ void ReceiptRules::enter(ReceiptField field)
         }
         break;
     case ReceiptField::StampTax: proposeStampTax(); break;
+    // Entering only recomputes; a sum that does not fit is told when a field is
+    // left or on saving, so that a stop landing here does not tell it twice.
     case ReceiptField::Copies:
     case ReceiptField::Total:
     case ReceiptField::Cuit1:
-        recomputeTotal();
+        recomputeTotal(Tell::No);
         m_window.redisplay();
         break;
     case ReceiptField::CopiesFee:
-        recomputeCopiesFee();
+        recomputeCopiesFee(Tell::No);
         m_window.redisplay();
         break;
     case ReceiptField::Cuit2:
@@ -471,30 +473,30 @@ void ReceiptRules::proposeStampTax()
         }
         m_window.redisplay();
     }
-    if (recomputeSurcharges())
-        recomputeTotal();
+    if (recomputeSurcharges(Tell::No))
+        recomputeTotal(Tell::No);
     m_window.redisplay();
 }
 
-bool ReceiptRules::recomputeSurcharges()
+bool ReceiptRules::recomputeSurcharges(Tell tell)
 {
-    return setAmount(selladoCalc, sum(receipt(), {sellado, multa, intereses}), QStringLiteral("Sellado + Recar"));
+    return setAmount(selladoCalc, sum(receipt(), {sellado, multa, intereses}), QStringLiteral("Sellado + Recar"), tell);
 }
 
-bool ReceiptRules::recomputeTotal()
+bool ReceiptRules::recomputeTotal(Tell tell)
 {
-    return setAmount(total, sum(receipt(), {sellado, importeFojas, multa, intereses}), QStringLiteral("TOTAL"));
+    return setAmount(total, sum(receipt(), {sellado, importeFojas, multa, intereses}), QStringLiteral("TOTAL"), tell);
 }
 
-bool ReceiptRules::recomputeCopiesFee()
+bool ReceiptRules::recomputeCopiesFee(Tell tell)
 {
     return setAmount(importeFojas, product(receipt().real(QStringLiteral("FOJAS")), m_copyPrice.toDouble()),
-                     QStringLiteral("Reposic. Copias"));
+                     QStringLiteral("Reposic. Copias"), tell);
 }
 
 // Every computed amount goes through here: one that its field cannot hold is
 // told to the clerk and leaves the field as it was.
-bool ReceiptRules::setAmount(const QString &field, std::optional<Decimal> value, const QString &label)
+bool ReceiptRules::setAmount(const QString &field, std::optional<Decimal> value, const QString &label, Tell tell)
 {
     Record &r = receipt();
     const int digits = r.def().fields[size_t(r.def().fieldIndex(field))].size;
@@ -505,7 +507,8 @@ bool ReceiptRules::setAmount(const QString &field, std::optional<Decimal> value,
         } catch (const FieldError &) {
         }
     }
-    m_window.ask(doesNotFit(label, value, digits));
+    if (tell == Tell::Yes)
+        m_window.ask(doesNotFit(label, value, digits));
     return false;
 }
 
@@ -581,7 +584,7 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
     // Compared at the cent, so a tax the proposal computed never differs from its own calculation.
     const Decimal tax = r.decimal(sellado);
     const Decimal minimum = m_category.decimal(minimo);
-    if (r.decimal(QStringLiteral("BASEIMPONIBLE")).toDouble() * r.real(QStringLiteral("ALICUOTA")) / 100.0 != tax.toDouble() && tax != minimum
+    if (computedStampTax() != tax && tax != minimum
         && m_window.ask(doubt(QStringLiteral("EL Sellado no coincide con el cálculo según alícuota "))) != 1)
         return stop(ReceiptField::StampTax);
 

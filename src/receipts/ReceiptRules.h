@@ -104,10 +104,11 @@ private:
     void proposeStampTax();
     std::optional<Decimal> computedStampTax();
 
-    bool recomputeSurcharges();
-    bool recomputeTotal();
-    bool recomputeCopiesFee();
-    bool setAmount(const QString &field, std::optional<Decimal> value, const QString &label);
+    enum class Tell { Yes, No };   // whether an amount its field cannot hold is told to the clerk
+    bool recomputeSurcharges(Tell tell = Tell::Yes);
+    bool recomputeTotal(Tell tell = Tell::Yes);
+    bool recomputeCopiesFee(Tell tell = Tell::Yes);
+    bool setAmount(const QString &field, std::optional<Decimal> value, const QString &label, Tell tell = Tell::Yes);
     bool stopAt(ReceiptField field);
 
     std::optional<ReceiptField> runChecks();

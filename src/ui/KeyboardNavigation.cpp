@@ -83,6 +83,8 @@ KeyboardNavigation::Action KeyboardNavigation::actionFor(const QWidget *control,
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (control->property(keepsEnterProperty).toBool())
+            return Action::None;
         // A button keeps Enter and is pressed by it, in any window.
         if (isButton(control))
             return Action::Press;

@@ -22,11 +22,14 @@ namespace dvk {
 // Enter, Down and Right move forwards, Up and Left backwards. A key the
 // navigation acts on never reaches the window, so Enter in a dialog's last
 // field moves to its first button without pressing the default one. An open
-// drop-down or completer list keeps all its keys.
+// drop-down or completer list keeps all its keys. A control whose property
+// "dvkKeepsEnter" is true keeps Enter for itself (a list that chooses its row).
 class KeyboardNavigation : public QObject {
     Q_OBJECT
 public:
     enum class Action { None, Next, Previous, Press };
+
+    static constexpr char keepsEnterProperty[] = "dvkKeepsEnter";
 
     // Filters the keys of the whole application while it lives.
     explicit KeyboardNavigation(QObject *parent = nullptr);

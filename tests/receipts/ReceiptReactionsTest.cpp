@@ -196,6 +196,20 @@ TEST_F(ReceiptReactions, AnAmountBeyondItsFieldIsToldInsteadOfStored)
     EXPECT_EQ(f->window.asked.size(), 2u);
 }
 
+TEST_F(ReceiptReactions, ASumBeyondItsFieldIsToldOnceAndStopsAtTheFieldLeft)
+{
+    auto f = validInsert();
+    f->rec().setDecimal("SELLADO", Decimal::fromCents(999999999'99));
+    f->rec().setDecimal("MULTA", pesos(1));
+    f->window.answers = {1};
+    EXPECT_FALSE(f->rules.leave(F::StampTax));   // landing on "Sellado" again does not repeat it
+    ASSERT_EQ(f->window.asked.size(), 1u);
+    EXPECT_EQ(f->window.asked[0].text,
+              "El importe calculado para Sellado + Recar (1,000,000,000.99) excede el máximo del campo (999,999,999.99)");
+    EXPECT_EQ(f->window.focused, std::vector<F>{F::StampTax});
+    EXPECT_EQ(f->rec().decimal("SELLADOCALC"), pesos(1500));
+}
+
 TEST_F(ReceiptReactions, LookupButtonAndF3OpenTheListAtTheCurrentCategory)
 {
     for (F field : {F::CategoryLookup, F::CategoryId}) {

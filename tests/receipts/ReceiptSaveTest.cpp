@@ -163,6 +163,15 @@ TEST_F(ReceiptSave, BelowTheMinimumOffersToCorrectIt)
     EXPECT_EQ(f->window.asked.size(), 2u);
 }
 
+TEST_F(ReceiptSave, FineAndInterestTogetherAskNothing)
+{
+    auto f = validInsert();
+    setAmounts(*f, pesos(1500), pesos(10), pesos(5), pesos(300));
+    EXPECT_EQ(f->rules.save().kind, Kind::Stored);
+    EXPECT_TRUE(f->window.asked.empty());
+    EXPECT_EQ(stored(Competence::Cars, 1)->decimal("TOTAL"), pesos(1815));
+}
+
 TEST_F(ReceiptSave, ATaxAtTheMinimumNeverRaisesTheCalculationCheck)
 {
     struct Case {

@@ -59,6 +59,8 @@ struct WidthCase {
     bool inHeader;
 };
 
+void PrintTo(const WidthCase &c, std::ostream *os) { *os << c.name; }
+
 class ColumnAutoSizeWidth : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(ColumnAutoSizeWidth, DoubleClickOnTheHeaderFitsTheWidestText)

@@ -180,6 +180,8 @@ struct KindCase {
     std::function<QWidget *(QWidget *)> painted = [](QWidget *w) { return w; };
 };
 
+void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
+
 class FocusHighlightKind : public FocusHighlightTest, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P(FocusHighlightKind, EachKindGetsItsHighlight)

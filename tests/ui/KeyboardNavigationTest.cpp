@@ -96,6 +96,8 @@ struct NavCase {
     std::function<void(Form &)> check = [](Form &) {};
 };
 
+void PrintTo(const NavCase &c, std::ostream *os) { *os << c.from << " key " << std::hex << c.key; }
+
 class KeyboardNavigationForm : public ::testing::TestWithParam<NavCase> {
 protected:
     KeyboardNavigation navigation;
@@ -183,6 +185,29 @@ TEST(KeyboardNavigation, EnterPressesAFocusedButtonOutsideADialogToo)
 
     QTest::keyClick(close, Qt::Key_Return);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(KeyboardNavigation, AControlThatKeepsEnterGetsIt)
+{
+    KeyboardNavigation navigation;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *list = new QListWidget;
+    list->addItems({QStringLiteral("uno"), QStringLiteral("dos")});
+    list->setCurrentRow(0);
+    list->setProperty(KeyboardNavigation::keepsEnterProperty, true);
+    layout->addWidget(list);
+    layout->addWidget(new QLineEdit);
+    int activations = 0;
+    QObject::connect(list, &QListWidget::activated, [&] { ++activations; });
+    ASSERT_TRUE(showActive(window));
+    list->setFocus();
+
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_NE(QApplication::focusWidget(), list) << "only Enter is kept";
 }
 
 TEST(KeyboardNavigation, AnOpenDropDownListKeepsItsKeys)

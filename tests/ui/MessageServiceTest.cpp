@@ -78,6 +78,8 @@ struct ClickCase {
     int expected;
 };
 
+void PrintTo(const ClickCase &c, std::ostream *os) { *os << c.buttons << " pressing " << c.click; }
+
 class RealBoxClick : public RealBox, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(RealBoxClick, ButtonsShowInTheOrderGivenAndNumberFromOne)
@@ -109,7 +111,8 @@ TEST_P(RealBoxClick, ButtonsShowInTheOrderGivenAndNumberFromOne)
 INSTANTIATE_TEST_SUITE_P(Buttons, RealBoxClick,
                          ::testing::Values(ClickCase{"&Continua|&Corrige", "&Corrige", 2},
                                            ClickCase{"&Continua|&Corrige", "&Continua", 1},
-                                           ClickCase{"&Uno|&Dos|&Tres", "&Tres", 3}));
+                                           ClickCase{"&Uno|&Dos|&Tres", "&Tres", 3}),
+                         [](const auto &info) { return std::string(info.param.click + 1); });
 
 constexpr int kCloseBox = -1;
 
@@ -125,6 +128,8 @@ struct KeyCase {
     std::vector<Key> keys;   // every key but the last must leave the box open
     int expected;
 };
+
+void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
 
 class RealBoxKeys : public RealBox, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -172,6 +177,11 @@ struct StandardCase {
     Answer expected;
 };
 
+void PrintTo(const StandardCase &c, std::ostream *os)
+{
+    *os << "message " << static_cast<int>(c.id) << (c.key ? " by key" : " by click");
+}
+
 class RealStandardBox : public RealBox, public ::testing::WithParamInterface<StandardCase> {};
 
 TEST_P(RealStandardBox, ShowsTheStandardSetAndAnswersByIt)
@@ -206,7 +216,10 @@ INSTANTIATE_TEST_SUITE_P(
         StandardCase{StdMsg::SaveChanges, kYesNoCancel, QMessageBox::Question, 0, QMessageBox::No, Answer::No},
         StandardCase{StdMsg::ConfirmDelete, kYesNo, QMessageBox::Question, Qt::Key_Return, {}, Answer::Yes},
         StandardCase{StdMsg::ConfirmDelete, kYesNo, QMessageBox::Question, 0, QMessageBox::No, Answer::No},
-        StandardCase{StdMsg::DuplicateKey, QMessageBox::Ok, QMessageBox::Warning, Qt::Key_Return, {}, Answer::Ok}));
+        StandardCase{StdMsg::DuplicateKey, QMessageBox::Ok, QMessageBox::Warning, Qt::Key_Return, {}, Answer::Ok}),
+    [](const auto &info) {
+        return "Id" + std::to_string(static_cast<int>(info.param.id)) + "_" + std::to_string(info.index);
+    });
 
 struct LevelCase {
     StdMsg id;
@@ -216,6 +229,8 @@ struct LevelCase {
     Answer answer;
     int fatalCalls;
 };
+
+void PrintTo(const LevelCase &c, std::ostream *os) { *os << "message " << static_cast<int>(c.id); }
 
 class StandardPresentation : public ::testing::TestWithParam<LevelCase> {};
 
@@ -254,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{StdMsg::ConfirmDelete, MessageIcon::Question, ButtonSet::YesNo, 1, Answer::Yes, 0},
                       LevelCase{StdMsg::DuplicateKey, MessageIcon::Exclamation, ButtonSet::Ok, 1, Answer::Ok, 0},
                       LevelCase{StdMsg::CreateError, MessageIcon::Exclamation, ButtonSet::Ok, 1, Answer::Ok, 1},
-                      LevelCase{StdMsg::TableNotOpen, MessageIcon::Exclamation, ButtonSet::Ok, 1, Answer::Ok, 1}));
+                      LevelCase{StdMsg::TableNotOpen, MessageIcon::Exclamation, ButtonSet::Ok, 1, Answer::Ok, 1}),
+    [](const auto &info) { return "Id" + std::to_string(static_cast<int>(info.param.id)); });
 
 TEST(MessageServiceDeathTest, FatalMessageEndsTheProgramAtOnceWithStatusZero)
 {

@@ -86,6 +86,8 @@ struct CancelCase {
     std::function<void(ProgressWindow *)> cancel;
 };
 
+void PrintTo(const CancelCase &c, std::ostream *os) { *os << c.name; }
+
 class ProgressWindowCancel : public ::testing::TestWithParam<CancelCase> {};
 
 TEST_P(ProgressWindowCancel, StopsTheJobAndRunAnswersFalse)

@@ -56,6 +56,8 @@ struct FailureCase {
     int failures;           // counted once the script has ended
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+
 class ScriptedAnswersFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ScriptedAnswersFailure, IsReportedAndTheDefaultButtonAnswers)
@@ -74,9 +76,10 @@ TEST_P(ScriptedAnswersFailure, IsReportedAndTheDefaultButtonAnswers)
         }
     }
     EXPECT_EQ(failures.size(), c.failures) << s(failures.join(QLatin1Char('\n')));
-    if (c.answer && !failures.isEmpty())
+    if (c.answer && !failures.isEmpty()) {
         EXPECT_TRUE(failures.first().contains(c.standard ? QStringLiteral("38") : QStringLiteral("Posible ERROR")))
             << s(failures.first());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
