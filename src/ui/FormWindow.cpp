@@ -88,9 +88,10 @@ void FormWindow::display()
             b.edit->setValue(rec.value(b.fieldIndex));
 }
 
-bool FormWindow::startInsert()
+bool FormWindow::begin(Request request)
 {
-    table().clearBuffer();
+    if (request == Request::Insert)
+        table().clearBuffer();
     return true;
 }
 
@@ -112,7 +113,7 @@ bool FormWindow::prepare()
     session().setResponse(Response::Cancelled);
     if (m_request == Request::Delete)
         return deleteRecord();
-    if (m_request == Request::Insert && !startInsert())
+    if (!begin(m_request))
         return false;
     m_opened = table().buffer();
     display();
@@ -343,6 +344,14 @@ bool FormWindow::store()
 }
 
 bool FormWindow::mayClose()
+{
+    const bool closes = decideClose();
+    if (closes && session().response() != Response::Completed)
+        abandoned();
+    return closes;
+}
+
+bool FormWindow::decideClose()
 {
     if (m_abandoned || m_request == Request::View || !changedSinceOpening())
         return true;

@@ -58,8 +58,11 @@ protected:
     virtual bool checkBeforeSave() { return true; }
     // Stores the buffer for the request; the standard messages on failure.
     virtual bool store();
-    // Insert: what the buffer starts with (cleared by default).
-    virtual bool startInsert();
+    // Readies the buffer for the request (insert, change or view); an insert
+    // starts from a cleared record by default. False: the form does not open.
+    virtual bool begin(Request request);
+    // The form closes without having stored (Cancelar, No, the close box).
+    virtual void abandoned() {}
     // Where the focus goes first and after a save question's Cancel.
     virtual QWidget *firstField() const;
     // The copy for Ctrl+H is taken when "Grabar" is pressed, or just before the store.
@@ -92,6 +95,7 @@ private:
     void refuse(FieldEdit *field, const QString &why);
     void restoreFromHistory(FieldEdit *field);
     bool deleteRecord();
+    bool decideClose();
 
     TableId m_tableId;
     Request m_request = Request::None;

@@ -6,6 +6,11 @@ namespace dvk {
 
 bool openTables(Session &session, std::initializer_list<TableId> tables)
 {
+    return openTables(session, std::vector<TableId>(tables));
+}
+
+bool openTables(Session &session, const std::vector<TableId> &tables)
+{
     for (TableId id : tables) {
         const OpenOutcome outcome = session.open(id);
         for (const StandardMessage &m : outcome.messages)

@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <initializer_list>
+#include <vector>
 
 namespace dvk {
 
@@ -10,5 +11,6 @@ namespace dvk {
 // the store had to say; a fatal message ends the program. False when a table
 // could not be opened.
 bool openTables(Session &session, std::initializer_list<TableId> tables);
+bool openTables(Session &session, const std::vector<TableId> &tables);
 
 } // namespace dvk

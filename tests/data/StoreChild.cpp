@@ -16,8 +16,21 @@ int main(int argc, char **argv)
     if (args.size() < 4)
         return 2;
     Table t(tableDef(TableId::Recibos));
-    if (!t.open(args[2], args[3]).opened())
+    const OpenOutcome outcome = t.open(args[2], args[3]);
+    if (!outcome.opened())
         return 3;
+    if (args[1] == QLatin1String("readonly")) {
+        // A file this user cannot write: told once, then read but never written.
+        const bool told = outcome.messages.size() == 1 && outcome.messages[0].id == StdMsg::AccessDenied;
+        if (!told || !outcome.readOnly)
+            return 6;
+        if (t.count() != 1)
+            return 7;
+        t.clearBuffer();
+        t.buffer().setInteger("NRORECIBO", 99);
+        const Result added = t.add();
+        return added.isFailed() && added.error().id == StdMsg::AccessDenied ? 0 : 8;
+    }
     const bool endless = args[1] == QLatin1String("save");
     const int count = args.size() > 4 ? args[4].toInt() : 0;
     for (int i = 0; endless || i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <unistd.h>
 #include <sqlite3.h>
 
 using namespace dvk;
@@ -390,4 +391,34 @@ TEST_F(FieldLimits, ValuesTheFieldCannotHoldAreRefused)
     EXPECT_THROW(r.setInteger("ID_RUBRO", 70000), FieldError);
     EXPECT_THROW(r.setInteger("NRORECIBO", -1), FieldError);
     EXPECT_EQ(r.integer("ID_RUBRO"), 0);
+}
+
+TEST_F(TableOpening, AFileThatCannotBeWrittenIsReadOnly)
+{
+    {
+        Session s(state);
+        addReceipt(opened(s, TableId::Recibos), 1, Date::fromYmd(2026, 1, 2), "ABC123");
+    }
+    const QString file = state.fileName(TableId::Recibos);
+    // Nothing but the file itself is closed to writing: its folder stays open, as for a clerk's copy.
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    for (const QString &f : {file + "-wal", file + "-shm"})
+        QFile::remove(f);
+    QStringList command{QStringLiteral(DVK_STORE_CHILD), "readonly", file, state.ownerKey()};
+    if (::geteuid() == 0) {
+        // Root writes anything: the check runs as an ordinary user.
+        for (const QString &d : {dir.path(), path("AUTOS"), path("AUTOS/SELLADOS")})
+            QFile::setPermissions(d, QFile::permissions(d) | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther);
+        // The build folder may be closed to that user: the child runs from here.
+        const QString child = path("store_child");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(DVK_STORE_CHILD), child));
+        QFile::setPermissions(child, QFile::permissions(child) | QFile::ExeOther | QFile::ReadOther);
+        command[0] = child;
+        command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+        command.prepend("setpriv");
+    }
+    QProcess child;
+    child.start(command.takeFirst(), command);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
 }

@@ -1,0 +1,70 @@
+#include "Sellados_Ver.h"
+
+#include "CategoryNames.h"
+#include "PagedTableModel.h"
+#include "Sellados_ABM.h"
+
+namespace dvk {
+
+ListDefinition Sellados_Ver::definition(Competence competence, std::shared_ptr<CategoryNames> names)
+{
+    const bool motos = competence == Competence::Motorcycles;
+    ListDefinition d;
+    d.procedure = procedureOf(competence, QStringLiteral("Sellados"), QStringLiteral("_Ver"));
+    d.title = motos ? QStringLiteral("Tabla de SELLADOS MOTOS") : QStringLiteral("Tabla de SELLADOS");
+    d.table = receiptsOf(competence);
+    d.alsoOpen = {categoriesOf(competence)};
+    d.banner = motos ? QStringLiteral("MOTOS") : QString();
+    d.tabs = {
+        {QStringLiteral("Fecha Cobro"), QStringLiteral("x_FechaCobro"), QStringLiteral("Fecha de Cobro:"),
+         QStringLiteral("FECHACOBRO"), FieldFormat::date()},
+        {QStringLiteral("Dominio"), QStringLiteral("x_Dominio"), QStringLiteral("Dominio:"), QStringLiteral("DOMINIO"),
+         FieldFormat::text(8)},
+    };
+    ListColumn tramite;
+    tramite.header = QStringLiteral("Tramite");
+    tramite.alignment = Qt::AlignLeft;
+    tramite.widthUnits = 100;
+    tramite.text = [names](const Record &r) { return names->nameOf(r.integer(QStringLiteral("ID_RUBRO"))); };
+    d.columns = {
+        ListColumn::field(QStringLiteral("Nro Recibo"), QStringLiteral("NRORECIBO"), FieldFormat::integer(13), Qt::AlignRight, 52),
+        ListColumn::field(QStringLiteral("Fecha Cobro"), QStringLiteral("FECHACOBRO"), FieldFormat::date(), Qt::AlignHCenter, 50),
+        ListColumn::field(QStringLiteral("Fecha Acto"), QStringLiteral("FECHAACTO"), FieldFormat::date(), Qt::AlignHCenter, 50),
+        ListColumn::field(QStringLiteral("Dominio"), QStringLiteral("DOMINIO"), FieldFormat::text(8), Qt::AlignLeft, 34),
+        ListColumn::field(QStringLiteral("Id Rubro"), QStringLiteral("ID_RUBRO"), FieldFormat::integer(6), Qt::AlignRight, 35),
+        tramite,
+        ListColumn::field(QStringLiteral("Sellado"), QStringLiteral("SELLADO"), FieldFormat::amount(14), Qt::AlignRight, 56),
+        ListColumn::field(QStringLiteral("Copias"), QStringLiteral("IMPORTEFOJAS"), FieldFormat::amount(10), Qt::AlignRight, 40),
+        ListColumn::field(QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), FieldFormat::amount(14), Qt::AlignRight, 56),
+    };
+    d.form = [competence](std::shared_ptr<Session> session) -> ProcedureWindow * {
+        return new Sellados_ABM(std::move(session), competence);
+    };
+    return d;
+}
+
+Sellados_Ver::Sellados_Ver(std::shared_ptr<Session> session, Competence competence, QWidget *parent)
+    : Sellados_Ver(std::move(session), competence, std::make_shared<CategoryNames>(categoriesOf(competence)), parent)
+{
+}
+
+Sellados_Ver::Sellados_Ver(std::shared_ptr<Session> session, Competence competence,
+                           std::shared_ptr<CategoryNames> names, QWidget *parent)
+    : ListWindow(std::move(session), definition(competence, names), parent), m_competence(competence),
+      m_names(std::move(names))
+{
+}
+
+bool Sellados_Ver::prepare()
+{
+    // The categories are opened by the list first, so any notice about them is told once.
+    if (!ListWindow::prepare())
+        return false;
+    ProgramState &state = session().state();
+    m_names->open(session().table(categoriesOf(m_competence)).fileName(), state.ownerKey());
+    // Names are read again with the list: a category renamed meanwhile shows its new name.
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [names = m_names] { names->forget(); });
+    return true;
+}
+
+} // namespace dvk

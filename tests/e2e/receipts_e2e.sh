@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The real program in a real window: a fresh working folder, a category, a car
+# receipt and a motorcycle receipt entered with the keyboard, the program
+# closed with "&Salir"; then the files it wrote are checked.
+#   receipts_e2e.sh PROGRAM INSTALLER DUMP
+set -euo pipefail
+APP=$1
+INSTALL=$2
+DUMP=$3
+SHOTS=${DVK_E2E_SHOTS:-$PWD}
+WORK=$(mktemp -d)
+XVFB_PID=
+APP_PID=
+
+cleanup() {
+  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FALLA: $*" >&2; exit 1; }
+
+# A display of our own, whichever number is free.
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+XVFB_PID=$!
+for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
+[[ -s $WORK/display ]] || fail "Xvfb no arrancó"
+export DISPLAY=":$(cat "$WORK/display")"
+
+"$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
+cd "$WORK/wf"
+"$APP" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+MAIN=$(xdotool search --sync --name "Dorvika Sellado" | head -1)
+step() { sleep "${1:-0.4}"; }
+focus_main() { xdotool windowfocus --sync "$MAIN"; step 0.2; }
+keys() { for k in "$@"; do xdotool key "$k"; step 0.15; done; }
+typed() { xdotool type --delay 40 "$1"; step 0.15; }
+tab_in() { typed "$1"; keys Tab; }
+shot() { import -window root "$SHOTS/e2e-$1.png"; }
+click_toolbar() { # x offset of the button within the frame
+  eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+  xdotool mousemove "$((X + $1))" "$((Y + 45))" click 1
+  step 0.8
+}
+
+focus_main
+step 1
+
+# A category through "Rubros": Alt+A opens "&Archivos", Return its first item.
+keys alt+a Return
+step 0.8
+keys alt+a
+step 0.8
+tab_in "10"
+tab_in "Transferencia"
+tab_in "1.5"
+tab_in "VENDEDOR"
+tab_in "COMPRADOR"
+tab_in "TITULAR"
+tab_in "500"
+shot category-form
+keys Return
+step 0.8
+focus_main
+
+# One receipt in each competence, from the toolbar's two list buttons.
+enter_receipt() {
+  local plate=$1 name=$2
+  keys alt+a
+  step 1
+  shot "$3-form-empty"
+  keys Tab                      # order number as proposed
+  tab_in "10/03/2026"           # collection date
+  tab_in "01/03/2026"           # act date
+  keys Tab                      # category lookup button
+  tab_in "10"                   # category
+  tab_in "$plate"
+  tab_in "100000"               # taxable base
+  keys Tab                      # rate from the category
+  keys Tab                      # stamp tax as proposed: 1,500.00
+  keys Tab Tab Tab              # fine, interest, with surcharges
+  keys Tab Tab Tab              # copies, copies fee, total
+  keys Tab                      # CUIT 1 lookup button
+  tab_in "20123456786"
+  tab_in "$name"
+  keys Tab                      # CUIT 2 lookup button
+  tab_in "20000000060"
+  tab_in "GOMEZ ANA"
+  keys Tab                      # condition from the category
+  shot "$3-form"
+  keys Return                   # "Grabar"
+  step 1
+  focus_main
+  shot "$3-list"
+}
+
+click_toolbar 56
+enter_receipt AB123CD "PEREZ JUAN" autos
+click_toolbar 163
+enter_receipt 123ABC "PEREZ JUAN" motos
+
+# "&Salir" closes the frame and every window in it.
+keys alt+s
+for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && { shot stuck; fail "el programa no terminó con &Salir"; }
+wait "$APP_PID" || fail "el programa terminó con error"
+APP_PID=
+
+# What the program wrote.
+grep -q '^\[Main\]' DvkSell2.INI || fail "DvkSell2.INI sin [Main]"
+grep -q '^\[__Dont_Touch_Me__\]' DvkSell2.INI || fail "DvkSell2.INI sin __Dont_Touch_Me__"
+grep -q '^Sectors=0' DvkSell2.INI || fail "DvkSell2.INI sin Sectors=0"
+grep -q '^\[Sellados_ABM\]' DvkSell2.INI || fail "la ficha de sellados no guardó su posición"
+
+autos=$("$DUMP" "$WORK/wf" autos 2026)
+motos=$("$DUMP" "$WORK/wf" motos 2026)
+[[ $autos == "1;AB123CD;10;20123456786;20000000060;1500" ]] || fail "recibo de autos: '$autos'"
+[[ $motos == "1;123ABC;10;20123456786;20000000060;1500" ]] || fail "recibo de motos: '$motos'"
+echo "e2e: 2 passed, 0 failed"

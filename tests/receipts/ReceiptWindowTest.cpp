@@ -1,0 +1,142 @@
+#include "ActiveWindow.h"
+#include "ModalDriver.h"
+#include "ReceiptFixture.h"
+#include "ScriptedMessages.h"
+
+#include "PagedTableModel.h"
+#include "Sellados_ABM.h"
+#include "Sellados_Ver.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest/QTest>
+
+using namespace dvk;
+
+namespace {
+
+// Keys go where the clerk's would: to the control holding the focus, and the
+// reactions they start run before the next key.
+void press(int key, const QString &text = {})
+{
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    if (!text.isEmpty())
+        QTest::keyClicks(focused, text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void typeAndTab(const QString &text) { press(Qt::Key_Tab, text); }
+
+class ReceiptWindow : public ReceiptFixture {
+protected:
+    std::unique_ptr<Sellados_Ver> openList(Competence c)
+    {
+        auto session = std::make_shared<Session>(state);
+        auto list = std::make_unique<Sellados_Ver>(session, c);
+        EXPECT_TRUE(list->prepare());
+        EXPECT_TRUE(showActive(*list));
+        return list;
+    }
+
+    static QString cell(const ListWindow &list, int row, int column)
+    {
+        return list.model()->index(row, column).data().toString();
+    }
+};
+
+} // namespace
+
+// A whole receipt with the keyboard alone: Tab through the form, digits into
+// the dates, amounts and CUITs, Enter on "Grabar".
+TEST_F(ReceiptWindow, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
+{
+    ScriptedMessages script;
+    for (Competence c : {Competence::Cars, Competence::Motorcycles}) {
+        SCOPED_TRACE(c == Competence::Cars ? "cars" : "motorcycles");
+        auto list = openList(c);
+        bool typed = false;
+        whenModal([&](QWidget *modal) {
+            auto *form = modal->findChild<Sellados_ABM *>();
+            ASSERT_NE(form, nullptr);
+            QTest::qWaitForWindowActive(modal);
+            form->control(ReceiptField::OrderNumber)->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::OrderNumber))->text(), "1");
+            typeAndTab({});                                   // order number as proposed
+            typeAndTab("10/03/2026");                         // collection date
+            typeAndTab("01/03/2026");                         // act date
+            typeAndTab({});                                   // category lookup button
+            typeAndTab("10");                                 // category
+            EXPECT_EQ(form->procedureName()->text(), "Transferencia");
+            typeAndTab(c == Competence::Cars ? "AB123CD" : "123ABC");
+            typeAndTab("100000");                             // base
+            typeAndTab({});                                   // rate from the category
+            EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::StampTax))->text(), "1,500.00");
+            typeAndTab({});                                   // stamp tax as proposed
+            typeAndTab({});                                   // fine
+            typeAndTab({});                                   // interest
+            typeAndTab({});                                   // with surcharges
+            typeAndTab("2");                                  // copies
+            typeAndTab({});                                   // copies fee
+            typeAndTab({});                                   // total
+            typeAndTab({});                                   // CUIT 1 lookup button
+            typeAndTab("20123456786");                        // a CUIT in the directory: its name, disabled
+            EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Name1))->text(), "PEREZ JUAN");
+            typeAndTab({});                                   // CUIT 2 lookup button
+            typeAndTab("20000000060");                        // a CUIT not in the directory
+            typeAndTab("GOMEZ ANA");                          // its name, typed
+            typeAndTab({});                                   // condition from the category
+            EXPECT_EQ(QApplication::focusWidget(), form->saveButton());
+            typed = true;
+            press(Qt::Key_Return);
+        });
+        list->add();
+        ASSERT_TRUE(typed);
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        EXPECT_EQ(cell(*list, 0, 0), "1");
+        EXPECT_EQ(cell(*list, 0, 3), c == Competence::Cars ? "AB123CD" : "123ABC");
+        EXPECT_EQ(cell(*list, 0, 5), "Transferencia");
+        EXPECT_EQ(cell(*list, 0, 6), "1,500.00");
+        // Copies priced by each competence's own settings record.
+        EXPECT_EQ(cell(*list, 0, 7), c == Competence::Cars ? "300.00" : "400.00");
+        EXPECT_EQ(cell(*list, 0, 8), c == Competence::Cars ? "1,800.00" : "1,900.00");
+    }
+    // The name typed for the second party is in the directory now.
+    Session s(state);
+    CuitDirectory directory(s);
+    EXPECT_EQ(directory.nameOf("20000000060").value_or(QString()), "GOMEZ ANA");
+}
+
+TEST_F(ReceiptWindow, CancelledInsertGivesItsNumberBack)
+{
+    auto list = openList(Competence::Cars);
+    whenModal([](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(receiptCount(Competence::Cars), 0);
+}
+
+TEST_F(ReceiptWindow, MissingCategoryShowsABlankProcedureName)
+{
+    storeValid();
+    {
+        Session s(state);
+        Table &rub = opened(s, TableId::Rubros);
+        rub.buffer().setInteger("ID", 10);
+        ASSERT_TRUE(rub.fetch("x_id").isDone());
+        ASSERT_TRUE(rub.remove().isDone());
+    }
+    auto list = openList(Competence::Cars);
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(cell(*list, 0, 4), "10");
+    EXPECT_EQ(cell(*list, 0, 5), "");
+    EXPECT_FALSE(list->chooseButton()->isVisible());
+}
