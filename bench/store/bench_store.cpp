@@ -7,41 +7,32 @@
 // The generated file is kept in the folder, so later runs skip generation.
 #include "Date.h"
 #include "Decimal.h"
+#include "ReceiptFile.h"
 #include "Record.h"
 #include "Table.h"
 #include "Tables.h"
+#include "Timing.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-#include <sqlite3.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <random>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace dvk;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
 
-const QString ownerKey = QStringLiteral("sha256:bench:key");
 constexpr int reps = 200;
 constexpr int pageRows = 25;
 constexpr int scanReps = 3;
@@ -50,306 +41,6 @@ constexpr int toolReps = 5;
 const TableDef &receipts()
 {
     return tableDef(TableId::Recibos);
-}
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double timeMs(const std::function<void()> &f)
-{
-    const auto start = Clock::now();
-    f();
-    return msSince(start);
-}
-
-struct Stats {
-    double median = 0, p90 = 0, min = 0, max = 0;
-};
-
-Stats stats(std::vector<double> v)
-{
-    if (v.empty())
-        return {};
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {median, v[std::min(n - 1, size_t(std::ceil(0.9 * double(n))) - 1)], v.front(), v.back()};
-}
-
-void printStats(const char *label, const std::vector<double> &samples, double target = 0)
-{
-    const Stats s = stats(samples);
-    std::printf("  %-52s median %9.3f ms  (min %.3f, p90 %.3f, max %.3f; n=%zu)", label, s.median, s.min, s.p90,
-                s.max, samples.size());
-    if (target > 0)
-        std::printf("  %s", s.median < target ? "under target" : "OVER TARGET");
-    std::printf("\n");
-}
-
-[[noreturn]] void fail(const std::string &what)
-{
-    std::fprintf(stderr, "bench_store: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void require(bool ok, const std::string &what)
-{
-    if (!ok)
-        fail(what);
-}
-
-std::string shellQuoted(const QString &text)
-{
-    std::string out = "'";
-    for (char c : text.toStdString())
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string runCapture(const std::string &command)
-{
-    FILE *p = ::popen(command.c_str(), "r");
-    require(p != nullptr, "cannot run: " + command);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    require(::pclose(p) == 0, "failed: " + command);
-    return out;
-}
-
-double timeCommand(const std::string &command)
-{
-    int status = 0;
-    const double ms = timeMs([&] { status = std::system(command.c_str()); });
-    require(status == 0, "failed: " + command);
-    return ms;
-}
-
-// ---------------------------------------------------------------- generation
-
-struct Generator {
-    std::mt19937_64 rng{20260101};
-
-    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    char letter() { return char('A' + uniform(0, 25)); }
-    char digit() { return char('0' + uniform(0, 9)); }
-
-    // The two plate formats in use: the old ABC123 and the current AB123CD.
-    std::string plate()
-    {
-        std::string p;
-        if (uniform(0, 99) < 55) {
-            p = {letter(), letter(), letter(), digit(), digit(), digit()};
-        } else {
-            p = {letter(), letter(), digit(), digit(), digit(), letter(), letter()};
-        }
-        return p;
-    }
-
-    // 11 digits with the modulo-11 check digit, so the values look like real ones.
-    std::string cuit()
-    {
-        static const int prefixes[] = {20, 20, 20, 23, 24, 27, 27, 30, 33};
-        std::string c = std::to_string(prefixes[uniform(0, 8)]);
-        for (int i = 0; i < 8; ++i)
-            c += digit();
-        static const int weights[] = {5, 4, 3, 2, 7, 6, 5, 4, 3, 2};
-        int sum = 0;
-        for (int i = 0; i < 10; ++i)
-            sum += (c[size_t(i)] - '0') * weights[i];
-        int check = 11 - sum % 11;
-        if (check == 11)
-            check = 0;
-        if (check == 10)
-            check = 9;
-        return c + char('0' + check);
-    }
-};
-
-struct Receipt {
-    std::int64_t number = 0;
-    std::int32_t cobro = 0, acto = 0;
-    int category = 0;
-    std::string plate, cuit1, cuit2, condition;
-    double rate = 0, pages = 0;
-    std::int64_t base = 0, stamp = 0, fine = 0, interest = 0, pagesAmount = 0, total = 0;
-};
-
-const char *const conditions[] = {"COMPRADOR", "VENDEDOR", "PARTES IGUALES"};
-const double rates[] = {0.5, 1.0, 1.2, 1.5, 2.0, 3.0};
-constexpr std::int64_t pageFeeCents = 15000;
-
-// Receipt `number` of `count`: numbers follow the collection day through one
-// year, as the counter issues them, with a few dated some days back.
-Receipt makeReceipt(Generator &g, std::int64_t number, std::int64_t count)
-{
-    static const std::int32_t firstDay = Date::fromYmd(2025, 1, 1).dayNumber();
-    Receipt r;
-    r.number = number;
-    r.cobro = firstDay + std::int32_t((number - 1) * 365 / std::max<std::int64_t>(count, 1));
-    if (g.uniform(0, 99) == 0)
-        r.cobro = std::max(firstDay, r.cobro - g.uniform(1, 5));
-    r.acto = r.cobro - g.uniform(0, 30);
-    r.category = g.uniform(1, 60);
-    r.plate = g.plate();
-    r.cuit1 = g.cuit();
-    r.cuit2 = g.uniform(0, 1) ? g.cuit() : std::string();
-    r.condition = conditions[r.category % 3];
-    r.rate = rates[r.category % 6];
-    // Taxable bases from 100,000.00 to 50,000,000.00, more of the small ones.
-    const double logBase = std::uniform_real_distribution<double>(std::log(1e7), std::log(5e9))(g.rng);
-    r.base = std::int64_t(std::exp(logBase));
-    r.stamp = std::llround(double(r.base) * r.rate / 100.0);
-    if (g.uniform(0, 19) == 0) {
-        r.fine = r.stamp / 10;
-        r.interest = std::llround(double(r.stamp) * 0.03 * g.uniform(1, 12));
-    }
-    r.pages = g.uniform(1, 4);
-    r.pagesAmount = std::int64_t(r.pages) * pageFeeCents;
-    r.total = r.stamp + r.fine + r.interest + r.pagesAmount;
-    return r;
-}
-
-void fillBuffer(Record &b, const Receipt &r)
-{
-    b.setDate("FECHACOBRO", Date::fromDayNumber(r.cobro));
-    b.setDate("FECHAACTO", Date::fromDayNumber(r.acto));
-    b.setInteger("ID_RUBRO", r.category);
-    b.setText("DOMINIO", QString::fromStdString(r.plate));
-    b.setText("CUIT_1", QString::fromStdString(r.cuit1));
-    b.setText("CUIT_2", QString::fromStdString(r.cuit2));
-    b.setText("CONDICION", QString::fromStdString(r.condition));
-    b.setReal("ALICUOTA", r.rate);
-    b.setDecimal("BASEIMPONIBLE", Decimal::fromCents(r.base));
-    b.setDecimal("SELLADO", Decimal::fromCents(r.stamp));
-    b.setDecimal("MULTA", Decimal::fromCents(r.fine));
-    b.setDecimal("INTERESES", Decimal::fromCents(r.interest));
-    b.setReal("FOJAS", r.pages);
-    b.setDecimal("IMPORTEFOJAS", Decimal::fromCents(r.pagesAmount));
-    b.setDecimal("TOTAL", Decimal::fromCents(r.total));
-}
-
-void removeFile(const QString &file)
-{
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(file + QLatin1String(suffix));
-}
-
-// The cached file is usable when the table layer opens it and it holds
-// exactly receipts 1..count. Receipts left by an interrupted add run are dropped.
-bool cachedFileUsable(const QString &file, std::int64_t count)
-{
-    if (!QFileInfo::exists(file))
-        return false;
-    {
-        Table t(receipts());
-        if (!t.open(file, ownerKey).opened())
-            return false;
-    }
-    try {
-        SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
-        SQLite::Statement del(db, "DELETE FROM records WHERE NRORECIBO > ?");
-        del.bind(1, static_cast<std::int64_t>(count));
-        del.exec();
-        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        SQLite::Statement st(db, "SELECT count(*), min(NRORECIBO), max(NRORECIBO) FROM records");
-        st.executeStep();
-        return st.getColumn(0).getInt64() == count && st.getColumn(1).getInt64() == 1
-               && st.getColumn(2).getInt64() == count;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-void generate(const QString &file, std::int64_t count)
-{
-    removeFile(file);
-    {
-        // The table layer lays the file out, so it is exactly what the program opens.
-        Table t(receipts());
-        const OpenOutcome o = t.open(file, ownerKey);
-        require(o.opened(), "the table layer cannot create " + file.toStdString());
-    }
-    SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
-    // Generation only: a crash here just means generating again.
-    db.exec("PRAGMA journal_mode = DELETE");
-    db.exec("PRAGMA synchronous = OFF");
-    db.exec("PRAGMA cache_size = -524288");
-    db.exec("PRAGMA threads = 4");
-
-    // Building the indexes once after the rows is much faster than keeping
-    // five of them up to date row by row; they are rebuilt from their own SQL.
-    std::vector<std::pair<std::string, std::string>> indexes;
-    {
-        SQLite::Statement st(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'records' "
-                                 "AND sql IS NOT NULL");
-        while (st.executeStep())
-            indexes.emplace_back(st.getColumn(0).getString(), st.getColumn(1).getString());
-    }
-    for (const auto &idx : indexes)
-        db.exec("DROP INDEX \"" + idx.first + "\"");
-
-    QStringList cols, marks;
-    for (const FieldDef &f : receipts().fields) {
-        cols << QLatin1Char('"') + f.name + QLatin1Char('"');
-        marks << QStringLiteral("?");
-    }
-    SQLite::Statement insert(db, QStringLiteral("INSERT INTO records (%1) VALUES (%2)")
-                                     .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                     .toStdString());
-    Generator g;
-    constexpr std::int64_t batch = 200000;
-    for (std::int64_t first = 1; first <= count; first += batch) {
-        SQLite::Transaction tx(db);
-        for (std::int64_t n = first; n < first + batch && n <= count; ++n) {
-            const Receipt r = makeReceipt(g, n, count);
-            int i = 1;
-            insert.bind(i++, r.number);
-            insert.bind(i++, r.cobro);
-            insert.bind(i++, r.acto);
-            insert.bind(i++, r.category);
-            insert.bind(i++, r.plate);
-            insert.bind(i++, r.cuit1);
-            insert.bind(i++, r.cuit2);
-            insert.bind(i++, r.condition);
-            insert.bind(i++, r.rate);
-            insert.bind(i++, r.base);
-            insert.bind(i++, r.stamp);
-            insert.bind(i++, r.fine);
-            insert.bind(i++, r.interest);
-            insert.bind(i++, r.pages);
-            insert.bind(i++, r.pagesAmount);
-            insert.bind(i++, r.total);
-            insert.bind(i++, r.stamp);   // SELLADOCALC: the computed stamp, equal unless changed by hand
-            insert.exec();
-            insert.reset();
-        }
-        tx.commit();
-    }
-    for (const auto &idx : indexes)
-        db.exec(idx.second);
-    db.exec("PRAGMA journal_mode = WAL");
-}
-
-// ---------------------------------------------------------------- helpers
-
-std::vector<QString> existingPlates(const QString &file, std::int64_t count, int howMany)
-{
-    SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement st(db, "SELECT DOMINIO FROM records WHERE rowid = ?");
-    std::mt19937_64 rng(7);
-    std::vector<QString> plates;
-    while (int(plates.size()) < howMany) {
-        st.bind(1, static_cast<std::int64_t>(std::uniform_int_distribution<std::int64_t>(1, count)(rng)));
-        if (st.executeStep())
-            plates.push_back(QString::fromStdString(st.getColumn(0).getString()));
-        st.reset();
-    }
-    return plates;
 }
 
 std::string planOf(SQLite::Database &db, const std::string &sql)
@@ -361,43 +52,24 @@ std::string planOf(SQLite::Database &db, const std::string &sql)
     return out;
 }
 
-std::string cpuModel()
-{
-    std::ifstream in("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("model name", 0) == 0)
-            return line.substr(line.find(':') + 2);
-    return "unknown";
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    setProgramName("bench_store");
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dvk-bench");
     const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;
     require(count >= 1000, "at least 1000 receipts");
     require(QDir().mkpath(folder), "cannot create " + folder.toStdString());
-    const QString file = QDir(folder).filePath(QStringLiteral("REC-%1.DVK").arg(count));
+    const QString file = receiptFileName(folder, count);
     const std::string fileArg = shellQuoted(file);
     const std::string sqlSelectAll = "SELECT * FROM records ORDER BY FECHACOBRO, rowid";
 
     std::printf("bench_store: %lld receipts in %s\n", static_cast<long long>(count), qPrintable(file));
-    std::string nproc = runCapture("nproc");
-    while (!nproc.empty() && nproc.back() == '\n')
-        nproc.pop_back();
-    std::printf("machine: nproc %s (%u hardware threads), %s; SQLite library %s\n", nproc.c_str(),
-                std::thread::hardware_concurrency(), cpuModel().c_str(), sqlite3_libversion());
+    printMachine();
 
     // ------------------------------------------------------------ file
-    if (cachedFileUsable(file, count)) {
-        std::printf("generation: skipped, cached file reused\n");
-    } else {
-        const double ms = timeMs([&] { generate(file, count); });
-        require(cachedFileUsable(file, count), "the generated file does not check out");
-        std::printf("generation: %.1f s\n", ms / 1000.0);
-    }
+    ensureReceiptFile(file, count);
     std::printf("file size: %.1f MB\n", double(QFileInfo(file).size()) / 1e6);
 
     Table t(receipts());
@@ -409,14 +81,8 @@ int main(int argc, char **argv)
     const KeyDef &byPlate = *t.def().key("x_Dominio");
     const std::vector<QString> plates = existingPlates(file, count, reps);
 
-    // Reads the whole file once so that every figure, the first one included,
-    // comes from the operating system's cache and not from the disk.
-    {
-        std::ifstream in(file.toStdString(), std::ios::binary);
-        std::vector<char> chunk(1 << 20);
-        while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
-        }
-    }
+    // Every figure, the first one included, comes from the operating system's cache.
+    warmFileCache(file);
 
     // ------------------------------------------------------------ first pages
     std::printf("\nfirst page of %d rows and locating a plate, %d reps each, target < 2 ms\n", pageRows, reps);

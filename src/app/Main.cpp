@@ -44,7 +44,12 @@ Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegis
     qApp->installEventFilter(this);
 }
 
-Main::~Main() = default;
+Main::~Main()
+{
+    // Windows deleted along with the frame must not call back into it.
+    for (QObject *child : m_workspace->findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
 
 QString Main::title(const QString &versionText)
 {
@@ -219,6 +224,8 @@ QMdiSubWindow *Main::start(const QString &procedure)
     if (procedureWindow)
         connect(procedureWindow, &ProcedureWindow::finished, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
     connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
+    // A settings window runs control as it closes: the toolbar shows the registry it left.
+    connect(window, &QObject::destroyed, this, &Main::refreshRegistry);
     sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
     WindowPlacement::attach(sub, procedure, m_placements, entry->resizable);
     sub->show();

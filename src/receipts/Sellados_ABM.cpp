@@ -158,7 +158,7 @@ void Sellados_ABM::build()
     m_party1 = red(new QLabel(this));
     auto *cuit1Row = new QHBoxLayout;
     cuit1Row->addWidget(m_party1);
-    cuit1Row->addWidget(sized(entry(R::Cuit1, F::cuit()), 13));
+    cuit1Row->addWidget(sized(entry(R::Cuit1, F::cuit()), 16));
     cuit1Row->addWidget(cuit1Lookup);
     cuit1Row->addStretch();
     grid->addLayout(cuit1Row, row++, 1, 1, 4);
@@ -172,7 +172,7 @@ void Sellados_ABM::build()
     m_party2->setFont(boldItalic);
     auto *cuit2Row = new QHBoxLayout;
     cuit2Row->addWidget(m_party2);
-    cuit2Row->addWidget(sized(entry(R::Cuit2, F::cuit()), 13));
+    cuit2Row->addWidget(sized(entry(R::Cuit2, F::cuit()), 16));
     cuit2Row->addWidget(cuit2Lookup);
     cuit2Row->addStretch();
     grid->addLayout(cuit2Row, row++, 1, 1, 4);

@@ -1,6 +1,7 @@
 // Prints the receipts of a working folder's files, one per line, for the
 // end-to-end checks: "NRORECIBO;DOMINIO;ID_RUBRO;CUIT_1;CUIT_2;TOTAL".
 //   dvk_receipt_dump FOLDER autos|motos YEAR
+//   dvk_receipt_dump FOLDER cuit -
 #include "Control.h"
 #include "OwnerKey.h"
 #include "Table.h"
@@ -18,6 +19,15 @@ int main(int argc, char **argv)
     if (args.size() != 4)
         return 2;
     const QString folder = args[1];
+    if (args[2] == QLatin1String("cuit")) {
+        Table d(tableDef(TableId::BaseCuit));
+        if (!d.open(fileNames::directory(folder), ownerKey::read(folder)).opened())
+            return 3;
+        d.setToStart(QStringLiteral("x_Cuit"));
+        while (d.next().isDone())
+            std::printf("%s;%s\n", qPrintable(d.buffer().text("CUIT")), qPrintable(d.buffer().text("NOMBRE")));
+        return 0;
+    }
     const bool motos = args[2] == QLatin1String("motos");
     const double year = args[3].toDouble();
     Table t(tableDef(motos ? TableId::RecibosM : TableId::Recibos));

@@ -68,7 +68,7 @@ focus_main
 
 # One receipt in each competence, from the toolbar's two list buttons.
 enter_receipt() {
-  local plate=$1 name=$2
+  local plate=$1 names_known=$2
   keys alt+a
   step 1
   shot "$3-form-empty"
@@ -85,10 +85,10 @@ enter_receipt() {
   keys Tab Tab Tab              # copies, copies fee, total
   keys Tab                      # CUIT 1 lookup button
   tab_in "20123456786"
-  tab_in "$name"
+  [[ $names_known == yes ]] || tab_in "PEREZ JUAN"   # a name found is not typed: its field is closed
   keys Tab                      # CUIT 2 lookup button
   tab_in "20000000060"
-  tab_in "GOMEZ ANA"
+  [[ $names_known == yes ]] || tab_in "GOMEZ ANA"
   keys Tab                      # condition from the category
   shot "$3-form"
   keys Return                   # "Grabar"
@@ -98,9 +98,10 @@ enter_receipt() {
 }
 
 click_toolbar 56
-enter_receipt AB123CD "PEREZ JUAN" autos
+enter_receipt AB123CD no autos
 click_toolbar 163
-enter_receipt 123ABC "PEREZ JUAN" motos
+# The names typed on the car receipt are in the directory for the motorcycle one.
+enter_receipt 123ABC yes motos
 
 # "&Salir" closes the frame and every window in it.
 keys alt+s
@@ -119,4 +120,6 @@ autos=$("$DUMP" "$WORK/wf" autos 2026)
 motos=$("$DUMP" "$WORK/wf" motos 2026)
 [[ $autos == "1;AB123CD;10;20123456786;20000000060;1500" ]] || fail "recibo de autos: '$autos'"
 [[ $motos == "1;123ABC;10;20123456786;20000000060;1500" ]] || fail "recibo de motos: '$motos'"
-echo "e2e: 2 passed, 0 failed"
+cuits=$("$DUMP" "$WORK/wf" cuit - | tr '\n' '|')
+[[ $cuits == "20000000060;GOMEZ ANA|20123456786;PEREZ JUAN|" ]] || fail "directorio de CUIT: '$cuits'"
+echo "e2e: 3 passed, 0 failed"

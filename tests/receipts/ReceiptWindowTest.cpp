@@ -6,6 +6,7 @@
 #include "PagedTableModel.h"
 #include "Sellados_ABM.h"
 #include "Sellados_Ver.h"
+#include "WindowBehaviour.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,8 +32,15 @@ void press(int key, const QString &text = {})
 
 void typeAndTab(const QString &text) { press(Qt::Key_Tab, text); }
 
-class ReceiptWindow : public ReceiptFixture {
+class ReceiptScreens : public ReceiptFixture {
 protected:
+    void SetUp() override
+    {
+        ReceiptFixture::SetUp();
+        // The keys as the program has them: Enter moves on, and presses a button.
+        installWindowBehaviour(*qApp);
+    }
+
     std::unique_ptr<Sellados_Ver> openList(Competence c)
     {
         auto session = std::make_shared<Session>(state);
@@ -52,7 +60,7 @@ protected:
 
 // A whole receipt with the keyboard alone: Tab through the form, digits into
 // the dates, amounts and CUITs, Enter on "Grabar".
-TEST_F(ReceiptWindow, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
+TEST_F(ReceiptScreens, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
 {
     ScriptedMessages script;
     for (Competence c : {Competence::Cars, Competence::Motorcycles}) {
@@ -87,8 +95,14 @@ TEST_F(ReceiptWindow, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
             typeAndTab("20123456786");                        // a CUIT in the directory: its name, disabled
             EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Name1))->text(), "PEREZ JUAN");
             typeAndTab({});                                   // CUIT 2 lookup button
-            typeAndTab("20000000060");                        // a CUIT not in the directory
-            typeAndTab("GOMEZ ANA");                          // its name, typed
+            typeAndTab("20000000060");
+            if (c == Competence::Cars) {
+                typeAndTab("GOMEZ ANA");                      // not in the directory: its name is typed
+            } else {
+                // The name typed on the car receipt is found for the motorcycle one.
+                EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Name2))->text(), "GOMEZ ANA");
+                EXPECT_FALSE(form->control(ReceiptField::Name2)->isEnabled());
+            }
             typeAndTab({});                                   // condition from the category
             EXPECT_EQ(QApplication::focusWidget(), form->saveButton());
             typed = true;
@@ -111,7 +125,7 @@ TEST_F(ReceiptWindow, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
     EXPECT_EQ(directory.nameOf("20000000060").value_or(QString()), "GOMEZ ANA");
 }
 
-TEST_F(ReceiptWindow, CancelledInsertGivesItsNumberBack)
+TEST_F(ReceiptScreens, CancelledInsertGivesItsNumberBack)
 {
     auto list = openList(Competence::Cars);
     whenModal([](QWidget *modal) {
@@ -124,7 +138,7 @@ TEST_F(ReceiptWindow, CancelledInsertGivesItsNumberBack)
     EXPECT_EQ(receiptCount(Competence::Cars), 0);
 }
 
-TEST_F(ReceiptWindow, MissingCategoryShowsABlankProcedureName)
+TEST_F(ReceiptScreens, MissingCategoryShowsABlankProcedureName)
 {
     storeValid();
     {

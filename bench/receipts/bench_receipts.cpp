@@ -1,0 +1,390 @@
+// Times the receipt form's rules and the table layer on a large generated
+// receipt file, without painting: opening the form for insert (the order
+// number reserved), the field reactions as a clerk fills the receipt,
+// storing it after every check, the list back after the store, and the
+// receipt list's first page.
+//
+//   bench_receipts [folder [receipts [reps]]]     default /tmp/dvk-bench 1000000 200
+//
+// The receipt file is the one bench_store uses; the receipts stored here are
+// removed at the end. The categories, the registry settings and the CUIT
+// directory are small files made again on every run in <folder>/receipts.
+#include "CategoryNames.h"
+#include "Competence.h"
+#include "CuitCheck.h"
+#include "Date.h"
+#include "Decimal.h"
+#include "ListBench.h"
+#include "PagedTableModel.h"
+#include "PlateCheck.h"
+#include "ProgramState.h"
+#include "ReceiptFile.h"
+#include "ReceiptRules.h"
+#include "ReceiptWindow.h"
+#include "Session.h"
+#include "Table.h"
+#include "Tables.h"
+#include "Timing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace dvk;
+using namespace bench;
+
+namespace {
+
+constexpr double formTarget = 20.0;
+constexpr double listTarget = 50.0;
+constexpr int directoryEntries = 2000;
+constexpr int listReps = 50;
+constexpr int freshSessionReps = 50;
+
+// The day the benchmark's receipts are collected: the last of the generated year.
+const Date today = Date::fromYmd(2025, 12, 31);
+
+// The window side of the form. With valid receipts nothing should be asked;
+// whatever is, is counted and answered with the first button.
+class BenchWindow : public ReceiptWindow {
+public:
+    int ask(const OwnMessage &m) override
+    {
+        asked.push_back(m.text);
+        return 1;
+    }
+    bool pickCategory() override
+    {
+        ++categoryLists;
+        return false;
+    }
+    QString pickCuit(int) override
+    {
+        ++cuitPickers;
+        return {};
+    }
+    void focusField(ReceiptField) override { ++focusMoves; }
+    void redisplay() override {}
+
+    std::vector<QString> asked;
+    int categoryLists = 0, cuitPickers = 0, focusMoves = 0;
+};
+
+// What the clerk types for one receipt.
+struct Typed {
+    int category = 0;
+    int actDaysBefore = 0;
+    QString plate, cuit1, cuit2, name1, name2;   // a name only for a CUIT not in the directory
+    std::int64_t baseCents = 0;
+    int copies = 0;
+};
+
+void makeSmallFiles(const QString &dir, const QString &categories, const QString &directory, const QString &settings,
+                    std::vector<std::string> &knownCuits)
+{
+    require(QDir().mkpath(dir), "cannot create " + dir.toStdString());
+    for (const QString &f : {categories, directory, settings})
+        removeFile(f);
+    {
+        Table t(tableDef(TableId::Rubros));
+        require(t.open(categories, ownerKey).opened(), "cannot create the categories");
+        Table::Transaction tx(t);
+        Generator g;   // the same categories as the first of the large category file
+        for (int n = 1; n <= receiptCategories; ++n) {
+            t.clearBuffer();
+            fillBuffer(t.buffer(), makeCategory(g, n));
+            require(t.add().isDone(), "cannot add a category");
+        }
+        require(tx.commit().isDone(), "cannot store the categories");
+    }
+    {
+        Table t(tableDef(TableId::Dorvika));
+        require(t.open(settings, ownerKey).opened(), "cannot create the registry settings");
+        struct Mark {
+            const char *mark;
+            double code;
+            std::int64_t copyCents;
+        };
+        // Registry codes below 30000 check car plates on the car form.
+        for (const Mark &m : {Mark{"*", 1234, 15000}, Mark{"&", 23000, 20000}}) {
+            t.clearBuffer();
+            t.buffer().setText("DORVIKA", QString::fromLatin1(m.mark));
+            t.buffer().setReal("CODIGO", m.code);
+            t.buffer().setText("REGISTRO", QStringLiteral("REGISTRO DE PRUEBA"));
+            t.buffer().setDecimal("VALORFOJA", Decimal::fromCents(m.copyCents));
+            t.buffer().setReal("ANO", 2025);
+            require(t.add().isDone(), "cannot add a settings record");
+        }
+    }
+    {
+        Table t(tableDef(TableId::BaseCuit));
+        require(t.open(directory, ownerKey).opened(), "cannot create the CUIT directory");
+        Table::Transaction tx(t);
+        Generator g;
+        g.rng.seed(555);
+        for (int i = 0; i < directoryEntries; ++i) {
+            const std::string cuit = g.cuit();
+            t.clearBuffer();
+            t.buffer().setText("CUIT", QString::fromStdString(cuit));
+            t.buffer().setText("NOMBRE", QStringLiteral("CONTRIBUYENTE %1").arg(i + 1));
+            require(t.add().isDone(), "cannot add a directory entry");
+            knownCuits.push_back(cuit);
+        }
+        require(tx.commit().isDone(), "cannot store the directory");
+    }
+}
+
+// Receipt i of the run: half of them with a first party already in the
+// directory, the other half with two new parties whose names the clerk types.
+Typed typedReceipt(Generator &g, const std::vector<std::string> &knownCuits, int i, std::int64_t count)
+{
+    const Receipt r = makeReceipt(g, count, count);
+    Typed t;
+    t.category = r.category;
+    t.actDaysBefore = std::min(20, r.cobro - r.acto);
+    t.plate = QString::fromStdString(r.plate);
+    const bool known = i % 2 == 0;
+    t.cuit1 = QString::fromStdString(known ? knownCuits[size_t(g.uniform(0, directoryEntries - 1))] : r.cuit1);
+    // Every receipt has a second party: without one the form asks whether to go on.
+    t.cuit2 = QString::fromStdString(known ? knownCuits[size_t(g.uniform(0, directoryEntries - 1))]
+                                           : (r.cuit2.empty() ? g.cuit() : r.cuit2));
+    if (!known) {
+        t.name1 = QStringLiteral("COMPRADOR NUEVO %1").arg(i);
+        t.name2 = QStringLiteral("VENDEDOR NUEVO %1").arg(i);
+    }
+    t.baseCents = r.base;
+    t.copies = int(r.pages);
+    return t;
+}
+
+// The clerk tabs through the form: the window reports every arrival, and
+// every departure from a field whose value changed.
+void fillAsClerk(ReceiptRules &rules, const Typed &t)
+{
+    using F = ReceiptField;
+    Record &r = rules.receipt();
+    auto type = [&](F field, const std::function<void()> &set) {
+        rules.enter(field);
+        set();
+        require(rules.leave(field), "a field reaction stopped at field " + std::to_string(int(field)));
+    };
+    auto pass = [&](F field) { rules.enter(field); };
+
+    pass(F::OrderNumber);
+    pass(F::CollectionDate);   // today, proposed on arrival
+    type(F::ActDate, [&] { r.setDate("FECHAACTO", r.date("FECHACOBRO").addDays(-t.actDaysBefore)); });
+    pass(F::CategoryLookup);
+    type(F::CategoryId, [&] { r.setInteger("ID_RUBRO", t.category); });
+    type(F::Plate, [&] { r.setText("DOMINIO", t.plate); });
+    type(F::Base, [&] { r.setDecimal("BASEIMPONIBLE", Decimal::fromCents(t.baseCents)); });
+    pass(F::Rate);
+    type(F::StampTax, [] {});   // the proposal accepted
+    pass(F::Fine);
+    pass(F::Interest);
+    pass(F::StampTaxWithSurcharges);
+    type(F::Copies, [&] { r.setReal("FOJAS", t.copies); });
+    type(F::CopiesFee, [] {});
+    pass(F::Total);
+    pass(F::Cuit1Lookup);
+    type(F::Cuit1, [&] { r.setText("CUIT_1", t.cuit1); });
+    if (rules.nameEnabled(1) && !t.name1.isEmpty())
+        rules.setName(1, t.name1);
+    pass(F::Cuit2Lookup);
+    type(F::Cuit2, [&] { r.setText("CUIT_2", t.cuit2); });
+    if (rules.nameEnabled(2) && !t.name2.isEmpty())
+        rules.setName(2, t.name2);
+    pass(F::Condition);
+}
+
+// The stored receipt agrees with what was typed and its amounts add up.
+void checkStored(Table &receipts, std::int64_t number, const Typed &t, Decimal copyPrice)
+{
+    receipts.clearBuffer();
+    receipts.buffer().setInteger("NRORECIBO", number);
+    require(receipts.fetch("x_Recibo").isDone(), "stored receipt not found");
+    const Record &r = receipts.buffer();
+    const Decimal tax = r.decimal("SELLADO");
+    require(r.date("FECHACOBRO") == today && r.integer("ID_RUBRO") == t.category && r.text("DOMINIO") == t.plate
+                && r.text("CUIT_1") == t.cuit1 && r.text("CUIT_2") == t.cuit2,
+            "the stored receipt differs from the typed one");
+    require(tax > Decimal() && r.decimal("MULTA").isZero() && r.decimal("INTERESES").isZero(), "unexpected amounts");
+    require(r.decimal("IMPORTEFOJAS") == Decimal::roundToCents(t.copies * copyPrice.toDouble()), "copies fee");
+    require(r.decimal("SELLADOCALC") == tax && r.decimal("TOTAL") == tax + r.decimal("IMPORTEFOJAS"),
+            "the amounts do not add up");
+    require(r.real("ALICUOTA") == rateOf(t.category) && r.text("CONDICION") == QLatin1String(conditionOf(t.category)),
+            "the category's terms were not taken");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setProgramName("bench_receipts");
+    QCoreApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dvk-bench");
+    const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;
+    const int reps = argc > 3 ? std::atoi(argv[3]) : 200;
+    require(count >= 1000, "at least 1000 receipts");
+    require(reps >= 2, "at least two repetitions");
+    require(QDir().mkpath(folder), "cannot create " + folder.toStdString());
+    const QString receiptFile = receiptFileName(folder, count);
+    const QString small = QDir(folder).filePath(QStringLiteral("receipts"));
+    const QString categoryFile = QDir(small).filePath(QStringLiteral("Rubros.DVK"));
+    const QString directoryFile = QDir(small).filePath(QStringLiteral("BaseCuit.DVK"));
+    const QString settingsFile = QDir(small).filePath(QStringLiteral("DORVIKA.TPS"));
+
+    std::printf("bench_receipts: %lld receipts in %s, %d receipts stored\n", static_cast<long long>(count),
+                qPrintable(receiptFile), reps);
+    printMachine();
+    ensureReceiptFile(receiptFile, count);
+    std::vector<std::string> knownCuits;
+    makeSmallFiles(small, categoryFile, directoryFile, settingsFile, knownCuits);
+    std::printf("small files in %s: %d categories, %d directory entries, settings \"*\" and \"&\"\n",
+                qPrintable(small), receiptCategories, directoryEntries);
+    warmFileCache(receiptFile);
+
+    ProgramState state;
+    state.setOwnerKey(ownerKey);
+    state.setFileName(TableId::Recibos, receiptFile);
+    state.setFileName(TableId::Rubros, categoryFile);
+    state.setFileName(TableId::RubrosM, categoryFile);
+    state.setFileName(TableId::BaseCuit, directoryFile);
+    state.setFileName(TableId::Dorvika, settingsFile);
+
+    BenchWindow window;
+    // The list's session: the form opened from the list works on it, so its
+    // tables are open before the first form.
+    auto session = std::make_unique<Session>(state);
+    for (TableId id : ReceiptRules::tablesNeeded(Competence::Cars)) {
+        const OpenOutcome o = session->open(id);
+        require(o.opened() && o.messages.empty(), "cannot open " + tableDef(id).name.toStdString());
+    }
+    Table &receipts = session->table(TableId::Recibos);
+    auto names = std::make_shared<CategoryNames>(TableId::Rubros);
+    require(names->open(categoryFile, ownerKey), "cannot open the category names");
+    // The list behind the form, as it stands when the clerk presses "add".
+    auto list = makeList(receipts, receiptListColumns(names), names);
+    list->setKey(QStringLiteral("x_FechaCobro"));
+    readVisibleFrom(*list, 0);
+
+    // ------------------------------------------------------------ insert and store
+    std::printf("\n%d receipts: form opened for insert, filled as a clerk does, stored (target < %.0f ms)\n", reps,
+                formTarget);
+    std::vector<double> opening, filling, saving, savingKnown, savingNew, back, backReload, backRowOf;
+    Generator g;
+    g.rng.seed(4242);
+    Decimal copyPrice;
+    for (int i = 0; i < reps; ++i) {
+        const Typed typed = typedReceipt(g, knownCuits, i, count);
+        require(plateFormatOk(typed.plate, PlateSet::Cars) && cuitCheckDigitOk(typed.cuit1)
+                    && cuitCheckDigitOk(typed.cuit2),
+                "the benchmark made an invalid receipt");
+        const auto start = Clock::now();
+        ReceiptRules rules(*session, Competence::Cars, window);
+        rules.setClock([] { return today; });
+        require(rules.open(Request::Insert).isDone(), "the form cannot open for insert");
+        const auto opened = Clock::now();
+        const std::int64_t number = rules.receipt().integer("NRORECIBO");
+        require(number == count + 1 + i, "unexpected order number " + std::to_string(number));
+        require(rules.plateSet() == PlateSet::Cars, "the settings chose the motorcycle plates");
+        copyPrice = rules.copyPrice();
+        fillAsClerk(rules, typed);
+        const auto filled = Clock::now();
+        const ReceiptRules::SaveOutcome outcome = rules.save();
+        const auto stored = Clock::now();
+        require(outcome.kind == ReceiptRules::SaveOutcome::Kind::Stored,
+                "the receipt was not stored (outcome " + std::to_string(int(outcome.kind)) + ", field "
+                    + std::to_string(int(outcome.field)) + ")");
+        opening.push_back(msBetween(start, opened));
+        filling.push_back(msBetween(opened, filled));
+        saving.push_back(msBetween(filled, stored));
+        (typed.name1.isEmpty() ? savingKnown : savingNew).push_back(saving.back());
+
+        // Back in the list, as it does after a completed form: counts again,
+        // finds the new receipt's row and shows it.
+        const Record written = receipts.buffer();
+        const auto backStart = Clock::now();
+        list->reload();
+        const auto reloaded = Clock::now();
+        const int row = list->rowOf(written);
+        const auto found = Clock::now();
+        require(row >= 0 && list->recordAt(row)->rowId() == written.rowId(), "the list lost the new receipt");
+        readVisibleFrom(*list, std::max(0, std::min(row - visibleRows / 2, list->rowCount() - visibleRows)));
+        back.push_back(msSince(backStart));
+        backReload.push_back(msBetween(backStart, reloaded));
+        backRowOf.push_back(msBetween(reloaded, found));
+
+        checkStored(receipts, number, typed, copyPrice);
+    }
+    printStats("open(Insert): settings, number reserved, category", opening, formTarget, true);
+    printStats("field reactions while filling (enter/leave)", filling);
+    printStats("save(): checks, directory, final pass, store", saving, formTarget, true);
+    printStats("  both parties in the directory", savingKnown);
+    printStats("  two new parties, added to the directory", savingNew);
+    printStats("back in the list: reload, rowOf, its rows ready", back, listTarget, true);
+    printStats("  of it reload (counts the receipts)", backReload);
+    printStats("  of it rowOf the new receipt (counts those before)", backRowOf);
+    std::printf("  window: %zu questions asked, %d category lists, %d CUIT pickers, %d focus moves\n",
+                window.asked.size(), window.categoryLists, window.cuitPickers, window.focusMoves);
+    for (size_t i = 0; i < std::min<size_t>(window.asked.size(), 5); ++i)
+        std::printf("    asked: %s\n", qPrintable(window.asked[i]));
+    require(window.asked.empty() && window.focusMoves == 0, "a valid receipt raised a question");
+    list.reset();
+
+    // A form on a new session opens its four tables itself.
+    {
+        std::vector<double> fresh, cancel;
+        for (int i = 0; i < freshSessionReps; ++i) {
+            const auto start = Clock::now();
+            Session own(state);
+            ReceiptRules rules(own, Competence::Cars, window);
+            rules.setClock([] { return today; });
+            require(rules.open(Request::Insert).isDone(), "the form cannot open for insert");
+            fresh.push_back(msSince(start));
+            cancel.push_back(timeMs([&] { require(rules.cancel().isDone(), "cancel failed"); }));
+        }
+        printStats("open(Insert) on a new session (opens four tables)", fresh, formTarget, true);
+        printStats("  cancel(): frees the reserved number", cancel);
+    }
+
+    // ------------------------------------------------------------ receipt list
+    std::printf("\nreceipt list by x_FechaCobro, the \"Tramite\" column looked up: model, setKey, first %d rows "
+                "ready\n",
+                visibleRows);
+    {
+        std::vector<double> page;
+        for (int i = 0; i < listReps; ++i)
+            page.push_back(timeMs([&] {
+                auto m = makeList(receipts, receiptListColumns(names), names);
+                m->setKey(QStringLiteral("x_FechaCobro"));
+                readVisibleFrom(*m, 0);
+            }));
+        printStats("on the session's open table, fresh model", page, listTarget, true);
+        std::vector<double> fresh;
+        for (int i = 0; i < listReps; ++i)
+            fresh.push_back(timeMs([&] {
+                Table t(tableDef(TableId::Recibos));
+                require(t.open(receiptFile, ownerKey).opened(), "cannot open the receipts");
+                auto own = std::make_shared<CategoryNames>(TableId::Rubros);
+                require(own->open(categoryFile, ownerKey), "cannot open the category names");
+                auto m = makeList(t, receiptListColumns(own), own);
+                m->setKey(QStringLiteral("x_FechaCobro"));
+                readVisibleFrom(*m, 0);
+            }));
+        printStats("with a fresh Table and names opened", fresh, listTarget, true);
+    }
+
+    session.reset();
+    names.reset();
+    require(cachedFileUsable(receiptFile, count), "cannot remove the receipts added by the benchmark");
+    std::printf("\nthe receipts added by the benchmark were removed; the file is ready for the next run\n");
+    return 0;
+}

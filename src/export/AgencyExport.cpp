@@ -1,0 +1,84 @@
+#include "AgencyExport.h"
+
+#include "AgencyFileWriter.h"
+#include "LineFile.h"
+#include "LiquidationPass.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+
+namespace dvk {
+
+QString AgencyExport::fileName(const QString &workingFolder, std::uint16_t registry, double year, std::uint8_t period)
+{
+    const QString name = QStringLiteral("%1-%2-%3.csv")
+                             .arg(registry)
+                             .arg(static_cast<long long>(std::trunc(year)))
+                             .arg(period);
+    return QDir::toNativeSeparators(QDir(workingFolder).filePath(QStringLiteral("ATER/") + name));
+}
+
+AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters &p)
+{
+    return run(session, p, [](const QString &, const Pass &pass) {
+        return pass(nullptr).kind != PassOutcome::Kind::Cancelled;
+    });
+}
+
+AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters &p, const PassRunner &runner)
+{
+    using Kind = Outcome::Kind;
+    for (TableId id : {TableId::Dorvika, TableId::Periodos, TableId::Recibos, TableId::RecibosM}) {
+        const OpenOutcome opened = session.open(id);
+        if (!opened.opened())
+            return {Kind::Failed, opened.fatal};
+    }
+
+    // The file first: without its folder nothing is touched.
+    LineFile file(p.fileName);
+    if (const Result opened = file.open(); opened.isFailed())
+        return {Kind::FileNotOpened, opened.error()};
+
+    Table &periods = session.table(TableId::Periodos);
+    Table::Transaction transaction(periods);
+    if (transaction.started().isFailed())
+        return {Kind::Failed, transaction.started().error()};
+
+    const auto step = [&](const QString &procedure, const Pass &pass) -> std::optional<Outcome> {
+        PassOutcome outcome;
+        const bool finished = runner(procedure, [&](Progress *progress) { return outcome = pass(progress); });
+        // A cancel that came as the pass was ending still cancels the export.
+        if (!finished)
+            return Outcome{Kind::Cancelled, std::nullopt};
+        switch (outcome.kind) {
+        case PassOutcome::Kind::Completed: return std::nullopt;
+        case PassOutcome::Kind::Cancelled: return Outcome{Kind::Cancelled, std::nullopt};
+        case PassOutcome::Kind::ReadFailed: return Outcome{Kind::Failed, outcome.error};
+        case PassOutcome::Kind::StoreFailed: return Outcome{Kind::PeriodNotStored, outcome.error};
+        case PassOutcome::Kind::WriteFailed: return Outcome{Kind::WriteFailed, outcome.error};
+        }
+        return std::nullopt;
+    };
+
+    const LiquidationPass liquidation[] = {LiquidationPass::exportar_cabecera(), LiquidationPass::exportar_cabeceram()};
+    for (const LiquidationPass &pass : liquidation)
+        if (auto stopped = step(pass.procedure(), [&](Progress *progress) { return pass.run(session, p.period, progress); }))
+            return *stopped;
+    const AgencyFileWriter writers[] = {AgencyFileWriter::exportar(), AgencyFileWriter::exportarm()};
+    for (const AgencyFileWriter &writer : writers)
+        if (auto stopped = step(writer.procedure(), [&](Progress *progress) { return writer.run(session, p, file, progress); }))
+            return *stopped;
+
+    // The file takes its name before the figures are committed, so that a
+    // failure of either leaves neither.
+    if (const Result completed = file.commit(); completed.isFailed())
+        return {Kind::WriteFailed, completed.error()};
+    if (const Result committed = transaction.commit(); committed.isFailed()) {
+        QFile::remove(p.fileName);
+        return {Kind::PeriodNotStored, committed.error()};
+    }
+    return {Kind::Exported, std::nullopt};
+}
+
+} // namespace dvk

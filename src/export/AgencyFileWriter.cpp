@@ -1,0 +1,101 @@
+#include "AgencyFileWriter.h"
+
+#include "AgencyLine.h"
+#include "Progress.h"
+#include "ReceiptRange.h"
+
+namespace dvk {
+namespace {
+
+// The settings record of a competence; a missing one reads as empty.
+Result readSettings(Table &settings, Competence competence)
+{
+    settings.clearBuffer();
+    settings.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(competence));
+    const Result r = settings.fetch(QStringLiteral("x_Id"));
+    if (r.isMissing())
+        settings.clearBuffer();
+    return r.isFailed() ? r : Result::done();
+}
+
+} // namespace
+
+AgencyFileWriter AgencyFileWriter::exportar() { return AgencyFileWriter(Competence::Cars); }
+AgencyFileWriter AgencyFileWriter::exportarm() { return AgencyFileWriter(Competence::Motorcycles); }
+
+QString AgencyFileWriter::procedure() const
+{
+    return m_competence == Competence::Cars ? QStringLiteral("exportar") : QStringLiteral("exportarm");
+}
+
+PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, LineFile &file, Progress *progress) const
+{
+    const TableId receiptsId = receiptsOf(m_competence);
+    for (TableId id : {TableId::Dorvika, TableId::Periodos, receiptsId}) {
+        const OpenOutcome opened = session.open(id);
+        if (!opened.opened())
+            return PassOutcome::failed(PassOutcome::Kind::ReadFailed, *opened.fatal);
+    }
+    Table &settings = session.table(TableId::Dorvika);
+
+    if (m_competence == Competence::Cars) {
+        if (const Result r = readSettings(settings, Competence::Cars); r.isFailed())
+            return PassOutcome::failed(PassOutcome::Kind::ReadFailed, r.error());
+        Table &periods = session.table(TableId::Periodos);
+        periods.clearBuffer();
+        periods.buffer().setReal(QStringLiteral("ANIO"), p.period.year);
+        periods.buffer().setInteger(QStringLiteral("SEMANA"), p.period.period);
+        const Result read = periods.fetch(QStringLiteral("x_Anio_Semana"));
+        if (read.isFailed())
+            return PassOutcome::failed(PassOutcome::Kind::ReadFailed, read.error());
+        if (read.isMissing()) {
+            // Only when the writer runs without the liquidation before it.
+            periods.clearBuffer();
+            periods.buffer().setReal(QStringLiteral("ANIO"), p.period.year);
+            periods.buffer().setInteger(QStringLiteral("SEMANA"), p.period.period);
+        }
+        const Result written = file.append(AgencyLine::finished(AgencyLine::header(settings.buffer(), periods.buffer()), p.decimales));
+        if (written.isFailed())
+            return PassOutcome::failed(PassOutcome::Kind::WriteFailed, written.error());
+    }
+
+    if (const Result r = readSettings(settings, m_competence); r.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, r.error());
+    const std::int64_t copiesCategory = settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS"));
+
+    ReceiptRange range(session.table(receiptsId), p.period.from, p.period.to);
+    Result counted = Result::done();
+    const std::int64_t total = range.count(&counted);
+    if (counted.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, counted.error());
+    if (progress)
+        progress->setTotal(total);
+
+    const int iTotal = session.table(receiptsId).def().fieldIndex(QStringLiteral("TOTAL"));
+    std::int64_t done = 0;
+    bool cancelled = false;
+    Result written = Result::done();
+    const Result read = range.forEach([&](const Record &r) {
+        if (!std::get<Decimal>(r.value(iTotal)).isZero()) {
+            written = file.append(AgencyLine::finished(AgencyLine::charge(r), p.decimales));
+            if (written.isDone() && AgencyLine::hasCopiesLine(r, copiesCategory))
+                written = file.append(AgencyLine::finished(AgencyLine::copies(r, copiesCategory), p.decimales));
+            if (written.isFailed())
+                return false;
+        }
+        if (progress && !progress->advance(++done)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (read.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, read.error());
+    if (written.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::WriteFailed, written.error());
+    if (cancelled)
+        return PassOutcome::cancelled();
+    return PassOutcome::completed();
+}
+
+} // namespace dvk

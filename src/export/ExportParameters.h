@@ -1,0 +1,23 @@
+#pragma once
+
+#include "LiquidationInput.h"
+#include "ProgramState.h"
+
+#include <QString>
+
+namespace dvk {
+
+// What one run of the agency export works with, taken from the globals
+// once when it starts.
+struct ExportParameters {
+    LiquidationInput period;
+    QString decimales;   // GLO:DECIMALES: "C" turns every point of a line into a comma
+    QString fileName;    // ARC:EXPORTAR
+
+    static ExportParameters fromState(const ProgramState &state)
+    {
+        return {LiquidationInput::fromState(state), state.decimales(), state.fileName(TableId::Exportar)};
+    }
+};
+
+} // namespace dvk

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AgencyExport.h"
+#include "FieldEdit.h"
+#include "ProcedureWindow.h"
+
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace dvk {
+
+// The export dialog: the period, year, decimal separator and dates of the
+// agency file, edited straight in the globals. Entering "Período:" or
+// "Año:" empties the dates; accepting "Año:" copies in the period's dates;
+// the focus entering "Exportar" builds the file name. "Exportar" checks the
+// dates, runs the export and closes the window.
+class Exportar_Elige : public ProcedureWindow {
+    Q_OBJECT
+public:
+    explicit Exportar_Elige(std::shared_ptr<Session> session, QWidget *parent = nullptr);
+
+    bool prepare() override;
+    bool resizable() const override { return false; }
+
+    // "Exportar" pressed.
+    void exportFile();
+
+    FieldEdit *periodEdit() const { return m_period; }
+    FieldEdit *yearEdit() const { return m_year; }
+    QRadioButton *pointButton() const { return m_point; }
+    QRadioButton *commaButton() const { return m_comma; }
+    FieldEdit *fromEdit() const { return m_from; }
+    FieldEdit *toEdit() const { return m_to; }
+    FieldEdit *depositEdit() const { return m_deposit; }
+    QPushButton *exportButton() const { return m_export; }
+    QPushButton *closeButton() const { return m_close; }
+    QLabel *fileNameLabel() const { return m_fileName; }
+
+    // How each pass runs; by default off the GUI thread with its progress window.
+    void setPassRunner(AgencyExport::PassRunner runner) { m_runner = std::move(runner); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void build();
+    // The globals as the fields show them.
+    void display();
+    void emptyDates();
+    void lookUpPeriod();
+    void buildFileName();
+    // Writes one entry into its global; false, with the focus back on it, when refused.
+    bool commit(FieldEdit *edit);
+    bool commitAll();
+    void tellNothingExported();
+
+    FieldEdit *m_period = nullptr;
+    FieldEdit *m_year = nullptr;
+    QRadioButton *m_point = nullptr;
+    QRadioButton *m_comma = nullptr;
+    FieldEdit *m_from = nullptr;
+    FieldEdit *m_to = nullptr;
+    FieldEdit *m_deposit = nullptr;
+    QPushButton *m_export = nullptr;
+    QPushButton *m_close = nullptr;
+    QLabel *m_fileName = nullptr;
+    AgencyExport::PassRunner m_runner;
+    bool m_exporting = false;
+};
+
+} // namespace dvk

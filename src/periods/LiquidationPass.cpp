@@ -1,0 +1,149 @@
+#include "LiquidationPass.h"
+
+#include "Progress.h"
+#include "ReceiptRange.h"
+
+namespace dvk {
+namespace {
+
+struct Sums {
+    std::int64_t taken = 0;
+    std::int64_t copiesRows = 0;
+    Decimal base;
+    Decimal tax;
+};
+
+const QString periodKey = QStringLiteral("x_Anio_Semana");
+
+void addReal(Record &r, const QString &field, double value) { r.setReal(field, r.real(field) + value); }
+void addDecimal(Record &r, const QString &field, Decimal value) { r.setDecimal(field, r.decimal(field) + value); }
+
+StandardMessage storeFailure(const Table &t, const QString &error)
+{
+    StandardMessage m;
+    m.id = StdMsg::UpdateError;
+    m.file = t.fileName();
+    m.errorText = error;
+    return m;
+}
+
+} // namespace
+
+LiquidationPass LiquidationPass::exportar_cabecera() { return LiquidationPass(Competence::Cars); }
+LiquidationPass LiquidationPass::exportar_cabeceram() { return LiquidationPass(Competence::Motorcycles); }
+
+QString LiquidationPass::procedure() const
+{
+    return m_competence == Competence::Cars ? QStringLiteral("exportar_cabecera") : QStringLiteral("exportar_cabeceram");
+}
+
+PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input, Progress *progress) const
+{
+    const TableId receiptsId = receiptsOf(m_competence);
+    for (TableId id : {TableId::Dorvika, TableId::Periodos, receiptsId}) {
+        const OpenOutcome opened = session.open(id);
+        if (!opened.opened())
+            return PassOutcome::failed(PassOutcome::Kind::ReadFailed, *opened.fatal);
+    }
+
+    Table &settings = session.table(TableId::Dorvika);
+    settings.clearBuffer();
+    settings.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
+    const Result settingsRead = settings.fetch(QStringLiteral("x_Id"));
+    if (settingsRead.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, settingsRead.error());
+    const std::int64_t copiesCategory =
+        settingsRead.isDone() ? settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS")) : 0;
+
+    // A missing period starts with its year and number alone, nothing of a
+    // period the session read before.
+    Table &periods = session.table(TableId::Periodos);
+    periods.clearBuffer();
+    periods.buffer().setReal(QStringLiteral("ANIO"), input.year);
+    periods.buffer().setInteger(QStringLiteral("SEMANA"), input.period);
+    const Result periodRead = periods.fetch(periodKey);
+    if (periodRead.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, periodRead.error());
+    const bool exists = periodRead.isDone();
+    if (exists && m_competence == Competence::Cars) {
+        Record &p = periods.buffer();
+        for (const char *f : {"FILAS", "FILASAUTOS", "FILASMOTOS"})
+            p.setReal(QString::fromLatin1(f), 0);
+        for (const char *f : {"BASE", "SELLADOS", "BASEAUTOS", "SELLADOSAUTOS", "BASEMOTOS", "SELLADOSMOTOS"})
+            p.setDecimal(QString::fromLatin1(f), Decimal());
+    }
+
+    Table &receipts = session.table(receiptsId);
+    const TableDef &def = receipts.def();
+    const int iTotal = def.fieldIndex(QStringLiteral("TOTAL"));
+    const int iBase = def.fieldIndex(QStringLiteral("BASEIMPONIBLE"));
+    const int iCopies = def.fieldIndex(QStringLiteral("IMPORTEFOJAS"));
+    const int iCategory = def.fieldIndex(QStringLiteral("ID_RUBRO"));
+
+    ReceiptRange range(receipts, input.from, input.to);
+    Result counted = Result::done();
+    const std::int64_t total = range.count(&counted);
+    if (counted.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, counted.error());
+    if (progress)
+        progress->setTotal(total);
+
+    Sums sums;
+    std::int64_t done = 0;
+    bool cancelled = false;
+    QString overflow;
+    const Result read = range.forEach([&](const Record &r) {
+        const Decimal receiptTotal = std::get<Decimal>(r.value(iTotal));
+        if (!receiptTotal.isZero()) {
+            const Decimal copies = std::get<Decimal>(r.value(iCopies));
+            try {
+                sums.base += std::get<Decimal>(r.value(iBase)) + copies;
+                sums.tax += receiptTotal;
+            } catch (const DecimalError &e) {
+                overflow = QString::fromUtf8(e.what());
+                return false;
+            }
+            ++sums.taken;
+            if (!copies.isZero() && std::get<std::int64_t>(r.value(iCategory)) != copiesCategory)
+                ++sums.copiesRows;
+        }
+        if (progress && !progress->advance(++done)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (read.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, read.error());
+    if (cancelled)
+        return PassOutcome::cancelled();
+    if (!overflow.isEmpty())
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, storeFailure(periods, overflow));
+
+    const bool cars = m_competence == Competence::Cars;
+    const double rows = double(sums.taken + sums.copiesRows);
+    Record &p = periods.buffer();
+    try {
+        addReal(p, QStringLiteral("FILAS"), rows);
+        addDecimal(p, QStringLiteral("BASE"), sums.base);
+        addDecimal(p, QStringLiteral("SELLADOS"), sums.tax);
+        addReal(p, cars ? QStringLiteral("FILASAUTOS") : QStringLiteral("FILASMOTOS"), rows);
+        addDecimal(p, cars ? QStringLiteral("BASEAUTOS") : QStringLiteral("BASEMOTOS"), sums.base);
+        addDecimal(p, cars ? QStringLiteral("SELLADOSAUTOS") : QStringLiteral("SELLADOSMOTOS"), sums.tax);
+    } catch (const std::exception &e) {
+        // An amount beyond what the period's fields hold.
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, storeFailure(periods, QString::fromUtf8(e.what())));
+    }
+    if (sums.taken > 0) {
+        p.setDate(QStringLiteral("FECHADESDE"), input.from);
+        p.setDate(QStringLiteral("FECHAHASTA"), input.to);
+        p.setDate(QStringLiteral("FECHADEPOSITO"), input.deposit);
+    }
+
+    const Result stored = exists ? periods.put() : periods.add();
+    if (stored.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, stored.error());
+    return PassOutcome::completed();
+}
+
+} // namespace dvk

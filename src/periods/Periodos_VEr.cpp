@@ -1,0 +1,228 @@
+#include "Periodos_VEr.h"
+
+#include "ColumnAutoSize.h"
+#include "MessageService.h"
+#include "Periodos_VerAMB.h"
+#include "TableOpening.h"
+#include "WorkspaceStart.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace dvk {
+namespace {
+
+std::vector<ListColumn> columns()
+{
+    const FieldFormat date = FieldFormat::date();
+    return {
+        ListColumn::field(QStringLiteral("Año"), QStringLiteral("ANIO"), FieldFormat::integer(5, false, true), Qt::AlignHCenter, 32),
+        ListColumn::field(QStringLiteral("Período"), QStringLiteral("SEMANA"), FieldFormat::integer(3), Qt::AlignHCenter, 36),
+        ListColumn::field(QStringLiteral("Fecha Desde"), QStringLiteral("FECHADESDE"), date, Qt::AlignHCenter, 52),
+        ListColumn::field(QStringLiteral("Fecha Hasta"), QStringLiteral("FECHAHASTA"), date, Qt::AlignHCenter, 52),
+        ListColumn::field(QStringLiteral("Fecha Deposito"), QStringLiteral("FECHADEPOSITO"), date, Qt::AlignHCenter, 60),
+        ListColumn::field(QStringLiteral("Filas"), QStringLiteral("FILAS"), FieldFormat::integer(6, true, true), Qt::AlignRight, 32),
+        ListColumn::field(QStringLiteral("Base"), QStringLiteral("BASE"), FieldFormat::amount(19, true, false), Qt::AlignRight, 76),
+        ListColumn::field(QStringLiteral("Total Depositado"), QStringLiteral("SELLADOS"), FieldFormat::amount(17, true, false), Qt::AlignRight, 68),
+    };
+}
+
+} // namespace
+
+Periodos_VEr::Periodos_VEr(std::shared_ptr<Session> session, QWidget *parent)
+    : ProcedureWindow(std::move(session), QStringLiteral("Periodos_VEr"), parent)
+{
+    setWindowTitle(QStringLiteral("PERIODOS"));
+}
+
+bool Periodos_VEr::prepare()
+{
+    if (!openTables(session(), {TableId::Periodos}))
+        return false;
+    session().setResponse(Response::Cancelled);
+    build();
+    return true;
+}
+
+void Periodos_VEr::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    m_tabs = new QTabBar(this);
+    m_tabs->addTab(QStringLiteral("Liquidados"));
+    m_tabs->addTab(QStringLiteral("Sin Liquidar"));
+    layout->addWidget(m_tabs);
+
+    m_model = new PeriodListModel(session().table(TableId::Periodos), columns(), this);
+    connect(m_model, &PeriodListModel::readFailed, this,
+            [this](const StandardMessage &m) { QTimer::singleShot(0, this, [m] { messages().show(m); }); });
+    m_view = new QTableView(this);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setTabKeyNavigation(false);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_view->horizontalHeader()->setHighlightSections(false);
+    const int unit = m_view->fontMetrics().averageCharWidth();
+    int totalWidth = 0;
+    const std::vector<ListColumn> &cols = columns();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const int width = cols[i].widthUnits * unit / 4 + 8;
+        m_view->setColumnWidth(int(i), width);
+        totalWidth += width;
+    }
+    ColumnAutoSize::install(m_view);
+    layout->addWidget(m_view, 1);
+
+    QStyle *s = style();
+    const auto button = [&](QWidget *parent, const QString &text, QStyle::StandardPixmap icon) {
+        auto *b = new QPushButton(s->standardIcon(icon), text, parent);
+        b->setAutoDefault(false);
+        return b;
+    };
+    // Each tab holds its own button under the list.
+    m_tabButtons = new QStackedWidget(this);
+    const auto tabPage = [&](QPushButton *b) {
+        auto *page = new QWidget(m_tabButtons);
+        auto *row = new QHBoxLayout(page);
+        row->setContentsMargins(0, 0, 0, 0);
+        b->setParent(page);
+        row->addWidget(b);
+        row->addStretch();
+        m_tabButtons->addWidget(page);
+    };
+    m_printDeposit = button(this, QStringLiteral("Imprimir Depósito"), QStyle::SP_FileDialogDetailedView);
+    m_update = button(this, QStringLiteral("Actualizar"), QStyle::SP_FileDialogNewFolder);
+    tabPage(m_printDeposit);
+    tabPage(m_update);
+    layout->addWidget(m_tabButtons);
+
+    auto *buttons = new QHBoxLayout;
+    m_listing = button(this, QStringLiteral("Listado Períodos"), QStyle::SP_FileDialogListView);
+    m_carMovements = button(this, QStringLiteral("Movimientos Autos"), QStyle::SP_FileDialogContentsView);
+    m_motorcycleMovements = button(this, QStringLiteral("Movimientos Motos"), QStyle::SP_FileDialogContentsView);
+    m_close = button(this, QStringLiteral("Cerrar"), QStyle::SP_DialogCloseButton);
+    buttons->addWidget(m_listing);
+    buttons->addWidget(m_carMovements);
+    buttons->addWidget(m_motorcycleMovements);
+    buttons->addStretch();
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+
+    // The reports these buttons start are not built yet.
+    for (QPushButton *b : {m_printDeposit, m_listing, m_carMovements, m_motorcycleMovements})
+        b->setEnabled(false);
+
+    connect(m_printDeposit, &QPushButton::clicked, this, &Periodos_VEr::printDeposit);
+    connect(m_update, &QPushButton::clicked, this, &Periodos_VEr::update);
+    connect(m_carMovements, &QPushButton::clicked, this, &Periodos_VEr::carMovements);
+    connect(m_motorcycleMovements, &QPushButton::clicked, this, &Periodos_VEr::motorcycleMovements);
+    connect(m_close, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_tabs, &QTabBar::currentChanged, this, &Periodos_VEr::setTab);
+
+    setTabOrder(m_tabs, m_view);
+    setTabOrder(m_view, m_printDeposit);
+    setTabOrder(m_printDeposit, m_update);
+    setTabOrder(m_update, m_listing);
+    setTabOrder(m_listing, m_carMovements);
+    setTabOrder(m_carMovements, m_motorcycleMovements);
+    setTabOrder(m_motorcycleMovements, m_close);
+
+    m_model->setFilter(PeriodListModel::Filter::Liquidated);
+    selectRow(0);
+    resize(std::max(totalWidth + 40, 480), 420);
+}
+
+void Periodos_VEr::showEvent(QShowEvent *event)
+{
+    ProcedureWindow::showEvent(event);
+    QTimer::singleShot(0, m_view, [view = m_view] { view->setFocus(Qt::OtherFocusReason); });
+}
+
+int Periodos_VEr::currentRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void Periodos_VEr::selectRow(int row)
+{
+    if (m_model->rowCount() == 0 || row < 0) {
+        m_view->clearSelection();
+        return;
+    }
+    row = std::min(row, m_model->rowCount() - 1);
+    m_view->setCurrentIndex(m_model->index(row, 0));
+    m_view->selectRow(row);
+}
+
+void Periodos_VEr::setTab(int index)
+{
+    if (index < 0 || index > 1)
+        return;
+    m_tabButtons->setCurrentIndex(index);
+    m_model->setFilter(index == 0 ? PeriodListModel::Filter::Liquidated : PeriodListModel::Filter::NotLiquidated);
+    selectRow(0);
+}
+
+void Periodos_VEr::reload()
+{
+    // The highlighted period stays highlighted when it is still listed.
+    const Record *current = m_model->recordAt(currentRow());
+    const double year = current ? current->real(QStringLiteral("ANIO")) : 0;
+    const std::int64_t period = current ? current->integer(QStringLiteral("SEMANA")) : -1;
+    const int fallback = std::max(0, currentRow());
+    m_model->reload();
+    const int row = current ? m_model->rowOf(year, period) : -1;
+    selectRow(row >= 0 ? row : fallback);
+}
+
+void Periodos_VEr::printDeposit()
+{
+    const Record *r = m_model->recordAt(currentRow());
+    if (!r)
+        return;
+    session().state().setPeriodo(std::uint8_t(r->integer(QStringLiteral("SEMANA"))));
+    session().state().setAnioExp(r->real(QStringLiteral("ANIO")));
+    // The settlement form it prints is not built yet.
+}
+
+void Periodos_VEr::copyDates()
+{
+    const Record *r = m_model->recordAt(currentRow());
+    session().state().setFechaDesde(r ? r->date(QStringLiteral("FECHADESDE")) : Date());
+    session().state().setFechaHasta(r ? r->date(QStringLiteral("FECHAHASTA")) : Date());
+}
+
+void Periodos_VEr::carMovements()
+{
+    copyDates();
+    // The daily detail report of car receipts is not built yet.
+}
+
+void Periodos_VEr::motorcycleMovements()
+{
+    copyDates();
+    // The daily detail report of motorcycle receipts is not built yet.
+}
+
+void Periodos_VEr::update()
+{
+    auto *list = new Periodos_VerAMB(std::make_shared<Session>(session().state()));
+    QWidget *started = startInWorkspace(this, list);
+    // Back here, the list shows what the clerk changed there.
+    if (started)
+        connect(started, &QObject::destroyed, this, &Periodos_VEr::reload);
+}
+
+} // namespace dvk

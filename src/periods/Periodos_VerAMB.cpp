@@ -1,0 +1,32 @@
+#include "Periodos_VerAMB.h"
+
+#include "Periodos_abm.h"
+
+namespace dvk {
+
+ListDefinition Periodos_VerAMB::definition()
+{
+    ListDefinition d;
+    d.procedure = QStringLiteral("Periodos_VerAMB");
+    d.title = QStringLiteral("Tabla de Períodos a depositar");
+    d.table = TableId::Periodos;
+    d.tabs = {{QStringLiteral("Períodos"), QStringLiteral("x_Anio_Semana"), QStringLiteral("Año:"),
+               QStringLiteral("ANIO"), FieldFormat::integer(5, false, true)}};
+    const FieldFormat date = FieldFormat::date();
+    d.columns = {
+        ListColumn::field(QStringLiteral("Semana"), QStringLiteral("SEMANA"), FieldFormat::integer(3), Qt::AlignHCenter, 36),
+        ListColumn::field(QStringLiteral("Año"), QStringLiteral("ANIO"), FieldFormat::integer(5, false, true), Qt::AlignHCenter, 36),
+        ListColumn::field(QStringLiteral("Fecha Desde"), QStringLiteral("FECHADESDE"), date, Qt::AlignHCenter, 56),
+        ListColumn::field(QStringLiteral("Fecha Hasta"), QStringLiteral("FECHAHASTA"), date, Qt::AlignHCenter, 56),
+        ListColumn::field(QStringLiteral("Fecha Deposito"), QStringLiteral("FECHADEPOSITO"), date, Qt::AlignHCenter, 60),
+    };
+    d.form = [](std::shared_ptr<Session> session) -> ProcedureWindow * { return new Periodos_abm(std::move(session)); };
+    return d;
+}
+
+Periodos_VerAMB::Periodos_VerAMB(std::shared_ptr<Session> session, QWidget *parent)
+    : ListWindow(std::move(session), definition(), parent)
+{
+}
+
+} // namespace dvk

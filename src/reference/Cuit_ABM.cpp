@@ -1,0 +1,54 @@
+#include "Cuit_ABM.h"
+
+#include "CuitCheck.h"
+#include "MessageService.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dvk {
+
+Cuit_ABM::Cuit_ABM(std::shared_ptr<Session> session, QWidget *parent)
+    : FormWindow(std::move(session), QStringLiteral("Cuit_ABM"), TableId::BaseCuit, parent)
+{
+    setWindowTitle(QStringLiteral("Actualizando..."));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    // Room between prompt and entry for the focus marker.
+    form->setContentsMargins(16, 4, 8, 4);
+    form->setHorizontalSpacing(14);
+    m_cuit = bindField(QStringLiteral("CUIT"), FieldFormat::cuit());
+    // The whole CUIT also in the bold type of the focus highlight.
+    QFont bold = m_cuit->font();
+    bold.setBold(true);
+    m_cuit->setFixedWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00-00000000-0")) + 16);
+    form->addRow(QString::fromUtf8("CUIT Nº:"), m_cuit);
+    FieldEdit *name = bindField(QStringLiteral("NOMBRE"), FieldFormat::text(100));
+    // A name of a hundred characters seldom comes: room for sixty, the rest scrolls.
+    name->setFixedWidth(name->fontMetrics().averageCharWidth() * (60 + 3));
+    form->addRow(QStringLiteral("Nombre:"), name);
+    layout->addLayout(form);
+    createButtons();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(saveButton());
+    buttons->addWidget(cancelButton());
+    layout->addLayout(buttons);
+    // "Went on to write": the check digit comes before the history is taken.
+    setHistoryTakenOnPress(false);
+}
+
+bool Cuit_ABM::checkBeforeSave()
+{
+    if (cuitCheckDigitOk(table().buffer().text(QStringLiteral("CUIT"))))
+        return true;
+    messages().ask(OwnMessage{QString::fromUtf8("Por favor verifique el número de C.U.I.T. (1)"),
+                              QString::fromUtf8("Error en el Número de C.U.I.T."), OwnMessage::Icon::Question, QString()},
+                   this);
+    m_cuit->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+} // namespace dvk

@@ -1,0 +1,202 @@
+#include "ActiveWindow.h"
+#include "PeriodFixture.h"
+#include "ScriptedMessages.h"
+
+#include "Exportar_Elige.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest/QTest>
+
+using namespace dvk;
+
+namespace {
+
+class ExportDialog : public PeriodFixture {
+protected:
+    std::unique_ptr<Exportar_Elige> openDialog()
+    {
+        auto dialog = std::make_unique<Exportar_Elige>(std::make_shared<Session>(state));
+        EXPECT_TRUE(dialog->prepare());
+        EXPECT_TRUE(showActive(*dialog));
+        QTest::qWait(0);
+        return dialog;
+    }
+
+    // Types into an entry and leaves it with Tab, as the clerk does.
+    static void typeAndTab(FieldEdit *edit, const char *text)
+    {
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    static void fill(Exportar_Elige &d, const char *from, const char *to)
+    {
+        d.periodEdit()->setText("24");
+        d.yearEdit()->setText("2009");
+        d.fromEdit()->setText(QString::fromLatin1(from));
+        d.toEdit()->setText(QString::fromLatin1(to));
+        d.depositEdit()->setText("22/06/2009");
+    }
+};
+
+} // namespace
+
+TEST_F(ExportDialog, OpensWithPointAndEmptyDatesOnPeriodo)
+{
+    state.setDecimales("C");
+    state.setPeriodo(24);
+    state.setAnioExp(2009);
+    setExportGlobals();
+    auto dialog = openDialog();
+    EXPECT_EQ(dialog->windowTitle(), "Seleccionar");
+    EXPECT_EQ(state.decimales(), "P");
+    EXPECT_TRUE(dialog->pointButton()->isChecked());
+    EXPECT_EQ(dialog->pointButton()->text(), " Punto (1.00)");
+    EXPECT_EQ(dialog->commaButton()->text(), " Coma (1,00)");
+    EXPECT_EQ(QApplication::focusWidget(), dialog->periodEdit());
+    EXPECT_EQ(dialog->periodEdit()->text(), "24");
+    EXPECT_EQ(dialog->yearEdit()->text(), "2009");
+    EXPECT_EQ(dialog->fromEdit()->text(), "");
+    EXPECT_TRUE(state.fechaDesde().isNull());
+    EXPECT_TRUE(state.fechaHasta().isNull());
+    EXPECT_TRUE(state.fechaDeposito().isNull());
+    dialog->commaButton()->click();
+    EXPECT_EQ(state.decimales(), "C");
+}
+
+TEST_F(ExportDialog, AcceptedYearCopiesThePeriodsDatesAndPeriodoEmptiesThem)
+{
+    addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));
+    auto dialog = openDialog();
+    typeAndTab(dialog->periodEdit(), "24");
+    typeAndTab(dialog->yearEdit(), "2009");
+    EXPECT_EQ(dialog->fromEdit()->text(), "15/06/2009");
+    EXPECT_EQ(dialog->toEdit()->text(), "19/06/2009");
+    EXPECT_EQ(dialog->depositEdit()->text(), "22/06/2009");
+    EXPECT_EQ(state.fechaHasta(), day(19, 6));
+
+    dialog->periodEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->fromEdit()->text(), "");
+    EXPECT_TRUE(state.fechaDeposito().isNull());
+
+    // No such period: the dates stay empty.
+    typeAndTab(dialog->periodEdit(), "25");
+    typeAndTab(dialog->yearEdit(), "2009");
+    EXPECT_EQ(dialog->fromEdit()->text(), "");
+}
+
+TEST_F(ExportDialog, FileNameShownWhenTheFocusEntersExportar)
+{
+    auto dialog = openDialog();
+    const QString before = dialog->fileNameLabel()->text();
+    typeAndTab(dialog->periodEdit(), "24");
+    typeAndTab(dialog->yearEdit(), "2009");
+    EXPECT_EQ(dialog->fileNameLabel()->text(), before);
+    dialog->exportButton()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->fileNameLabel()->text(), QDir::toNativeSeparators(aterFile()));
+    EXPECT_EQ(state.fileName(TableId::Exportar), QDir::toNativeSeparators(aterFile()));
+}
+
+TEST_F(ExportDialog, DateChecks)
+{
+    addExampleReceipts();
+    struct Case {
+        const char *name;
+        const char *from;
+        const char *to;
+        std::vector<std::pair<const char *, const char *>> asked;   // caption, answer
+        const char *lastText;
+        bool exported;
+    };
+    const Case cases[] = {
+        {"seven days pass", "01/06/2009", "08/06/2009", {}, "", true},
+        {"eight days, corrected", "01/06/2009", "09/06/2009", {{"POSIBLE E R R O R....!", "&Corrige"}},
+         "Verifique las fechas, Son más de 7 días", false},
+        {"eight days, accepted", "01/06/2009", "09/06/2009", {{"POSIBLE E R R O R....!", "&Acepta"}}, "", true},
+        {"different years, six days apart", "28/12/2009", "03/01/2010", {{"E R R O R....!", "&Acepta"}},
+         "Verifique las fechas, No corresponden al mismo AÑO", true},
+        {"different years, corrected", "28/12/2009", "03/01/2010", {{"E R R O R....!", "&Corrige"}}, "", false},
+        {"no start date", "", "08/06/2009", {{"E R R O R....!", "&Corregir"}}, "Verifique las fechas, está incompletas", false},
+        {"no start date nor end", "", "", {{"E R R O R....!", "&Corregir"}}, "", false},
+        {"reversed", "09/06/2009", "01/06/2009", {{"E R R O R....!", "&Corregir"}},
+         "Verifique las fechas, la final es menor que la inicial", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(aterFile());
+        auto dialog = openDialog();
+        fill(*dialog, c.from, c.to);
+        ScriptedMessages script;
+        for (const auto &[caption, answer] : c.asked)
+            script.expect(QString::fromUtf8(caption), QString::fromLatin1(answer));
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), c.asked.size());
+        for (const MessageBoxRequest &m : script.shown())
+            EXPECT_EQ(m.icon, MessageIcon::Information);
+        if (*c.lastText) {
+            EXPECT_EQ(script.shown().back().text, QString::fromUtf8(c.lastText));
+        }
+        EXPECT_EQ(QFile::exists(aterFile()), c.exported);
+        EXPECT_EQ(dialog->isVisible(), !c.exported);
+        if (!c.exported) {
+            EXPECT_EQ(QApplication::focusWidget(), dialog->toEdit());
+        }
+    }
+}
+
+TEST_F(ExportDialog, ExportWritesIntoAterAndCloses)
+{
+    addExampleReceipts();
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    dialog->commaButton()->click();
+    dialog->exportButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    QFile expected(QDir(QStringLiteral(DVK_EXPORT_FIXTURES)).filePath("agency_comma.csv"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(contents(aterFile()), expected.readAll());
+    const std::optional<Record> p = period(2009, 24);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->date("FECHADEPOSITO"), day(22, 6));
+}
+
+TEST_F(ExportDialog, MissingAterFolderGivesTheFileAccessMessageAndChangesNothing)
+{
+    addExampleReceipts();
+    ASSERT_TRUE(QDir(path("ATER")).removeRecursively());
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ScriptedMessages script;
+    script.expect("Error de Acceso", 1);
+    dialog->exportButton()->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_TRUE(script.shown()[0].text.contains("5012-2009-24.csv"));
+    EXPECT_FALSE(script.shown()[0].text.contains("Press OK"));
+    EXPECT_EQ(periodCount(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(ExportDialog, CancelledExportIsToldAndKeepsTheWindow)
+{
+    addExampleReceipts();
+    auto dialog = openDialog();
+    dialog->setPassRunner([](const QString &procedure, const AgencyExport::Pass &pass) {
+        pass(nullptr);
+        return procedure != QLatin1String("exportarm");
+    });
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ScriptedMessages script;
+    script.expect("Exportar", 1);
+    dialog->exportButton()->click();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(periodCount(), 0);
+    EXPECT_TRUE(aterEntries().isEmpty());
+}
