@@ -482,7 +482,7 @@ int Table::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &boun
     return n;
 }
 
-std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Result *error)
+std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Result *error, std::int64_t total)
 {
     if (auto e = notOpen()) {
         if (error)
@@ -493,11 +493,13 @@ std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Resul
     for (const KeyPart &p : key.parts)
         cols << quoted(m_def.fields[size_t(p.field)].name);
     // Key fields and rowid only: the index alone answers, without the records.
+    // OFFSET walks the index: from the nearer end it walks at most half of it.
+    const bool fromEnd = total > 0 && offset >= total / 2 && offset < total;
     const QString sql = QStringLiteral("SELECT %1 FROM records ORDER BY %2 LIMIT 1 OFFSET ?")
-                            .arg(cols.join(QStringLiteral(", ")), keyColumns(key, false));
+                            .arg(cols.join(QStringLiteral(", ")), keyColumns(key, fromEnd));
     try {
         SQLite::Statement &st = statement(sql);
-        st.bind(1, static_cast<std::int64_t>(offset));
+        st.bind(1, static_cast<std::int64_t>(fromEnd ? total - 1 - offset : offset));
         if (error)
             *error = Result::done();
         if (!st.executeStep())
@@ -524,7 +526,43 @@ std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Resul
     }
 }
 
-std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *error)
+std::int64_t Table::countFrom(const KeyDef &key, const Bound &bound, std::int64_t cap)
+{
+    // The records at or after the bound, counted only up to `cap`.
+    std::int64_t n = 0;
+    if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {
+        QStringList equal;
+        for (const KeyPart &p : key.parts)
+            equal << quoted(m_def.fields[size_t(p.field)].name) + QStringLiteral(" = ?");
+        const bool descending = key.parts.front().descending;
+        const QString rowOp = QString(descending ? QLatin1Char('<') : QLatin1Char('>')) + (bound.inclusive ? QStringLiteral("=") : QString());
+        SQLite::Statement &same = statement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records WHERE %1 AND rowid %2 ? LIMIT ?)")
+                                                .arg(equal.join(QStringLiteral(" AND ")), rowOp));
+        same.bind(bindBound(same, key, bound, 1), cap);
+        same.executeStep();
+        n = same.getColumn(0).getInt64();
+        same.reset();
+        if (n >= cap)
+            return n;
+        const Bound later = Bound::key(*bound.record, false);
+        SQLite::Statement &rest = statement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records%1 LIMIT ?)")
+                                                .arg(boundCondition(key, later, false, false)));
+        rest.bind(bindBound(rest, key, later, 1), cap - n);
+        rest.executeStep();
+        n += rest.getColumn(0).getInt64();
+        rest.reset();
+        return n;
+    }
+    SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records%1 LIMIT ?)")
+                                          .arg(boundCondition(key, bound, false, false)));
+    st.bind(bindBound(st, key, bound, 1), cap);
+    st.executeStep();
+    n = st.getColumn(0).getInt64();
+    st.reset();
+    return n;
+}
+
+std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *error, std::int64_t total)
 {
     if (auto e = notOpen()) {
         if (error)
@@ -533,6 +571,22 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
     }
     if (bound.kind == Bound::Kind::Edge)
         return 0;
+    // SQLite counts part of an index only by walking it: walk the shorter side.
+    if (total > 64) {
+        try {
+            const std::int64_t half = total / 2;
+            const std::int64_t after = countFrom(key, bound, half);
+            if (after < half) {
+                if (error)
+                    *error = Result::done();
+                return std::max<std::int64_t>(0, total - after);
+            }
+        } catch (const std::exception &e) {
+            if (error)
+                *error = writeFailure(StdMsg::RetrieveError, e);
+            return 0;
+        }
+    }
     try {
         std::int64_t n = 0;
         if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {

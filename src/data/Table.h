@@ -87,9 +87,12 @@ public:
 
     // The position in key order of the record `offset` records from the start
     // (only its key fields and stored position are read); nullopt past the end.
-    std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, Result *error = nullptr);
-    // How many records come before the bound in key order.
-    std::int64_t countBefore(const KeyDef &key, const Bound &bound, Result *error = nullptr);
+    // With the table's count, an offset past the middle is read from the end.
+    std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, Result *error = nullptr,
+                                std::int64_t total = -1);
+    // How many records come before the bound in key order. With the table's
+    // count, the shorter side of the bound is the one counted.
+    std::int64_t countBefore(const KeyDef &key, const Bound &bound, Result *error = nullptr, std::int64_t total = -1);
 
     Result add();      // stores the buffer as a new record
     Result put();      // writes the buffer over the record it was read from
@@ -139,6 +142,7 @@ private:
     QString keyColumns(const KeyDef &key, bool reverse) const;
     QString boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const;
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
+    std::int64_t countFrom(const KeyDef &key, const Bound &bound, std::int64_t cap);
 
     bool createSchemaIfEmpty(const QString &ownerKey);
     enum class Check { Ok, Damaged, WrongOwner, NotOurs };

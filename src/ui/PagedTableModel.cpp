@@ -58,7 +58,7 @@ const std::vector<Record> *PagedTableModel::pageAt(int page) const
     } else if (page == 0) {
         rows = m_table.page(*m_key, Direction::Forward, Bound::edge(), pageSize, &error);
     } else {
-        const std::optional<Record> first = m_table.keyAt(*m_key, std::int64_t(page) * pageSize, &error);
+        const std::optional<Record> first = m_table.keyAt(*m_key, std::int64_t(page) * pageSize, &error, m_count);
         if (first)
             rows = m_table.page(*m_key, Direction::Forward, Bound::row(*first, true), pageSize, &error);
     }
@@ -108,14 +108,42 @@ QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
+void PagedTableModel::fillPageAround(int row, const Record &at) const
+{
+    // Two seeks from the record itself are cheaper than jumping to the page's start.
+    const int page = row / pageSize;
+    const int before = row % pageSize;
+    if (m_pages.count(page))
+        return;
+    Result error = Result::done();
+    std::vector<Record> rows;
+    if (before > 0) {
+        rows = m_table.page(*m_key, Direction::Backward, Bound::row(at, false), before, &error);
+        if (error.isFailed() || int(rows.size()) != before)
+            return;
+        std::reverse(rows.begin(), rows.end());
+    }
+    std::vector<Record> rest = m_table.page(*m_key, Direction::Forward, Bound::row(at, true), pageSize - before, &error);
+    if (error.isFailed())
+        return;
+    rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    if (m_recent.size() >= pagesKept) {
+        m_pages.erase(m_recent.front());
+        m_recent.erase(m_recent.begin());
+    }
+    m_recent.push_back(page);
+    m_pages[page] = std::move(rows);
+}
+
 int PagedTableModel::rowOf(const Record &stored) const
 {
     if (!m_key || stored.rowId() == 0)
         return -1;
     Result error = Result::done();
-    const std::int64_t before = m_table.countBefore(*m_key, Bound::row(stored, true), &error);
+    const std::int64_t before = m_table.countBefore(*m_key, Bound::row(stored, true), &error, m_count);
     if (error.isFailed() || before >= m_count)
         return -1;
+    fillPageAround(int(before), stored);
     const Record *there = recordAt(int(before));
     return there && there->rowId() == stored.rowId() ? int(before) : -1;
 }
@@ -125,9 +153,14 @@ int PagedTableModel::locate(const Record &values) const
     if (!m_key || m_count == 0)
         return -1;
     Result error = Result::done();
-    const std::int64_t before = m_table.countBefore(*m_key, Bound::key(values), &error);
+    const std::int64_t before = m_table.countBefore(*m_key, Bound::key(values), &error, m_count);
     if (error.isFailed())
         return -1;
+    if (before < m_count) {
+        const std::vector<Record> first = m_table.page(*m_key, Direction::Forward, Bound::key(values), 1, &error);
+        if (!first.empty())
+            fillPageAround(int(before), first.front());
+    }
     return int(std::min<std::int64_t>(before, m_count - 1));
 }
 

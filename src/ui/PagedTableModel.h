@@ -45,6 +45,7 @@ private:
     static constexpr int pageSize = 64;
     static constexpr size_t pagesKept = 64;
     const std::vector<Record> *pageAt(int page) const;
+    void fillPageAround(int row, const Record &at) const;
 
     Table &m_table;
     std::vector<ListColumn> m_columns;

@@ -144,6 +144,20 @@ TEST_F(TableOrder, PagesWalkBothWaysFromAnyBound)
     Record locate(t.def());
     locate.setDate("FECHACOBRO", day.addDays(3));   // numbers 30 to 39
     EXPECT_EQ(t.countBefore(byDate, Bound::key(locate)), 29);
+    // Knowing the count, each side may be the one counted; the answers agree.
+    for (const auto &[bound, expected] : std::vector<std::pair<Bound, std::int64_t>>{
+             {Bound::key(locate), 29},
+             {Bound::row(second.front(), true), 25},
+             {Bound::row(second.front(), false), 26},
+             {Bound::row(last.front(), true), 199},
+             {Bound::row(first.front(), false), 1}}) {
+        EXPECT_EQ(t.countBefore(byDate, bound, nullptr, 200), expected);
+    }
+    for (std::int64_t offset : {0, 25, 99, 100, 150, 199}) {
+        const std::optional<Record> near = t.keyAt(byDate, offset, nullptr, 200);
+        ASSERT_TRUE(near.has_value());
+        EXPECT_EQ(near->rowId(), t.keyAt(byDate, offset)->rowId()) << offset;
+    }
     const KeyDef &byPeriod = *tableDef(TableId::Periodos).key("x_Anio_Semana");
     Table &periods = opened(s, TableId::Periodos);
     addPeriod(periods, 2026, 2);
