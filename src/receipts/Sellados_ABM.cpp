@@ -195,12 +195,7 @@ void Sellados_ABM::build()
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
 
-    createButtons();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(saveButton());
-    buttons->addWidget(cancelButton());
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow());
 
     // The tab order is the order of the form, the lookup buttons before their fields.
     QWidget *previous = nullptr;

@@ -15,13 +15,7 @@ Rubros_abm::Rubros_abm(std::shared_ptr<Session> session, Competence competence, 
     setWindowTitle(QStringLiteral("Actualizando..."));
     auto *layout = new QVBoxLayout(this);
     if (competence == Competence::Motorcycles) {
-        auto *banner = new QLabel(QStringLiteral("MOTOS"), this);
-        QFont big = banner->font();
-        big.setPointSize(20);
-        big.setBold(true);
-        banner->setFont(big);
-        banner->setAlignment(Qt::AlignCenter);
-        layout->addWidget(banner);
+        layout->addWidget(banner(QStringLiteral("MOTOS")));
     }
     auto *form = new QFormLayout;
     // Room on the left for the focus marker.
@@ -39,12 +33,7 @@ Rubros_abm::Rubros_abm(std::shared_ptr<Session> session, Competence competence, 
     add(QString::fromUtf8("En Condición de:"), QStringLiteral("CONDICION"), FieldFormat::text(20), 20);
     add(QString::fromUtf8("Mínimo:"), QStringLiteral("MINIMO"), FieldFormat::amount(14), 16);
     layout->addLayout(form);
-    createButtons();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(saveButton());
-    buttons->addWidget(cancelButton());
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow());
 }
 
 } // namespace dvk

@@ -4,6 +4,7 @@
 #include "TableOpening.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -29,6 +30,16 @@ void FormWindow::createButtons()
     m_cancel->setAutoDefault(false);
     connect(m_save, &QPushButton::clicked, this, &FormWindow::save);
     connect(m_cancel, &QPushButton::clicked, this, &FormWindow::cancel);
+}
+
+QLayout *FormWindow::buttonRow()
+{
+    createButtons();
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(m_save);
+    row->addWidget(m_cancel);
+    return row;
 }
 
 FieldEdit *FormWindow::bindField(const QString &fieldName, FieldFormat format)

@@ -53,6 +53,8 @@ protected:
     void onLeave(FieldEdit *field, std::function<bool()> reaction);
     // The two buttons, created once; place them in the layout.
     void createButtons();
+    // The two buttons in the row that closes every form, right-aligned.
+    QLayout *buttonRow();
 
     // The form's own checks before storing; false stops the save.
     virtual bool checkBeforeSave() { return true; }

@@ -42,13 +42,7 @@ void ListWindow::build()
 {
     auto *layout = new QVBoxLayout(this);
     if (!m_def.banner.isEmpty()) {
-        auto *banner = new QLabel(m_def.banner, this);
-        QFont big = banner->font();
-        big.setPointSize(20);
-        big.setBold(true);
-        banner->setFont(big);
-        banner->setAlignment(Qt::AlignCenter);
-        layout->addWidget(banner);
+        layout->addWidget(banner(m_def.banner));
     }
 
     m_tabs = new QTabBar(this);

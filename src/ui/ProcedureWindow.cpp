@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -44,6 +45,17 @@ ProcedureWindow::ProcedureWindow(std::shared_ptr<Session> session, const QString
     : QWidget(parent), m_session(std::move(session)), m_procedure(procedure)
 {
     setObjectName(procedure);
+}
+
+QLabel *ProcedureWindow::banner(const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    QFont big = label->font();
+    big.setPointSize(20);
+    big.setBold(true);
+    label->setFont(big);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
 }
 
 void ProcedureWindow::finish(Response response)

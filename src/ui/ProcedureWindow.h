@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <memory>
 
+class QLabel;
+
 namespace dvk {
 
 // Every window of the system: a named procedure working on a session. Started
@@ -38,6 +40,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // The large centred label over the motorcycle twins: "MOTOS".
+    QLabel *banner(const QString &text);
     // What closing through the close box or Escape answers.
     virtual Response closedResponse() const { return Response::Cancelled; }
 
