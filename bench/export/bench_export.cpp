@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <map>
 #include <cstdio>
 
 using namespace dvk;
@@ -102,18 +103,30 @@ void pointState(ProgramState &state, const Folder &f, Date from, Date to)
     state.setFileName(TableId::Exportar, AgencyExport::fileName(f.root, 5012, 2025, 24));
 }
 
+// The time of each pass, by procedure name, over the runs.
+std::map<QString, std::vector<double>> passTimes;
+
 // One export as the dialog runs it, on a new session with its own connections.
 double exportOnce(ProgramState &state)
 {
     return timeMs([&] {
         Session session(state);
         const AgencyExport::Outcome outcome = AgencyExport::run(
-            session, ExportParameters::fromState(state), [](const QString &, const AgencyExport::Pass &pass) {
+            session, ExportParameters::fromState(state), [](const QString &procedure, const AgencyExport::Pass &pass) {
                 Tracker tracker;
-                return pass(&tracker).isCompleted();
+                bool completed = false;
+                passTimes[procedure].push_back(timeMs([&] { completed = pass(&tracker).isCompleted(); }));
+                return completed;
             });
         require(outcome.kind == AgencyExport::Outcome::Kind::Exported, "the export failed");
     });
+}
+
+void printPasses()
+{
+    for (const char *procedure : {"exportar_cabecera", "exportar_cabeceram", "exportar", "exportarm"})
+        printStats(qPrintable(QStringLiteral("  pass %1").arg(QString::fromLatin1(procedure))), passTimes[QString::fromLatin1(procedure)]);
+    passTimes.clear();
 }
 
 std::int64_t taken(ProgramState &state)
@@ -154,12 +167,14 @@ int main(int argc, char **argv)
         warmFileCache(f.cars);
         warmFileCache(f.motorcycles);
         exportOnce(state);
+        passTimes.clear();
         std::vector<double> samples;
         for (int i = 0; i < weekReps; ++i)
             samples.push_back(exportOnce(state));
         std::printf("one week, 9 to 15 June 2025: %lld lines of receipts, file %.0f kB\n",
                     static_cast<long long>(taken(state)), double(QFileInfo(state.fileName(TableId::Exportar)).size()) / 1e3);
         printStats("liquidation + export, week of ~2,000 + ~2,000", samples, 100);
+        printPasses();
     }
 
     // ------------------------------------------------------------ a year
@@ -183,6 +198,7 @@ int main(int argc, char **argv)
         };
         exportOnce(state);
         tool();
+        passTimes.clear();
         std::vector<double> ours, theirs, ratios;
         for (int i = 0; i < yearReps; ++i) {
             ours.push_back(exportOnce(state));
@@ -193,6 +209,7 @@ int main(int argc, char **argv)
                     static_cast<long long>(taken(state)), double(QFileInfo(state.fileName(TableId::Exportar)).size()) / 1e6,
                     double(QFileInfo(csv).size()) / 1e6);
         printStats("liquidation + export, year of 200,000 + 200,000", ours);
+        printPasses();
         printStats("sqlite3 -csv, the same rows and columns", theirs);
         const Stats r = stats(ratios);
         std::printf("  ratio to sqlite3 (per run): median %.2f (min %.2f, max %.2f)  %s\n", r.median, r.min, r.max,

@@ -226,6 +226,8 @@ QMdiSubWindow *Main::start(const QString &procedure)
     connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
     // A settings window runs control as it closes: the toolbar shows the registry it left.
     connect(window, &QObject::destroyed, this, &Main::refreshRegistry);
+    if (!entry->resizable)
+        window->adjustSize();
     sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
     WindowPlacement::attach(sub, procedure, m_placements, entry->resizable);
     sub->show();

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace dvk {
 
@@ -44,6 +46,18 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
     Table::Transaction transaction(periods);
     if (transaction.started().isFailed())
         return {Kind::Failed, transaction.started().error()};
+    // No receipt is stored elsewhere while the passes read them, so the
+    // header's totals count exactly the lines that follow it. A receipt file
+    // this station may only read is read as it stands.
+    std::vector<std::unique_ptr<Table::Transaction>> receiptsHeld;
+    for (TableId id : {TableId::Recibos, TableId::RecibosM}) {
+        Table &receipts = session.table(id);
+        if (receipts.isReadOnly())
+            continue;
+        receiptsHeld.push_back(std::make_unique<Table::Transaction>(receipts));
+        if (receiptsHeld.back()->started().isFailed())
+            return {Kind::Failed, receiptsHeld.back()->started().error()};
+    }
 
     const auto step = [&](const QString &procedure, const Pass &pass) -> std::optional<Outcome> {
         PassOutcome outcome;

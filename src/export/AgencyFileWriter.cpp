@@ -54,7 +54,9 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
             periods.buffer().setReal(QStringLiteral("ANIO"), p.period.year);
             periods.buffer().setInteger(QStringLiteral("SEMANA"), p.period.period);
         }
-        const Result written = file.append(AgencyLine::finished(AgencyLine::header(settings.buffer(), periods.buffer()), p.decimales));
+        QString header = AgencyLine::header(settings.buffer(), periods.buffer());
+        AgencyLine::finish(header, p.decimales);
+        const Result written = file.append(header);
         if (written.isFailed())
             return PassOutcome::failed(PassOutcome::Kind::WriteFailed, written.error());
     }
@@ -71,15 +73,23 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
     if (progress)
         progress->setTotal(total);
 
+    const AgencyLine lines(session.table(receiptsId).def());
     const int iTotal = session.table(receiptsId).def().fieldIndex(QStringLiteral("TOTAL"));
     std::int64_t done = 0;
     bool cancelled = false;
     Result written = Result::done();
+    QString line;
+    line.reserve(AgencyLine::width);
     const Result read = range.forEach([&](const Record &r) {
         if (!std::get<Decimal>(r.value(iTotal)).isZero()) {
-            written = file.append(AgencyLine::finished(AgencyLine::charge(r), p.decimales));
-            if (written.isDone() && AgencyLine::hasCopiesLine(r, copiesCategory))
-                written = file.append(AgencyLine::finished(AgencyLine::copies(r, copiesCategory), p.decimales));
+            lines.charge(r, line);
+            AgencyLine::finish(line, p.decimales);
+            written = file.append(line);
+            if (written.isDone() && lines.hasCopiesLine(r, copiesCategory)) {
+                lines.copies(r, copiesCategory, line);
+                AgencyLine::finish(line, p.decimales);
+                written = file.append(line);
+            }
             if (written.isFailed())
                 return false;
         }

@@ -1,86 +1,184 @@
 #include "AgencyLine.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace dvk {
 namespace {
 
-const QString separator = QStringLiteral(";");
+constexpr QChar separator = QLatin1Char(';');
 
-QString date(const Record &r, const QString &field)
+void appendInteger(QString &out, std::int64_t value)
 {
-    return r.date(field).toDisplayText();
+    char digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    std::uint64_t mag = negative ? 0 - std::uint64_t(value) : std::uint64_t(value);
+    do {
+        digits[n++] = char('0' + mag % 10);
+        mag /= 10;
+    } while (mag);
+    if (negative)
+        out += QLatin1Char('-');
+    while (n)
+        out += QLatin1Char(digits[--n]);
 }
 
-// The fields a receipt's two lines share, around the amounts.
-QString line(const QString &category, const Record &r, const QString &base, const QString &rate, const QString &amount)
+// A count of units of 10^-places in plain form: 1500, 1500.5, 2250.01, -0.5.
+void appendScaled(QString &out, std::int64_t scaled, int places)
 {
-    return QStringList{category,
-                       r.text(QStringLiteral("DOMINIO")),
-                       r.text(QStringLiteral("CUIT_1")),
-                       date(r, QStringLiteral("FECHAACTO")),
-                       base,
-                       rate,
-                       amount,
-                       r.text(QStringLiteral("CONDICION")),
-                       r.text(QStringLiteral("CUIT_2"))}
-        .join(separator);
+    std::uint64_t unit = 1;
+    for (int i = 0; i < places; ++i)
+        unit *= 10;
+    const bool negative = scaled < 0;
+    const std::uint64_t mag = negative ? 0 - std::uint64_t(scaled) : std::uint64_t(scaled);
+    if (negative)
+        out += QLatin1Char('-');
+    appendInteger(out, std::int64_t(mag / unit));
+    std::uint64_t fraction = mag % unit;
+    if (fraction == 0)
+        return;
+    int shown = places;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --shown;
+    }
+    out += QLatin1Char('.');
+    char digits[24];
+    for (int i = shown - 1; i >= 0; --i) {
+        digits[i] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    for (int i = 0; i < shown; ++i)
+        out += QLatin1Char(digits[i]);
 }
+
+void appendNumber(QString &out, double value)
+{
+    // Beyond this the six decimals do not fit a 64-bit count; such a value is no rate or count.
+    if (!std::isfinite(value) || std::fabs(value) >= 9e12) {
+        out += QStringLiteral("0");
+        return;
+    }
+    const std::int64_t millionths = std::llround(value * 1e6);
+    appendScaled(out, millionths, 6);
+}
+
+void appendTwoDigits(QString &out, int value)
+{
+    out += QLatin1Char(char('0' + value / 10 % 10));
+    out += QLatin1Char(char('0' + value % 10));
+}
+
+void appendDate(QString &out, Date date)
+{
+    if (date.isNull())
+        return;
+    int y = 0, m = 0, d = 0;
+    date.toQDate().getDate(&y, &m, &d);
+    appendTwoDigits(out, d);
+    out += QLatin1Char('/');
+    appendTwoDigits(out, m);
+    out += QLatin1Char('/');
+    out += QString::number(y).rightJustified(4, QLatin1Char('0'));
+}
+
+const QString &text(const Record &r, int index) { return std::get<QString>(r.value(index)); }
+Decimal amount(const Record &r, int index) { return std::get<Decimal>(r.value(index)); }
 
 } // namespace
 
+AgencyLine::AgencyLine(const TableDef &def)
+    : m_category(def.fieldIndex(QStringLiteral("ID_RUBRO")))
+    , m_plate(def.fieldIndex(QStringLiteral("DOMINIO")))
+    , m_cuit1(def.fieldIndex(QStringLiteral("CUIT_1")))
+    , m_act(def.fieldIndex(QStringLiteral("FECHAACTO")))
+    , m_base(def.fieldIndex(QStringLiteral("BASEIMPONIBLE")))
+    , m_rate(def.fieldIndex(QStringLiteral("ALICUOTA")))
+    , m_stamp(def.fieldIndex(QStringLiteral("SELLADOCALC")))
+    , m_condition(def.fieldIndex(QStringLiteral("CONDICION")))
+    , m_cuit2(def.fieldIndex(QStringLiteral("CUIT_2")))
+    , m_copies(def.fieldIndex(QStringLiteral("IMPORTEFOJAS")))
+{
+}
+
 QString AgencyLine::number(double value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    QString s = QString::number(value, 'f', 6);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    QString out;
+    appendNumber(out, value);
+    return out;
+}
+
+void AgencyLine::appendShared(QString &line, const Record &r, std::int64_t category) const
+{
+    appendInteger(line, category);
+    line += separator;
+    line += text(r, m_plate);
+    line += separator;
+    line += text(r, m_cuit1);
+    line += separator;
+    appendDate(line, std::get<Date>(r.value(m_act)));
+    line += separator;
+}
+
+void AgencyLine::appendEnd(QString &line, const Record &r) const
+{
+    line += separator;
+    line += text(r, m_condition);
+    line += separator;
+    line += text(r, m_cuit2);
+}
+
+void AgencyLine::charge(const Record &r, QString &line) const
+{
+    line.clear();
+    appendShared(line, r, std::get<std::int64_t>(r.value(m_category)));
+    appendScaled(line, amount(r, m_base).cents(), 2);
+    line += separator;
+    appendNumber(line, std::get<double>(r.value(m_rate)));
+    line += separator;
+    appendScaled(line, amount(r, m_stamp).cents(), 2);
+    appendEnd(line, r);
+}
+
+void AgencyLine::copies(const Record &r, std::int64_t copiesCategory, QString &line) const
+{
+    line.clear();
+    appendShared(line, r, copiesCategory);
+    line += QStringLiteral("0;0;");
+    appendScaled(line, amount(r, m_copies).cents(), 2);
+    appendEnd(line, r);
+}
+
+bool AgencyLine::hasCopiesLine(const Record &r, std::int64_t copiesCategory) const
+{
+    return !amount(r, m_copies).isZero() && std::get<std::int64_t>(r.value(m_category)) != copiesCategory;
 }
 
 QString AgencyLine::header(const Record &settings, const Record &period)
 {
-    return QStringList{settings.text(QStringLiteral("CUIT")),
-                       number(settings.real(QStringLiteral("REGIMEN"))),
-                       number(period.real(QStringLiteral("ANIO"))),
-                       QString::number(period.integer(QStringLiteral("SEMANA"))),
-                       number(period.real(QStringLiteral("FILAS"))),
-                       period.decimal(QStringLiteral("BASE")).toPlainText(),
-                       period.decimal(QStringLiteral("SELLADOS")).toPlainText(),
-                       QString(),
-                       QString()}
-        .join(separator);
+    QString line = settings.text(QStringLiteral("CUIT"));
+    line += separator;
+    appendNumber(line, settings.real(QStringLiteral("REGIMEN")));
+    line += separator;
+    appendNumber(line, period.real(QStringLiteral("ANIO")));
+    line += separator;
+    appendInteger(line, period.integer(QStringLiteral("SEMANA")));
+    line += separator;
+    appendNumber(line, period.real(QStringLiteral("FILAS")));
+    line += separator;
+    appendScaled(line, period.decimal(QStringLiteral("BASE")).cents(), 2);
+    line += separator;
+    appendScaled(line, period.decimal(QStringLiteral("SELLADOS")).cents(), 2);
+    line += QStringLiteral(";;");
+    return line;
 }
 
-QString AgencyLine::charge(const Record &r)
+void AgencyLine::finish(QString &line, const QString &decimales)
 {
-    return line(QString::number(r.integer(QStringLiteral("ID_RUBRO"))), r,
-                r.decimal(QStringLiteral("BASEIMPONIBLE")).toPlainText(), number(r.real(QStringLiteral("ALICUOTA"))),
-                r.decimal(QStringLiteral("SELLADOCALC")).toPlainText());
-}
-
-QString AgencyLine::copies(const Record &r, std::int64_t copiesCategory)
-{
-    return line(QString::number(copiesCategory), r, QStringLiteral("0"), QStringLiteral("0"),
-                r.decimal(QStringLiteral("IMPORTEFOJAS")).toPlainText());
-}
-
-bool AgencyLine::hasCopiesLine(const Record &r, std::int64_t copiesCategory)
-{
-    return !r.decimal(QStringLiteral("IMPORTEFOJAS")).isZero() && r.integer(QStringLiteral("ID_RUBRO")) != copiesCategory;
-}
-
-QString AgencyLine::finished(const QString &built, const QString &decimales)
-{
-    QString out = built.left(width);
+    line.truncate(width);
     if (decimales == QLatin1String("C"))
-        out.replace(QLatin1Char('.'), QLatin1Char(','));
-    return out;
+        line.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 } // namespace dvk

@@ -30,12 +30,7 @@ Cuit_ABM::Cuit_ABM(std::shared_ptr<Session> session, QWidget *parent)
     name->setFixedWidth(name->fontMetrics().averageCharWidth() * (60 + 3));
     form->addRow(QStringLiteral("Nombre:"), name);
     layout->addLayout(form);
-    createButtons();
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(saveButton());
-    buttons->addWidget(cancelButton());
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow());
     // "Went on to write": the check digit comes before the history is taken.
     setHistoryTakenOnPress(false);
 }

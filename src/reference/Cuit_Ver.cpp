@@ -40,13 +40,13 @@ bool Cuit_Ver::prepare()
     session().state().setCuitHandBack(m_party, QString());
     if (!ListWindow::prepare())
         return false;
-    // Digits run wider than the average letter the column's units stand for:
-    // the whole CUIT must show.
-    const int whole = view()->fontMetrics().horizontalAdvance(QStringLiteral("00-00000000-0")) + 12;
     // Room between the locator's prompt and its entry for the focus marker.
     for (FieldEdit *edit : findChildren<FieldEdit *>())
         if (edit->objectName().startsWith(QLatin1String("locator_")) && edit->parentWidget()->layout())
             edit->parentWidget()->layout()->setSpacing(14);
+    // Digits run wider than the average letter the column's units stand for:
+    // the whole CUIT must show.
+    const int whole = view()->fontMetrics().horizontalAdvance(QStringLiteral("00-00000000-0")) + 12;
     const int grow = whole - view()->columnWidth(0);
     if (grow > 0) {
         view()->setColumnWidth(0, whole);

@@ -6,16 +6,12 @@
 #include "TableOpening.h"
 
 #include <QApplication>
-#include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QPointer>
-#include <QThread>
-#include "ProgressWindow.h"
-#include "Progress.h"
 
 namespace dvk {
 namespace {
@@ -100,12 +96,8 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
 
     add(8, QStringLiteral("Regimen:"), QStringLiteral("REGIMEN"), FieldFormat::integer(4, false, true), QStringLiteral("9999"));
 
-    createButtons();
-    auto *buttons = new QHBoxLayout;
+    QLayout *buttons = buttonRow();
     buttons->setContentsMargins(0, 8, 0, 0);
-    buttons->addStretch();
-    buttons->addWidget(saveButton());
-    buttons->addWidget(cancelButton());
     grid->addLayout(buttons, 9, BoxLeft, 1, 4);
     tabOrder.push_back(saveButton());
     tabOrder.push_back(cancelButton());
@@ -174,7 +166,18 @@ bool Dorvika_Ver::store()
             messages().show(r.error(), this);
         return false;
     }
-    return FormWindow::store();
+    if (!FormWindow::store())
+        return false;
+    rerunControl();   // the form closes now
+    return true;
+}
+
+bool Dorvika_Ver::mayClose()
+{
+    if (!FormWindow::mayClose())
+        return false;
+    rerunControl();
+    return true;
 }
 
 bool Dorvika_Ver::eventFilter(QObject *watched, QEvent *event)
@@ -202,16 +205,15 @@ void Dorvika_Ver::warnAboutYearChange()
     }
 }
 
-void Dorvika_Ver::closeEvent(QCloseEvent *event)
+void Dorvika_Ver::rerunControl()
 {
-    FormWindow::closeEvent(event);
-    if (!event->isAccepted() || m_controlRun)
+    if (m_controlRun)
         return;
     m_controlRun = true;
-    // The year may have changed: windows opened from now on take the new names.
-    QPointer<Dorvika_Ver> self(this);
-    ProgressWindow::run(isWindow() ? nullptr : window(), QStringLiteral("x"), [](Progress &) { QThread::msleep(600); });
-    qWarning("EXPERIMENT self alive after nested loop: %d", int(!self.isNull()));
+    // The year may have changed: windows opened from now on take the new
+    // names. It runs as the form closes, before the frame takes the window
+    // away, so that the frame shows what control left and the form is not
+    // deleted under the progress window's event loop.
     const OpenOutcome outcome = runControl(session().state(), isWindow() ? nullptr : window());
     for (const StandardMessage &m : outcome.messages)
         messages().show(m);

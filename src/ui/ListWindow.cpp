@@ -74,7 +74,9 @@ void ListWindow::build()
     // A list owns Enter: it chooses or opens the highlighted row.
     m_view->setProperty("dvkKeepsEnter", true);
     m_view->installEventFilter(this);
-    const int unit = m_view->fontMetrics().averageCharWidth();
+    // A dialog unit is a quarter of the average width of the letters, as the layouts were drawn.
+    const int unit = m_view->fontMetrics().horizontalAdvance(
+                         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
     int totalWidth = 0;
     for (size_t i = 0; i < m_def.columns.size(); ++i) {
         const int width = m_def.columns[i].widthUnits * unit / 4 + 8;
@@ -89,6 +91,7 @@ void ListWindow::build()
         auto *row = new QWidget(m_locators);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(14);   // room for the focus marker between prompt and entry
         auto *prompt = new QLabel(tab.prompt, row);
         const TableDef &def = tableDef(m_def.table);
         const int field = def.fieldIndex(tab.locatorField);
