@@ -16,23 +16,6 @@
 #include <QApplication>
 #include <QDir>
 
-namespace {
-
-// Tells the clerk what opening the settings table had to say; a fatal
-// message ends the program there.
-bool report(const dvk::OpenOutcome &outcome)
-{
-    for (const dvk::StandardMessage &m : outcome.messages)
-        dvk::messages().show(m);
-    if (outcome.fatal) {
-        dvk::messages().show(*outcome.fatal);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -45,7 +28,7 @@ int main(int argc, char **argv)
     dvk::PlacementStore &placements = dvk::WindowPlacement::store();
     dvk::ProgramState state;
     dvk::startup::prepare(state, folder);
-    if (!report(dvk::runControl(state, nullptr)))
+    if (!dvk::tellOpening(dvk::runControl(state, nullptr)))
         return 0;
 
     // The frame keeps the settings table open for its whole life.

@@ -526,40 +526,37 @@ std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Resul
     }
 }
 
-std::int64_t Table::countFrom(const KeyDef &key, const Bound &bound, std::int64_t cap)
+std::int64_t Table::countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap)
 {
-    // The records at or after the bound, counted only up to `cap`.
-    std::int64_t n = 0;
-    if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {
-        QStringList equal;
-        for (const KeyPart &p : key.parts)
-            equal << quoted(m_def.fields[size_t(p.field)].name) + QStringLiteral(" = ?");
-        const bool descending = key.parts.front().descending;
-        const QString rowOp = QString(descending ? QLatin1Char('<') : QLatin1Char('>')) + (bound.inclusive ? QStringLiteral("=") : QString());
-        SQLite::Statement &same = statement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records WHERE %1 AND rowid %2 ? LIMIT ?)")
-                                                .arg(equal.join(QStringLiteral(" AND ")), rowOp));
-        same.bind(bindBound(same, key, bound, 1), cap);
-        same.executeStep();
-        n = same.getColumn(0).getInt64();
-        same.reset();
-        if (n >= cap)
-            return n;
-        const Bound later = Bound::key(*bound.record, false);
-        SQLite::Statement &rest = statement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records%1 LIMIT ?)")
-                                                .arg(boundCondition(key, later, false, false)));
-        rest.bind(bindBound(rest, key, later, 1), cap - n);
-        rest.executeStep();
-        n += rest.getColumn(0).getInt64();
-        rest.reset();
+    // cap < 0: count them all. A cap makes SQLite stop walking the index there.
+    const auto count = [&](const QString &where, const Bound &b, std::int64_t limit) {
+        const QString sql = limit < 0 ? QStringLiteral("SELECT count(*) FROM records%1").arg(where)
+                                      : QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records%1 LIMIT ?)").arg(where);
+        SQLite::Statement &st = statement(sql);
+        const int next = bindBound(st, key, b, 1);
+        if (limit >= 0)
+            st.bind(next, static_cast<std::int64_t>(limit));
+        st.executeStep();
+        const std::int64_t n = st.getColumn(0).getInt64();
+        st.reset();
         return n;
-    }
-    SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records%1 LIMIT ?)")
-                                          .arg(boundCondition(key, bound, false, false)));
-    st.bind(bindBound(st, key, bound, 1), cap);
-    st.executeStep();
-    n = st.getColumn(0).getInt64();
-    st.reset();
-    return n;
+    };
+    if (bound.kind != Bound::Kind::Row || key.parts.empty())
+        return count(boundCondition(key, bound, false, before), bound, cap);
+    // As in page(): the bound's equal keys on its side, then the keys beyond them.
+    QStringList equal;
+    for (const KeyPart &p : key.parts)
+        equal << quoted(m_def.fields[size_t(p.field)].name) + QStringLiteral(" = ?");
+    const bool descending = key.parts.front().descending;
+    const bool greater = descending == before;   // which stored positions lie on that side
+    const bool withRow = bound.inclusive != before;
+    const QString rowOp = QString(greater ? QLatin1Char('>') : QLatin1Char('<')) + (withRow ? QStringLiteral("=") : QString());
+    std::int64_t n = count(QStringLiteral(" WHERE %1 AND rowid %2 ?").arg(equal.join(QStringLiteral(" AND ")), rowOp),
+                           bound, cap);
+    if (cap >= 0 && n >= cap)
+        return n;
+    const Bound beyond = Bound::key(*bound.record, before);
+    return n + count(boundCondition(key, beyond, false, before), beyond, cap < 0 ? -1 : cap - n);
 }
 
 std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *error, std::int64_t total)
@@ -571,50 +568,18 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
     }
     if (bound.kind == Bound::Kind::Edge)
         return 0;
-    // SQLite counts part of an index only by walking it: walk the shorter side.
-    if (total > 64) {
-        try {
+    try {
+        // SQLite counts part of an index only by walking it: walk the shorter side.
+        if (total > 64) {
             const std::int64_t half = total / 2;
-            const std::int64_t after = countFrom(key, bound, half);
+            const std::int64_t after = countSide(key, bound, false, half);
             if (after < half) {
                 if (error)
                     *error = Result::done();
                 return std::max<std::int64_t>(0, total - after);
             }
-        } catch (const std::exception &e) {
-            if (error)
-                *error = writeFailure(StdMsg::RetrieveError, e);
-            return 0;
         }
-    }
-    try {
-        std::int64_t n = 0;
-        if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {
-            // As in page(): the equal keys before the row, then everything before them.
-            QStringList equal;
-            for (const KeyPart &p : key.parts)
-                equal << quoted(m_def.fields[size_t(p.field)].name) + QStringLiteral(" = ?");
-            const bool descending = key.parts.front().descending;
-            const QString rowOp = QString(descending ? QLatin1Char('>') : QLatin1Char('<')) + (bound.inclusive ? QString() : QStringLiteral("="));
-            SQLite::Statement &same = statement(QStringLiteral("SELECT count(*) FROM records WHERE %1 AND rowid %2 ?")
-                                                    .arg(equal.join(QStringLiteral(" AND ")), rowOp));
-            bindBound(same, key, bound, 1);
-            same.executeStep();
-            n += same.getColumn(0).getInt64();
-            same.reset();
-            const Bound keyOnly = Bound::key(*bound.record, true);
-            SQLite::Statement &earlier = statement(QStringLiteral("SELECT count(*) FROM records%1").arg(boundCondition(key, keyOnly, false, true)));
-            bindBound(earlier, key, keyOnly, 1);
-            earlier.executeStep();
-            n += earlier.getColumn(0).getInt64();
-            earlier.reset();
-        } else {
-            SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records%1").arg(boundCondition(key, bound, false, true)));
-            bindBound(st, key, bound, 1);
-            st.executeStep();
-            n = st.getColumn(0).getInt64();
-            st.reset();
-        }
+        const std::int64_t n = countSide(key, bound, true, -1);
         if (error)
             *error = Result::done();
         return n;

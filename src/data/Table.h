@@ -142,7 +142,7 @@ private:
     QString keyColumns(const KeyDef &key, bool reverse) const;
     QString boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const;
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
-    std::int64_t countFrom(const KeyDef &key, const Bound &bound, std::int64_t cap);
+    std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap);
 
     bool createSchemaIfEmpty(const QString &ownerKey);
     enum class Check { Ok, Damaged, WrongOwner, NotOurs };

@@ -11,14 +11,19 @@ bool openTables(Session &session, std::initializer_list<TableId> tables)
 
 bool openTables(Session &session, const std::vector<TableId> &tables)
 {
-    for (TableId id : tables) {
-        const OpenOutcome outcome = session.open(id);
-        for (const StandardMessage &m : outcome.messages)
-            messages().show(m);
-        if (outcome.fatal) {
-            messages().show(*outcome.fatal);
+    for (TableId id : tables)
+        if (!tellOpening(session.open(id)))
             return false;
-        }
+    return true;
+}
+
+bool tellOpening(const OpenOutcome &outcome)
+{
+    for (const StandardMessage &m : outcome.messages)
+        messages().show(m);
+    if (outcome.fatal) {
+        messages().show(*outcome.fatal);
+        return false;
     }
     return true;
 }

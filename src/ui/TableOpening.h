@@ -11,6 +11,8 @@ namespace dvk {
 // the store had to say; a fatal message ends the program. False when a table
 // could not be opened.
 bool openTables(Session &session, std::initializer_list<TableId> tables);
+// Tells the clerk what opening one table had to say; false after a fatal message.
+bool tellOpening(const OpenOutcome &outcome);
 bool openTables(Session &session, const std::vector<TableId> &tables);
 
 } // namespace dvk
