@@ -131,7 +131,7 @@ void AgencyLine::appendEnd(QString &line, const Record &r) const
 
 void AgencyLine::charge(const Record &r, QString &line) const
 {
-    line.clear();
+    line.resize(0);
     appendShared(line, r, std::get<std::int64_t>(r.value(m_category)));
     appendScaled(line, amount(r, m_base).cents(), 2);
     line += separator;
@@ -143,7 +143,7 @@ void AgencyLine::charge(const Record &r, QString &line) const
 
 void AgencyLine::copies(const Record &r, std::int64_t copiesCategory, QString &line) const
 {
-    line.clear();
+    line.resize(0);
     appendShared(line, r, copiesCategory);
     line += QStringLiteral("0;0;");
     appendScaled(line, amount(r, m_copies).cents(), 2);

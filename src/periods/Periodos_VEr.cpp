@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -146,6 +147,11 @@ void Periodos_VEr::build()
 void Periodos_VEr::showEvent(QShowEvent *event)
 {
     ProcedureWindow::showEvent(event);
+    // Back in this window, the list shows what an export or another window changed meanwhile.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && !m_followsActivation) {
+        m_followsActivation = true;
+        connect(frame, &QMdiSubWindow::aboutToActivate, this, &Periodos_VEr::reload);
+    }
     QTimer::singleShot(0, m_view, [view = m_view] { view->setFocus(Qt::OtherFocusReason); });
 }
 

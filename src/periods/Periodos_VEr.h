@@ -62,6 +62,7 @@ private:
     QPushButton *m_carMovements = nullptr;
     QPushButton *m_motorcycleMovements = nullptr;
     QPushButton *m_close = nullptr;
+    bool m_followsActivation = false;
 };
 
 } // namespace dvk

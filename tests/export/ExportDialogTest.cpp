@@ -200,3 +200,32 @@ TEST_F(ExportDialog, CancelledExportIsToldAndKeepsTheWindow)
     EXPECT_EQ(periodCount(), 0);
     EXPECT_TRUE(aterEntries().isEmpty());
 }
+
+TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts)
+{
+    addPeriod(2009, 23, day(8, 6), day(12, 6), day(15, 6), "500");
+    addReceipt(Competence::Cars, {12, "OLD111", "20123456786", "", "COMPRADOR", day(10, 6), day(10, 6), "100", 1, "1", "0", "500"});
+    addExampleReceipts();
+    auto dialog = openDialog();
+    typeAndTab(dialog->periodEdit(), "23");
+    typeAndTab(dialog->yearEdit(), "2009");
+    ASSERT_EQ(dialog->fromEdit()->text(), "08/06/2009");
+
+    typeAndTab(dialog->periodEdit(), "24");
+    typeAndTab(dialog->yearEdit(), "2009");
+    ASSERT_EQ(dialog->fromEdit()->text(), "");
+    typeAndTab(dialog->fromEdit(), "15/06/2009");
+    typeAndTab(dialog->toEdit(), "19/06/2009");
+    typeAndTab(dialog->depositEdit(), "22/06/2009");
+    dialog->exportButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+
+    const std::optional<Record> created = period(2009, 24);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->real("FILAS"), 3);
+    EXPECT_EQ(created->decimal("SELLADOS"), money("2340.01"));
+    EXPECT_EQ(created->date("FECHADESDE"), day(15, 6));
+    const std::optional<Record> old = period(2009, 23);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->decimal("SELLADOS"), money("500"));
+}

@@ -36,6 +36,16 @@ protected:
     }
 };
 
+struct Recording : Progress {
+    std::int64_t total = -1, last = 0;
+    void setTotal(std::int64_t t) override { total = t; }
+    bool advance(std::int64_t done) override
+    {
+        last = done;
+        return true;
+    }
+};
+
 struct CancelAt : Progress {
     std::int64_t at;
     explicit CancelAt(std::int64_t n) : at(n) {}
@@ -208,4 +218,16 @@ TEST_F(Liquidation, CancelledPassStoresNothing)
     const PassOutcome outcome = LiquidationPass::exportar_cabecera().run(s, LiquidationInput::fromState(state), &second);
     EXPECT_EQ(outcome.kind, PassOutcome::Kind::Cancelled);
     EXPECT_FALSE(period(2009, 24));
+}
+
+TEST_F(Liquidation, ThermometerCountsTheReceiptsOfTheRange)
+{
+    for (const Date d : {day(14, 6), day(15, 6), day(17, 6), day(17, 6), day(19, 6), day(20, 6)})
+        addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "TITULAR", d, d, "100", 1, "1", "0", "1"});
+    setExportGlobals();
+    Session s(state);
+    Recording progress;
+    ASSERT_TRUE(LiquidationPass::exportar_cabecera().run(s, LiquidationInput::fromState(state), &progress).isCompleted());
+    EXPECT_EQ(progress.total, 4);
+    EXPECT_EQ(progress.last, 4);
 }

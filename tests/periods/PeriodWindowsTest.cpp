@@ -123,8 +123,6 @@ TEST_F(PeriodWindows, WorkingYearProposedAndDuplicateRefused)
     addPeriod(2009, 23, day(1, 6), day(5, 6), day(8, 6));
 
     // Changing the 2008 period proposes the working year: the same number exists for 2009.
-    Session reader(state);
-    Table &t = opened(reader, TableId::Periodos);
     auto session = std::make_shared<Session>(state);
     ASSERT_TRUE(session->open(TableId::Periodos).opened());
     Table &own = session->table(TableId::Periodos);
@@ -156,7 +154,6 @@ TEST_F(PeriodWindows, WorkingYearProposedAndDuplicateRefused)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->decimal("SELLADOS"), money("10"));
     EXPECT_FALSE(period(2008, 23));
-    (void)t;
 }
 
 TEST_F(PeriodWindows, OverviewSplitsOnTheStoredTaxTotal)
@@ -242,4 +239,35 @@ TEST_F(PeriodWindows, NewPeriodIsListedUnliquidatedAfterActualizar)
     EXPECT_EQ(listed(*overview), QStringList({"2009/27"}));
     overview->tabBar()->setCurrentIndex(0);
     EXPECT_EQ(overview->model()->rowCount(), 0);
+}
+
+TEST_F(PeriodWindows, ComingBackToTheOverviewShowsAnExportMadeMeanwhile)
+{
+    addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));
+    QMdiArea workspace;
+    workspace.resize(900, 700);
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state));
+    ASSERT_TRUE(overview->prepare());
+    QMdiSubWindow *overviewSub = workspace.addSubWindow(overview);
+    overviewSub->show();
+    auto *other = new QWidget;
+    QMdiSubWindow *otherSub = workspace.addSubWindow(other);
+    otherSub->show();
+    ASSERT_TRUE(showActive(workspace));
+    workspace.setActiveSubWindow(otherSub);
+    EXPECT_EQ(overview->model()->rowCount(), 0);
+
+    // The export stores the period's totals from another session.
+    {
+        Session s(state);
+        Table &t = opened(s, TableId::Periodos);
+        t.buffer().setReal("ANIO", 2009);
+        t.buffer().setInteger("SEMANA", 24);
+        ASSERT_TRUE(t.fetch("x_Anio_Semana").isDone());
+        t.buffer().setDecimal("SELLADOS", money("2340.01"));
+        ASSERT_TRUE(t.put().isDone());
+    }
+    workspace.setActiveSubWindow(overviewSub);
+    QApplication::processEvents();
+    EXPECT_EQ(listed(*overview), QStringList({"2009/24"}));
 }
