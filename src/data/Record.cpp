@@ -139,14 +139,14 @@ void Record::setValue(int index, const FieldValue &value)
     const FieldDef &f = m_def->fields.at(size_t(index));
     if (!holds(f.type, value))
         throw std::logic_error(("value of another type for " + m_def->prefix + ":" + f.name).toStdString());
-    const QString qualified = m_def->prefix + QLatin1Char(':') + f.name;
+    const auto qualified = [&] { return m_def->prefix + QLatin1Char(':') + f.name; };
     switch (f.type) {
     case FieldType::UInt8:
     case FieldType::UInt16:
     case FieldType::UInt32: {
         const auto v = std::get<std::int64_t>(value);
         if (v < 0 || v > maxOf(f.type))
-            throw FieldError(QStringLiteral("El valor %1 no cabe en el campo %2").arg(v).arg(qualified).toStdString());
+            throw FieldError(QStringLiteral("El valor %1 no cabe en el campo %2").arg(v).arg(qualified()).toStdString());
         break;
     }
     case FieldType::Decimal:
@@ -154,7 +154,7 @@ void Record::setValue(int index, const FieldValue &value)
             throw FieldError(QStringLiteral("El importe %1 excede los %2 dígitos del campo %3")
                                  .arg(std::get<Decimal>(value).toPlainText())
                                  .arg(f.size)
-                                 .arg(qualified)
+                                 .arg(qualified())
                                  .toStdString());
         break;
     case FieldType::Text: {
@@ -162,7 +162,7 @@ void Record::setValue(int index, const FieldValue &value)
         try {
             text::check(trimmed, f.size);
         } catch (const TextError &e) {
-            throw FieldError(QStringLiteral("%1 (%2)").arg(QString::fromStdString(e.what()), qualified).toStdString());
+            throw FieldError(QStringLiteral("%1 (%2)").arg(QString::fromStdString(e.what()), qualified()).toStdString());
         }
         m_values[size_t(index)] = trimmed;
         return;

@@ -49,6 +49,8 @@ public:
     const FieldValue &value(int index) const { return m_values[size_t(index)]; }
     // Checks the value against the field; throws FieldError.
     void setValue(int index, const FieldValue &value);
+    // A value read back from the store, which only ever holds what setValue let in.
+    void setStoredValue(int index, FieldValue value) { m_values[size_t(index)] = std::move(value); }
     int fieldCount() const { return int(m_values.size()); }
 
     // The stored record this buffer was read from or written to; 0 when none.

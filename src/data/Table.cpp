@@ -359,11 +359,11 @@ void Table::readRow(SQLite::Statement &st, Record &into) const
         switch (m_def.fields[size_t(i)].type) {
         case FieldType::UInt8:
         case FieldType::UInt16:
-        case FieldType::UInt32: into.setValue(i, std::int64_t(c.getInt64())); break;
-        case FieldType::Real: into.setValue(i, c.getDouble()); break;
-        case FieldType::Decimal: into.setValue(i, Decimal::fromCents(c.getInt64())); break;
-        case FieldType::Date: into.setValue(i, Date::fromDayNumber(c.getInt())); break;
-        case FieldType::Text: into.setValue(i, QString::fromUtf8(c.getText())); break;
+        case FieldType::UInt32: into.setStoredValue(i, std::int64_t(c.getInt64())); break;
+        case FieldType::Real: into.setStoredValue(i, c.getDouble()); break;
+        case FieldType::Decimal: into.setStoredValue(i, Decimal::fromCents(c.getInt64())); break;
+        case FieldType::Date: into.setStoredValue(i, Date::fromDayNumber(c.getInt())); break;
+        case FieldType::Text: into.setStoredValue(i, QString::fromUtf8(c.getText(), c.getBytes())); break;
         }
     }
 }

@@ -68,6 +68,16 @@ int utf8SequenceLength(unsigned char lead)
 // Windows-1252 cannot write.
 std::optional<QByteArray> encode(const QString &value, QString *bad)
 {
+    // Plain ASCII is the same in both: most plates, CUITs and amounts never need iconv.
+    bool ascii = true;
+    for (QChar c : value)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return value.toLatin1();
+
     QByteArray utf8 = value.toUtf8();
     QByteArray out(utf8.size(), Qt::Uninitialized); // never more bytes than UTF-8
     if (utf8.isEmpty())
