@@ -470,6 +470,15 @@ QString Table::boundCondition(const KeyDef &key, const Bound &bound, bool revers
     return QStringLiteral(" WHERE (%1) %2 (%3)").arg(lhs.join(QStringLiteral(", ")), op, rhs.join(QStringLiteral(", ")));
 }
 
+QString Table::filtered(const QString &where, const RowFilter *filter) const
+{
+    if (!filter)
+        return where;
+    Q_ASSERT(m_def.fieldIndex(filter->field) >= 0);
+    const QString test = quoted(filter->field) + (filter->zero ? QStringLiteral(" = 0") : QStringLiteral(" <> 0"));
+    return where.isEmpty() ? QStringLiteral(" WHERE ") + test : where + QStringLiteral(" AND ") + test;
+}
+
 int Table::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const
 {
     int n = first;
@@ -482,7 +491,8 @@ int Table::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &boun
     return n;
 }
 
-std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Result *error, std::int64_t total)
+std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Result *error, std::int64_t total,
+                                   const RowFilter *filter)
 {
     if (auto e = notOpen()) {
         if (error)
@@ -495,8 +505,8 @@ std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Resul
     // Key fields and rowid only: the index alone answers, without the records.
     // OFFSET walks the index: from the nearer end it walks at most half of it.
     const bool fromEnd = total > 0 && offset >= total / 2 && offset < total;
-    const QString sql = QStringLiteral("SELECT %1 FROM records ORDER BY %2 LIMIT 1 OFFSET ?")
-                            .arg(cols.join(QStringLiteral(", ")), keyColumns(key, fromEnd));
+    const QString sql = QStringLiteral("SELECT %1 FROM records%2 ORDER BY %3 LIMIT 1 OFFSET ?")
+                            .arg(cols.join(QStringLiteral(", ")), filtered(QString(), filter), keyColumns(key, fromEnd));
     try {
         SQLite::Statement &st = statement(sql);
         st.bind(1, static_cast<std::int64_t>(fromEnd ? total - 1 - offset : offset));
@@ -526,10 +536,12 @@ std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Resul
     }
 }
 
-std::int64_t Table::countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap)
+std::int64_t Table::countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap,
+                              const RowFilter *filter)
 {
     // cap < 0: count them all. A cap makes SQLite stop walking the index there.
-    const auto count = [&](const QString &where, const Bound &b, std::int64_t limit) {
+    const auto count = [&](const QString &condition, const Bound &b, std::int64_t limit) {
+        const QString where = filtered(condition, filter);
         const QString sql = limit < 0 ? QStringLiteral("SELECT count(*) FROM records%1").arg(where)
                                       : QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM records%1 LIMIT ?)").arg(where);
         SQLite::Statement &st = statement(sql);
@@ -559,7 +571,8 @@ std::int64_t Table::countSide(const KeyDef &key, const Bound &bound, bool before
     return n + count(boundCondition(key, beyond, false, before), beyond, cap < 0 ? -1 : cap - n);
 }
 
-std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *error, std::int64_t total)
+std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *error, std::int64_t total,
+                                const RowFilter *filter)
 {
     if (auto e = notOpen()) {
         if (error)
@@ -572,14 +585,14 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
         // SQLite counts part of an index only by walking it: walk the shorter side.
         if (total > 64) {
             const std::int64_t half = total / 2;
-            const std::int64_t after = countSide(key, bound, false, half);
+            const std::int64_t after = countSide(key, bound, false, half, filter);
             if (after < half) {
                 if (error)
                     *error = Result::done();
                 return std::max<std::int64_t>(0, total - after);
             }
         }
-        const std::int64_t n = countSide(key, bound, true, -1);
+        const std::int64_t n = countSide(key, bound, true, -1, filter);
         if (error)
             *error = Result::done();
         return n;
@@ -590,7 +603,8 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
     }
 }
 
-std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bound &bound, int limit, Result *error)
+std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bound &bound, int limit, Result *error,
+                                const RowFilter *filter)
 {
     std::vector<Record> rows;
     if (auto e = notOpen()) {
@@ -600,9 +614,9 @@ std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bo
     }
     const bool reverse = direction == Direction::Backward;
     const QString order = keyColumns(key, reverse);
-    const auto run = [&](const QString &where, const Bound &b, int wanted) {
+    const auto run = [&](const QString &condition, const Bound &b, int wanted) {
         SQLite::Statement &st = statement(QStringLiteral("SELECT %1 FROM records%2 ORDER BY %3 LIMIT ?")
-                                              .arg(selectColumns(m_def), where, order));
+                                              .arg(selectColumns(m_def), filtered(condition, filter), order));
         st.bind(bindBound(st, key, b, 1), wanted);
         while (st.executeStep()) {
             rows.emplace_back(m_def);
@@ -724,7 +738,7 @@ Result Table::scanStep(Direction direction)
     return Result::done();
 }
 
-std::int64_t Table::count(Result *error)
+std::int64_t Table::count(Result *error, const RowFilter *filter)
 {
     if (auto e = notOpen()) {
         if (error)
@@ -732,7 +746,7 @@ std::int64_t Table::count(Result *error)
         return 0;
     }
     try {
-        SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records"));
+        SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records") + filtered(QString(), filter));
         st.executeStep();
         const std::int64_t n = st.getColumn(0).getInt64();
         st.reset();

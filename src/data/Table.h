@@ -26,6 +26,13 @@ struct OpenOutcome {
 
 enum class Direction { Forward, Backward };
 
+// Only the records whose field is, or is not, zero: a list's tab that shows
+// part of a table ("liquidated" periods are those whose tax is not zero).
+struct RowFilter {
+    QString field;
+    bool zero = false;
+};
+
 // Where a page of records starts, in key order.
 struct Bound {
     enum class Kind {
@@ -83,16 +90,17 @@ public:
     static const KeyDef &storedOrder();
     // Up to `limit` records from `bound` in `direction`, nearest first.
     std::vector<Record> page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
-                             Result *error = nullptr);
+                             Result *error = nullptr, const RowFilter *filter = nullptr);
 
     // The position in key order of the record `offset` records from the start
     // (only its key fields and stored position are read); nullopt past the end.
     // With the table's count, an offset past the middle is read from the end.
     std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, Result *error = nullptr,
-                                std::int64_t total = -1);
+                                std::int64_t total = -1, const RowFilter *filter = nullptr);
     // How many records come before the bound in key order. With the table's
     // count, the shorter side of the bound is the one counted.
-    std::int64_t countBefore(const KeyDef &key, const Bound &bound, Result *error = nullptr, std::int64_t total = -1);
+    std::int64_t countBefore(const KeyDef &key, const Bound &bound, Result *error = nullptr, std::int64_t total = -1,
+                             const RowFilter *filter = nullptr);
 
     Result add();      // stores the buffer as a new record
     Result put();      // writes the buffer over the record it was read from
@@ -100,7 +108,7 @@ public:
     // Reserves the next number of the auto-numbered key: highest + 1, stored
     // at once with the rest of the buffer. Tries three times.
     Result addAutoNumbered();
-    std::int64_t count(Result *error = nullptr);
+    std::int64_t count(Result *error = nullptr, const RowFilter *filter = nullptr);
 
     // Several writes as one: rolls back unless committed.
     class Transaction {
@@ -142,7 +150,8 @@ private:
     QString keyColumns(const KeyDef &key, bool reverse) const;
     QString boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const;
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
-    std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap);
+    std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap, const RowFilter *filter);
+    QString filtered(const QString &where, const RowFilter *filter) const;
 
     bool createSchemaIfEmpty(const QString &ownerKey);
     enum class Check { Ok, Damaged, WrongOwner, NotOurs };

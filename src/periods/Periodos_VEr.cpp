@@ -1,6 +1,6 @@
 #include "Periodos_VEr.h"
 
-#include "ColumnAutoSize.h"
+#include "ListView.h"
 #include "MessageService.h"
 #include "Periodos_VerAMB.h"
 #include "TableOpening.h"
@@ -35,6 +35,12 @@ std::vector<ListColumn> columns()
     };
 }
 
+// Liquidated periods are those whose stored tax total is not zero, negative ones included.
+RowFilter liquidated(bool yes)
+{
+    return RowFilter{QStringLiteral("SELLADOS"), !yes};
+}
+
 } // namespace
 
 Periodos_VEr::Periodos_VEr(std::shared_ptr<Session> session, QWidget *parent)
@@ -60,29 +66,12 @@ void Periodos_VEr::build()
     m_tabs->addTab(QStringLiteral("Sin Liquidar"));
     layout->addWidget(m_tabs);
 
-    m_model = new PeriodListModel(session().table(TableId::Periodos), columns(), this);
-    connect(m_model, &PeriodListModel::readFailed, this,
+    m_model = new PagedTableModel(session().table(TableId::Periodos), columns(), this);
+    connect(m_model, &PagedTableModel::readFailed, this,
             [this](const StandardMessage &m) { QTimer::singleShot(0, this, [m] { messages().show(m); }); });
-    m_view = new QTableView(this);
-    m_view->setModel(m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setTabKeyNavigation(false);
-    m_view->setWordWrap(false);
-    m_view->verticalHeader()->hide();
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_view->horizontalHeader()->setHighlightSections(false);
-    const int unit = m_view->fontMetrics().averageCharWidth();
+    m_model->setKey(QStringLiteral("x_Anio_Semana"));
     int totalWidth = 0;
-    const std::vector<ListColumn> &cols = columns();
-    for (size_t i = 0; i < cols.size(); ++i) {
-        const int width = cols[i].widthUnits * unit / 4 + 8;
-        m_view->setColumnWidth(int(i), width);
-        totalWidth += width;
-    }
-    ColumnAutoSize::install(m_view);
+    m_view = createListView(this, m_model, &totalWidth);
     layout->addWidget(m_view, 1);
 
     QStyle *s = style();
@@ -139,7 +128,7 @@ void Periodos_VEr::build()
     setTabOrder(m_carMovements, m_motorcycleMovements);
     setTabOrder(m_motorcycleMovements, m_close);
 
-    m_model->setFilter(PeriodListModel::Filter::Liquidated);
+    m_model->setFilter(liquidated(true));
     selectRow(0);
     resize(std::max(totalWidth + 40, 480), 420);
 }
@@ -177,19 +166,19 @@ void Periodos_VEr::setTab(int index)
     if (index < 0 || index > 1)
         return;
     m_tabButtons->setCurrentIndex(index);
-    m_model->setFilter(index == 0 ? PeriodListModel::Filter::Liquidated : PeriodListModel::Filter::NotLiquidated);
+    m_model->setFilter(liquidated(index == 0));
     selectRow(0);
 }
 
 void Periodos_VEr::reload()
 {
     // The highlighted period stays highlighted when it is still listed.
-    const Record *current = m_model->recordAt(currentRow());
-    const double year = current ? current->real(QStringLiteral("ANIO")) : 0;
-    const std::int64_t period = current ? current->integer(QStringLiteral("SEMANA")) : -1;
+    std::optional<Record> current;
+    if (const Record *r = m_model->recordAt(currentRow()))
+        current = *r;
     const int fallback = std::max(0, currentRow());
     m_model->reload();
-    const int row = current ? m_model->rowOf(year, period) : -1;
+    const int row = current ? m_model->rowOf(*current) : -1;
     selectRow(row >= 0 ? row : fallback);
 }
 

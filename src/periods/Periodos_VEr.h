@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PeriodListModel.h"
+#include "PagedTableModel.h"
 #include "ProcedureWindow.h"
 
 class QPushButton;
@@ -32,7 +32,7 @@ public:
     void setTab(int index);
     void reload();
 
-    PeriodListModel *model() const { return m_model; }
+    PagedTableModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
     QTabBar *tabBar() const { return m_tabs; }
     QPushButton *printDepositButton() const { return m_printDeposit; }
@@ -52,7 +52,7 @@ private:
     void build();
     void copyDates();
 
-    PeriodListModel *m_model = nullptr;
+    PagedTableModel *m_model = nullptr;
     QTableView *m_view = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_tabButtons = nullptr;

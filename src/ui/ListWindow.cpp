@@ -1,6 +1,6 @@
 #include "ListWindow.h"
 
-#include "ColumnAutoSize.h"
+#include "ListView.h"
 #include "MessageService.h"
 #include "PagedTableModel.h"
 #include "TableOpening.h"
@@ -58,32 +58,9 @@ void ListWindow::build()
         m_readFailureShown = true;
         QTimer::singleShot(0, this, [m] { messages().show(m); });
     });
-    m_view = new QTableView(this);
-    m_view->setModel(m_model);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setTabKeyNavigation(false);
-    m_view->setWordWrap(false);
-    m_view->verticalHeader()->hide();
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
-    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    m_view->horizontalHeader()->setStretchLastSection(false);
-    m_view->horizontalHeader()->setHighlightSections(false);
-    // A list owns Enter: it chooses or opens the highlighted row.
-    m_view->setProperty("dvkKeepsEnter", true);
-    m_view->installEventFilter(this);
-    // A dialog unit is a quarter of the average width of the letters, as the layouts were drawn.
-    const int unit = m_view->fontMetrics().horizontalAdvance(
-                         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
     int totalWidth = 0;
-    for (size_t i = 0; i < m_def.columns.size(); ++i) {
-        const int width = m_def.columns[i].widthUnits * unit / 4 + 8;
-        m_view->setColumnWidth(int(i), width);
-        totalWidth += width;
-    }
-    ColumnAutoSize::install(m_view);
+    m_view = createListView(this, m_model, &totalWidth);
+    m_view->installEventFilter(this);
     layout->addWidget(m_view, 1);
 
     m_locators = new QStackedWidget(this);

@@ -15,13 +15,19 @@ void PagedTableModel::setKey(const QString &keyName)
     reload();
 }
 
+void PagedTableModel::setFilter(std::optional<RowFilter> filter)
+{
+    m_filter = std::move(filter);
+    reload();
+}
+
 void PagedTableModel::reload()
 {
     beginResetModel();
     m_pages.clear();
     m_recent.clear();
     Result error = Result::done();
-    const std::int64_t n = m_table.count(&error);
+    const std::int64_t n = m_table.count(&error, filter());
     m_count = int(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
     endResetModel();
     if (error.isFailed())
@@ -51,16 +57,16 @@ const std::vector<Record> *PagedTableModel::pageAt(int page) const
     std::vector<Record> rows;
     // Walk on from a neighbouring page when there is one; jump by offset otherwise.
     if (auto before = m_pages.find(page - 1); before != m_pages.end() && !before->second.empty()) {
-        rows = m_table.page(*m_key, Direction::Forward, Bound::row(before->second.back()), pageSize, &error);
+        rows = m_table.page(*m_key, Direction::Forward, Bound::row(before->second.back()), pageSize, &error, filter());
     } else if (auto after = m_pages.find(page + 1); after != m_pages.end() && !after->second.empty()) {
-        rows = m_table.page(*m_key, Direction::Backward, Bound::row(after->second.front()), pageSize, &error);
+        rows = m_table.page(*m_key, Direction::Backward, Bound::row(after->second.front()), pageSize, &error, filter());
         std::reverse(rows.begin(), rows.end());
     } else if (page == 0) {
-        rows = m_table.page(*m_key, Direction::Forward, Bound::edge(), pageSize, &error);
+        rows = m_table.page(*m_key, Direction::Forward, Bound::edge(), pageSize, &error, filter());
     } else {
-        const std::optional<Record> first = m_table.keyAt(*m_key, std::int64_t(page) * pageSize, &error, m_count);
+        const std::optional<Record> first = m_table.keyAt(*m_key, std::int64_t(page) * pageSize, &error, m_count, filter());
         if (first)
-            rows = m_table.page(*m_key, Direction::Forward, Bound::row(*first, true), pageSize, &error);
+            rows = m_table.page(*m_key, Direction::Forward, Bound::row(*first, true), pageSize, &error, filter());
     }
     if (error.isFailed()) {
         emit readFailed(error.error());
@@ -118,12 +124,12 @@ void PagedTableModel::fillPageAround(int row, const Record &at) const
     Result error = Result::done();
     std::vector<Record> rows;
     if (before > 0) {
-        rows = m_table.page(*m_key, Direction::Backward, Bound::row(at, false), before, &error);
+        rows = m_table.page(*m_key, Direction::Backward, Bound::row(at, false), before, &error, filter());
         if (error.isFailed() || int(rows.size()) != before)
             return;
         std::reverse(rows.begin(), rows.end());
     }
-    std::vector<Record> rest = m_table.page(*m_key, Direction::Forward, Bound::row(at, true), pageSize - before, &error);
+    std::vector<Record> rest = m_table.page(*m_key, Direction::Forward, Bound::row(at, true), pageSize - before, &error, filter());
     if (error.isFailed())
         return;
     rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
@@ -140,7 +146,7 @@ int PagedTableModel::rowOf(const Record &stored) const
     if (!m_key || stored.rowId() == 0)
         return -1;
     Result error = Result::done();
-    const std::int64_t before = m_table.countBefore(*m_key, Bound::row(stored, true), &error, m_count);
+    const std::int64_t before = m_table.countBefore(*m_key, Bound::row(stored, true), &error, m_count, filter());
     if (error.isFailed() || before >= m_count)
         return -1;
     fillPageAround(int(before), stored);
@@ -153,11 +159,11 @@ int PagedTableModel::locate(const Record &values) const
     if (!m_key || m_count == 0)
         return -1;
     Result error = Result::done();
-    const std::int64_t before = m_table.countBefore(*m_key, Bound::key(values), &error, m_count);
+    const std::int64_t before = m_table.countBefore(*m_key, Bound::key(values), &error, m_count, filter());
     if (error.isFailed())
         return -1;
     if (before < m_count) {
-        const std::vector<Record> first = m_table.page(*m_key, Direction::Forward, Bound::key(values), 1, &error);
+        const std::vector<Record> first = m_table.page(*m_key, Direction::Forward, Bound::key(values), 1, &error, filter());
         if (!first.empty())
             fillPageAround(int(before), first.front());
     }

@@ -18,6 +18,8 @@ public:
     PagedTableModel(Table &table, std::vector<ListColumn> columns, QObject *parent = nullptr);
 
     void setKey(const QString &keyName);    // re-reads in that order
+    // Lists only the records the filter lets through; re-reads.
+    void setFilter(std::optional<RowFilter> filter);
     const KeyDef *key() const { return m_key; }
     void reload();                          // counts again and forgets every page
 
@@ -50,6 +52,8 @@ private:
     Table &m_table;
     std::vector<ListColumn> m_columns;
     const KeyDef *m_key = nullptr;
+    std::optional<RowFilter> m_filter;
+    const RowFilter *filter() const { return m_filter ? &*m_filter : nullptr; }
     int m_count = 0;
     mutable std::map<int, std::vector<Record>> m_pages;
     mutable std::vector<int> m_recent;   // least recently used first

@@ -1,0 +1,43 @@
+#include "ListView.h"
+
+#include "ColumnAutoSize.h"
+#include "PagedTableModel.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace dvk {
+
+QTableView *createListView(QWidget *parent, PagedTableModel *model, int *width)
+{
+    auto *view = new QTableView(parent);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setProperty("dvkKeepsEnter", true);
+    // A dialog unit is a quarter of the average width of the letters, as the layouts were drawn.
+    const int unit = view->fontMetrics().horizontalAdvance(
+                         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+    int total = 0;
+    const std::vector<ListColumn> &columns = model->columns();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int w = columns[i].widthUnits * unit / 4 + 8;
+        view->setColumnWidth(int(i), w);
+        total += w;
+    }
+    ColumnAutoSize::install(view);
+    if (width)
+        *width = total;
+    return view;
+}
+
+} // namespace dvk
