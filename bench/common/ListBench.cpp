@@ -3,6 +3,7 @@
 #include "Competence.h"
 #include "FieldFormat.h"
 #include "Rubros_Ver.h"
+#include "Sellados_Ver.h"
 #include "Timing.h"
 
 #include <algorithm>
@@ -14,24 +15,7 @@ namespace bench {
 
 std::vector<ListColumn> receiptListColumns(std::shared_ptr<CategoryNames> names)
 {
-    // As the receipt list window defines them; that window's library is not
-    // linked so that these figures do not wait for it to build.
-    ListColumn tramite;
-    tramite.header = QStringLiteral("Tramite");
-    tramite.alignment = Qt::AlignLeft;
-    tramite.widthUnits = 100;
-    tramite.text = [names](const Record &r) { return names->nameOf(r.integer(QStringLiteral("ID_RUBRO"))); };
-    return {
-        ListColumn::field(QStringLiteral("Nro Recibo"), QStringLiteral("NRORECIBO"), FieldFormat::integer(13), Qt::AlignRight, 52),
-        ListColumn::field(QStringLiteral("Fecha Cobro"), QStringLiteral("FECHACOBRO"), FieldFormat::date(), Qt::AlignHCenter, 50),
-        ListColumn::field(QStringLiteral("Fecha Acto"), QStringLiteral("FECHAACTO"), FieldFormat::date(), Qt::AlignHCenter, 50),
-        ListColumn::field(QStringLiteral("Dominio"), QStringLiteral("DOMINIO"), FieldFormat::text(8), Qt::AlignLeft, 34),
-        ListColumn::field(QStringLiteral("Id Rubro"), QStringLiteral("ID_RUBRO"), FieldFormat::integer(6), Qt::AlignRight, 35),
-        tramite,
-        ListColumn::field(QStringLiteral("Sellado"), QStringLiteral("SELLADO"), FieldFormat::amount(14), Qt::AlignRight, 56),
-        ListColumn::field(QStringLiteral("Copias"), QStringLiteral("IMPORTEFOJAS"), FieldFormat::amount(10), Qt::AlignRight, 40),
-        ListColumn::field(QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), FieldFormat::amount(14), Qt::AlignRight, 56),
-    };
+    return Sellados_Ver::definition(Competence::Cars, std::move(names)).columns;
 }
 
 std::vector<ListColumn> categoryListColumns()

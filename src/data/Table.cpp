@@ -415,16 +415,21 @@ Result Table::fetch(const QString &keyName)
         int n = 1;
         for (const KeyPart &p : key->parts)
             bindValue(st, n++, m_buffer.value(p.field));
-        if (!st.executeStep())
-            return Result::missing();
-        Record row(m_def);
-        readRow(st, row);
-        st.reset();
-        take(row);
-        return Result::done();
+        return takeOne(st);
     } catch (const std::exception &e) {
         return writeFailure(StdMsg::RetrieveError, e);
     }
+}
+
+Result Table::takeOne(SQLite::Statement &st)
+{
+    if (!st.executeStep())
+        return Result::missing();
+    Record row(m_def);
+    readRow(st, row);
+    st.reset();
+    take(row);
+    return Result::done();
 }
 
 Result Table::fetchRow(std::int64_t rowId)
@@ -434,13 +439,7 @@ Result Table::fetchRow(std::int64_t rowId)
     try {
         SQLite::Statement &st = statement(QStringLiteral("SELECT %1 FROM records WHERE rowid = ?").arg(selectColumns(m_def)));
         st.bind(1, static_cast<std::int64_t>(rowId));
-        if (!st.executeStep())
-            return Result::missing();
-        Record row(m_def);
-        readRow(st, row);
-        st.reset();
-        take(row);
-        return Result::done();
+        return takeOne(st);
     } catch (const std::exception &e) {
         return writeFailure(StdMsg::RetrieveError, e);
     }

@@ -147,6 +147,8 @@ private:
     void bindFields(SQLite::Statement &st, const Record &rec, int firstIndex) const;
     Result scanStep(Direction direction);
     void take(const Record &row);
+    // Reads the statement's one row into the buffer.
+    Result takeOne(SQLite::Statement &st);
     QString keyColumns(const KeyDef &key, bool reverse) const;
     QString boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const;
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;

@@ -146,19 +146,12 @@ void Periodos_VEr::showEvent(QShowEvent *event)
 
 int Periodos_VEr::currentRow() const
 {
-    const QModelIndex current = m_view->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return highlightedRow(m_view);
 }
 
 void Periodos_VEr::selectRow(int row)
 {
-    if (m_model->rowCount() == 0 || row < 0) {
-        m_view->clearSelection();
-        return;
-    }
-    row = std::min(row, m_model->rowCount() - 1);
-    m_view->setCurrentIndex(m_model->index(row, 0));
-    m_view->selectRow(row);
+    highlightRow(m_view, row);
 }
 
 void Periodos_VEr::setTab(int index)

@@ -40,4 +40,24 @@ QTableView *createListView(QWidget *parent, PagedTableModel *model, int *width)
     return view;
 }
 
+int highlightedRow(const QTableView *view)
+{
+    const QModelIndex current = view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void highlightRow(QTableView *view, int row)
+{
+    const int count = view->model()->rowCount();
+    if (count == 0 || row < 0) {
+        view->clearSelection();
+        return;
+    }
+    row = std::min(row, count - 1);
+    const QModelIndex index = view->model()->index(row, 0);
+    view->setCurrentIndex(index);
+    view->selectRow(row);
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
 } // namespace dvk

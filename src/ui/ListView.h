@@ -13,4 +13,9 @@ class PagedTableModel;
 // Returns the view; `width` receives the columns' total width.
 QTableView *createListView(QWidget *parent, PagedTableModel *model, int *width = nullptr);
 
+// The highlighted row; -1 when none.
+int highlightedRow(const QTableView *view);
+// Highlights a row (the last one when past the end) and scrolls to it; none in an empty list.
+void highlightRow(QTableView *view, int row);
+
 } // namespace dvk

@@ -143,21 +143,12 @@ FieldEdit *ListWindow::locator() const
 
 int ListWindow::currentRow() const
 {
-    const QModelIndex current = m_view->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return highlightedRow(m_view);
 }
 
 void ListWindow::selectRow(int row)
 {
-    if (m_model->rowCount() == 0 || row < 0) {
-        m_view->clearSelection();
-        return;
-    }
-    row = std::min(row, m_model->rowCount() - 1);
-    const QModelIndex index = m_model->index(row, 0);
-    m_view->setCurrentIndex(index);
-    m_view->selectRow(row);
-    m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    highlightRow(m_view, row);
 }
 
 void ListWindow::updateButtons()
