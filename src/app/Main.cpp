@@ -7,6 +7,7 @@
 #include "ProgramState.h"
 #include "Session.h"
 #include "WindowPlacement.h"
+#include "WorkspaceStart.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -202,37 +203,15 @@ void Main::editFocused(const char *slot)
 
 QMdiSubWindow *Main::start(const QString &procedure)
 {
-    const ProcedureRegistry::Entry *entry = m_procedures.find(procedure);
-    if (!entry)
+    const ProcedureRegistry::Factory *create = m_procedures.find(procedure);
+    if (!create)
         return nullptr;
-    auto session = std::make_shared<Session>(m_state);
-    QWidget *window = entry->create(session);
+    ProcedureWindow *window = (*create)(std::make_shared<Session>(m_state));
     if (!window)
         return nullptr;
-    auto *procedureWindow = qobject_cast<ProcedureWindow *>(window);
-    if (procedureWindow && !procedureWindow->prepare()) {
-        delete window;
-        return nullptr;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = m_workspace->addSubWindow(window);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setObjectName(procedure);
-    if (!entry->resizable)
-        sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    // A window that closes itself (Cerrar) takes its frame with it.
-    if (procedureWindow)
-        connect(procedureWindow, &ProcedureWindow::finished, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
-    connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
     // A settings window runs control as it closes: the toolbar shows the registry it left.
     connect(window, &QObject::destroyed, this, &Main::refreshRegistry);
-    if (!entry->resizable)
-        window->adjustSize();
-    sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
-    WindowPlacement::attach(sub, procedure, m_placements, entry->resizable);
-    sub->show();
-    window->setFocus();
-    return sub;
+    return startInWorkspace(m_workspace, window, m_placements);
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event)

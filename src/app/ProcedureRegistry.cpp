@@ -2,12 +2,12 @@
 
 namespace dvk {
 
-void ProcedureRegistry::add(const QString &procedure, Factory create, bool resizable)
+void ProcedureRegistry::add(const QString &procedure, Factory create)
 {
-    m_entries[procedure] = Entry{std::move(create), resizable};
+    m_entries[procedure] = std::move(create);
 }
 
-const ProcedureRegistry::Entry *ProcedureRegistry::find(const QString &procedure) const
+const ProcedureRegistry::Factory *ProcedureRegistry::find(const QString &procedure) const
 {
     const auto it = m_entries.find(procedure);
     return it == m_entries.end() ? nullptr : &it->second;

@@ -5,10 +5,9 @@
 #include <map>
 #include <memory>
 
-class QWidget;
-
 namespace dvk {
 
+class ProcedureWindow;
 class Session;
 
 // The windows the frame can start, by procedure name. A window receives the
@@ -16,18 +15,13 @@ class Session;
 // yet and its menu item stays disabled.
 class ProcedureRegistry {
 public:
-    using Factory = std::function<QWidget *(std::shared_ptr<Session>)>;
+    using Factory = std::function<ProcedureWindow *(std::shared_ptr<Session>)>;
 
-    struct Entry {
-        Factory create;
-        bool resizable = true;
-    };
-
-    void add(const QString &procedure, Factory create, bool resizable = true);
-    const Entry *find(const QString &procedure) const;
+    void add(const QString &procedure, Factory create);
+    const Factory *find(const QString &procedure) const;
 
 private:
-    std::map<QString, Entry> m_entries;
+    std::map<QString, Factory> m_entries;
 };
 
 } // namespace dvk

@@ -207,7 +207,7 @@ void Periodos_VEr::motorcycleMovements()
 void Periodos_VEr::update()
 {
     auto *list = new Periodos_VerAMB(std::make_shared<Session>(session().state()));
-    QWidget *started = startInWorkspace(this, list);
+    QWidget *started = startBeside(this, list);
     // Back here, the list shows what the clerk changed there.
     if (started)
         connect(started, &QObject::destroyed, this, &Periodos_VEr::reload);

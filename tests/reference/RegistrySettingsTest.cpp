@@ -246,8 +246,7 @@ TEST_F(RegistrySettings, FrameShowsTheRegistryTheClosedFormLeft)
     initResources();
     PlacementStore placements(path("DvkSell2.INI"));
     ProcedureRegistry procedures;
-    procedures.add("Dorvika_Ver", [](std::shared_ptr<Session> s) { return new Dorvika_Ver(std::move(s), Competence::Cars); },
-                   false);
+    procedures.add("Dorvika_Ver", [](std::shared_ptr<Session> s) { return new Dorvika_Ver(std::move(s), Competence::Cars); });
     Main frame(state, placements, procedures);
     ASSERT_TRUE(showActive(frame));
     auto *code = frame.findChild<QLabel *>("registryCode");

@@ -8,35 +8,46 @@
 
 namespace dvk {
 
-QWidget *startInWorkspace(QWidget *from, ProcedureWindow *window)
+QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, PlacementStore &placements)
 {
     if (!window->prepare()) {
         delete window;
         return nullptr;
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // The workspace that holds `from`.
-    QMdiArea *workspace = nullptr;
-    for (QWidget *w = from; w && !workspace; w = w->parentWidget())
-        workspace = qobject_cast<QMdiArea *>(w);
-    if (!workspace) {
-        WindowPlacement::attach(window, window->procedure(), WindowPlacement::store(), window->resizable());
-        window->show();
-        return window;
-    }
     QMdiSubWindow *sub = workspace->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(window->procedure());
-    if (!window->resizable())
+    if (!window->resizable()) {
         sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+        window->adjustSize();
+    }
+    // A window that closes itself (Cerrar) takes its frame with it.
     QObject::connect(window, &ProcedureWindow::finished, sub, [sub] {
         QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection);
     });
     QObject::connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
     sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
-    WindowPlacement::attach(sub, window->procedure(), WindowPlacement::store(), window->resizable());
+    WindowPlacement::attach(sub, window->procedure(), placements, window->resizable());
     sub->show();
     window->setFocus();
+    return sub;
+}
+
+QWidget *startBeside(QWidget *from, ProcedureWindow *window)
+{
+    QMdiArea *workspace = nullptr;
+    for (QWidget *w = from; w && !workspace; w = w->parentWidget())
+        workspace = qobject_cast<QMdiArea *>(w);
+    if (workspace)
+        return startInWorkspace(workspace, window, WindowPlacement::store()) ? window : nullptr;
+    if (!window->prepare()) {
+        delete window;
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    WindowPlacement::attach(window, window->procedure(), WindowPlacement::store(), window->resizable());
+    window->show();
     return window;
 }
 
