@@ -30,6 +30,15 @@ QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, Pl
     sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
     WindowPlacement::attach(sub, window->procedure(), placements, window->resizable());
     sub->show();
+    // The workspace cascades new windows; one that would hang below it moves up, its buttons in view.
+    const QRect area = workspace->viewport()->rect();
+    QRect placed = sub->geometry();
+    if (placed.bottom() > area.bottom() && !sub->isMaximized()) {
+        placed.moveTop(std::max(area.top(), area.bottom() - placed.height()));
+        if (placed.bottom() > area.bottom() && window->resizable())
+            placed.setBottom(area.bottom());
+        sub->setGeometry(placed);
+    }
     window->setFocus();
     return sub;
 }
