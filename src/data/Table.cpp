@@ -583,13 +583,20 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
     try {
         // SQLite counts part of an index only by walking it: walk the shorter side.
         if (total > 64) {
-            const std::int64_t half = total / 2;
-            const std::int64_t after = countSide(key, bound, false, half, filter);
-            if (after < half) {
-                if (error)
-                    *error = Result::done();
-                return std::max<std::int64_t>(0, total - after);
+            const std::optional<bool> before = beforeMiddle(key, bound, total, filter);
+            std::int64_t n = 0;
+            if (before.value_or(false)) {
+                n = countSide(key, bound, true, -1, filter);
+            } else if (before) {
+                n = std::max<std::int64_t>(0, total - countSide(key, bound, false, -1, filter));
+            } else {
+                const std::int64_t half = total / 2;
+                const std::int64_t after = countSide(key, bound, false, half, filter);
+                n = after < half ? std::max<std::int64_t>(0, total - after) : countSide(key, bound, true, -1, filter);
             }
+            if (error)
+                *error = Result::done();
+            return n;
         }
         const std::int64_t n = countSide(key, bound, true, -1, filter);
         if (error)
@@ -600,6 +607,59 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
             *error = writeFailure(StdMsg::RetrieveError, e);
         return 0;
     }
+}
+
+namespace {
+
+// Key order as SQLite keeps it, near enough to choose a side: texts without
+// regard to case, numbers and dates by value.
+int compareValues(const FieldValue &a, const FieldValue &b)
+{
+    if (const auto *s = std::get_if<QString>(&a))
+        return s->compare(std::get<QString>(b), Qt::CaseInsensitive);
+    const auto number = [](const FieldValue &v) -> double {
+        if (const auto *i = std::get_if<std::int64_t>(&v))
+            return double(*i);
+        if (const auto *d = std::get_if<double>(&v))
+            return *d;
+        if (const auto *m = std::get_if<Decimal>(&v))
+            return double(m->cents());
+        return double(std::get<Date>(v).dayNumber());
+    };
+    const double x = number(a);
+    const double y = number(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+std::optional<bool> Table::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,
+                                        const RowFilter *filter)
+{
+    if (key.parts.empty() || !bound.record)
+        return std::nullopt;
+    const QString filterText = filter ? filter->field + (filter->zero ? QStringLiteral("=0") : QStringLiteral("<>0")) : QString();
+    // A middle read once serves until the table has grown or shrunk by a tenth.
+    const bool stale = !m_middle || m_middle->key != key.name || m_middle->filter != filterText
+                       || std::abs(m_middle->total - total) * 10 > total;
+    if (stale) {
+        Result error = Result::done();
+        m_middle = Middle{key.name, filterText, total, keyAt(key, total / 2, &error, total, filter)};
+    }
+    if (!m_middle->record)
+        return std::nullopt;
+    for (const KeyPart &p : key.parts) {
+        int c = compareValues(bound.record->value(p.field), m_middle->record->value(p.field));
+        if (p.descending)
+            c = -c;
+        if (c != 0)
+            return c < 0;
+    }
+    if (bound.kind != Bound::Kind::Row)
+        return true;
+    // Equal keys run in stored order, backwards along a descending key.
+    return key.parts.front().descending ? bound.record->rowId() > m_middle->record->rowId()
+                                        : bound.record->rowId() < m_middle->record->rowId();
 }
 
 std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bound &bound, int limit, Result *error,

@@ -153,6 +153,9 @@ private:
     QString boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const;
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
     std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap, const RowFilter *filter);
+    // Whether the bound lies before the middle of the key, as far as a
+    // remembered middle record tells; nullopt when there is none yet.
+    std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
     QString filtered(const QString &where, const RowFilter *filter) const;
 
     bool createSchemaIfEmpty(const QString &ownerKey);
@@ -168,6 +171,13 @@ private:
     Record m_buffer;
     std::optional<Record> m_asRead;
     std::unique_ptr<Scan> m_scan;
+    struct Middle {
+        QString key;
+        QString filter;
+        std::int64_t total = 0;
+        std::optional<Record> record;
+    };
+    std::optional<Middle> m_middle;   // a hint for counting: never needed exact
     std::vector<std::pair<QString, std::unique_ptr<SQLite::Statement>>> m_statements;
 };
 

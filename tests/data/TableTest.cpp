@@ -153,6 +153,17 @@ TEST_F(TableOrder, PagesWalkBothWaysFromAnyBound)
              {Bound::row(first.front(), false), 1}}) {
         EXPECT_EQ(t.countBefore(byDate, bound, nullptr, 200), expected);
     }
+    // The side is chosen from a middle remembered across changes; the count stays exact.
+    for (int i = 0; i < 15; ++i)
+        addReceipt(t, 1000 + i, day, "ZZ999ZZ");   // all before the second page's date
+    EXPECT_EQ(t.countBefore(byDate, Bound::row(second.front(), true), nullptr, 215), 40);
+    EXPECT_EQ(t.countBefore(byDate, Bound::key(locate), nullptr, 215), 44);
+    for (std::int64_t number = 1000; number < 1015; ++number) {
+        t.clearBuffer();
+        t.buffer().setInteger("NRORECIBO", number);
+        ASSERT_TRUE(t.fetch("x_Recibo").isDone());
+        ASSERT_TRUE(t.remove().isDone());
+    }
     for (std::int64_t offset : {0, 25, 99, 100, 150, 199}) {
         const std::optional<Record> near = t.keyAt(byDate, offset, nullptr, 200);
         ASSERT_TRUE(near.has_value());
