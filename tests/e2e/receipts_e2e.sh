@@ -40,6 +40,12 @@ keys() { for k in "$@"; do xdotool key "$k"; step 0.15; done; }
 typed() { xdotool type --delay 40 "$1"; step 0.15; }
 tab_in() { typed "$1"; keys Tab; }
 shot() { import -window root "$SHOTS/e2e-$1.png"; }
+# Waits for a dialog of that title to be up, or gone, so a slow machine keeps pace.
+await_window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" >/dev/null || fail "no apareció '$1'"; step 0.3; }
+await_gone() {
+  for _ in $(seq 150); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || { step 0.3; return; }; sleep 0.2; done
+  fail "no se cerró '$1'"
+}
 click_toolbar() { # x offset of the button within the frame
   eval "$(xdotool getwindowgeometry --shell "$MAIN")"
   xdotool mousemove "$((X + $1))" "$((Y + 45))" click 1
@@ -51,9 +57,9 @@ step 1
 
 # A category through "Rubros": Alt+A opens "&Archivos", Return its first item.
 keys alt+a Return
-step 0.8
+step 1   # the list is a window inside the frame: nothing to wait on
 keys alt+a
-step 0.8
+await_window "Actualizando"
 tab_in "10"
 tab_in "Transferencia"
 tab_in "1.5"
@@ -63,14 +69,15 @@ tab_in "TITULAR"
 tab_in "500"
 shot category-form
 keys Return
-step 0.8
+await_gone "Actualizando"
 focus_main
 
 # One receipt in each competence, from the toolbar's two list buttons.
 enter_receipt() {
   local plate=$1 names_known=$2
   keys alt+a
-  step 1
+  await_window "Actualizando"
+  step 0.5
   shot "$3-form-empty"
   keys Tab                      # order number as proposed
   tab_in "10/03/2026"           # collection date
@@ -92,14 +99,16 @@ enter_receipt() {
   keys Tab                      # condition from the category
   shot "$3-form"
   keys Return                   # "Grabar"
-  step 1
+  await_gone "Actualizando"
   focus_main
   shot "$3-list"
 }
 
 click_toolbar 56
+step 0.6
 enter_receipt AB123CD no autos
 click_toolbar 163
+step 0.6
 # The names typed on the car receipt are in the directory for the motorcycle one.
 enter_receipt 123ABC yes motos
 
