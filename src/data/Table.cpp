@@ -609,6 +609,34 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
     }
 }
 
+std::int64_t Table::countBetween(const KeyDef &key, const Bound &from, const Bound &to, Result *error)
+{
+    if (auto e = notOpen()) {
+        if (error)
+            *error = *e;
+        return 0;
+    }
+    // Only the range itself is walked, however far into the index it lies.
+    QString where = boundCondition(key, from, false, false);
+    const QString upTo = boundCondition(key, to, false, true);
+    if (!upTo.isEmpty())
+        where = where.isEmpty() ? upTo : where + QStringLiteral(" AND ") + upTo.mid(QStringLiteral(" WHERE ").size());
+    try {
+        SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records") + where);
+        bindBound(st, key, to, bindBound(st, key, from, 1));
+        st.executeStep();
+        const std::int64_t n = st.getColumn(0).getInt64();
+        st.reset();
+        if (error)
+            *error = Result::done();
+        return n;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = writeFailure(StdMsg::RetrieveError, e);
+        return 0;
+    }
+}
+
 namespace {
 
 // Key order as SQLite keeps it, near enough to choose a side: texts without

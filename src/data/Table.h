@@ -102,6 +102,10 @@ public:
     std::int64_t countBefore(const KeyDef &key, const Bound &bound, Result *error = nullptr, std::int64_t total = -1,
                              const RowFilter *filter = nullptr);
 
+    // How many records lie from `from` (as a page forward from it would
+    // start) up to, not including, where a page forward from `to` would start.
+    std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, Result *error = nullptr);
+
     Result add();      // stores the buffer as a new record
     Result put();      // writes the buffer over the record it was read from
     Result remove();   // deletes the record the buffer was read from

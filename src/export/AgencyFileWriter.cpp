@@ -66,39 +66,26 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
     const std::int64_t copiesCategory = settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS"));
 
     ReceiptRange range(session.table(receiptsId), p.period.from, p.period.to);
-    Result counted = Result::done();
-    const std::int64_t total = range.count(&counted);
-    if (counted.isFailed())
-        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, counted.error());
-    if (progress)
-        progress->setTotal(total);
-
     const AgencyLine lines(session.table(receiptsId).def());
-    const int iTotal = session.table(receiptsId).def().fieldIndex(QStringLiteral("TOTAL"));
-    std::int64_t done = 0;
     bool cancelled = false;
     Result written = Result::done();
     QString line;
     line.reserve(AgencyLine::width);
-    const Result read = range.forEach([&](const Record &r) {
-        if (!std::get<Decimal>(r.value(iTotal)).isZero()) {
+    const Result read = range.forEach(
+        [&](const Record &r) {
+            if (!range.taken(r))
+                return true;
             lines.charge(r, line);
             AgencyLine::finish(line, p.decimales);
             written = file.append(line);
-            if (written.isDone() && lines.hasCopiesLine(r, copiesCategory)) {
+            if (written.isDone() && range.hasCopiesEntry(r, copiesCategory)) {
                 lines.copies(r, copiesCategory, line);
                 AgencyLine::finish(line, p.decimales);
                 written = file.append(line);
             }
-            if (written.isFailed())
-                return false;
-        }
-        if (progress && !progress->advance(++done)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
+            return written.isDone();
+        },
+        progress, cancelled);
     if (read.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, read.error());
     if (written.isFailed())

@@ -150,11 +150,6 @@ void AgencyLine::copies(const Record &r, std::int64_t copiesCategory, QString &l
     appendEnd(line, r);
 }
 
-bool AgencyLine::hasCopiesLine(const Record &r, std::int64_t copiesCategory) const
-{
-    return !amount(r, m_copies).isZero() && std::get<std::int64_t>(r.value(m_category)) != copiesCategory;
-}
-
 QString AgencyLine::header(const Record &settings, const Record &period)
 {
     QString line = settings.text(QStringLiteral("CUIT"));

@@ -21,8 +21,6 @@ public:
     void charge(const Record &receipt, QString &line) const;
     // The copies fee of a receipt, under the competence's copies category.
     void copies(const Record &receipt, std::int64_t copiesCategory, QString &line) const;
-    // Whether a taken receipt also gives a copies line.
-    bool hasCopiesLine(const Record &receipt, std::int64_t copiesCategory) const;
 
     // From the car settings record and the period record.
     static QString header(const Record &carSettings, const Record &period);

@@ -78,41 +78,28 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
     const int iTotal = def.fieldIndex(QStringLiteral("TOTAL"));
     const int iBase = def.fieldIndex(QStringLiteral("BASEIMPONIBLE"));
     const int iCopies = def.fieldIndex(QStringLiteral("IMPORTEFOJAS"));
-    const int iCategory = def.fieldIndex(QStringLiteral("ID_RUBRO"));
 
     ReceiptRange range(receipts, input.from, input.to);
-    Result counted = Result::done();
-    const std::int64_t total = range.count(&counted);
-    if (counted.isFailed())
-        return PassOutcome::failed(PassOutcome::Kind::ReadFailed, counted.error());
-    if (progress)
-        progress->setTotal(total);
-
     Sums sums;
-    std::int64_t done = 0;
     bool cancelled = false;
     QString overflow;
-    const Result read = range.forEach([&](const Record &r) {
-        const Decimal receiptTotal = std::get<Decimal>(r.value(iTotal));
-        if (!receiptTotal.isZero()) {
-            const Decimal copies = std::get<Decimal>(r.value(iCopies));
+    const Result read = range.forEach(
+        [&](const Record &r) {
+            if (!range.taken(r))
+                return true;
             try {
-                sums.base += std::get<Decimal>(r.value(iBase)) + copies;
-                sums.tax += receiptTotal;
+                sums.base += std::get<Decimal>(r.value(iBase)) + std::get<Decimal>(r.value(iCopies));
+                sums.tax += std::get<Decimal>(r.value(iTotal));
             } catch (const DecimalError &e) {
                 overflow = QString::fromUtf8(e.what());
                 return false;
             }
             ++sums.taken;
-            if (!copies.isZero() && std::get<std::int64_t>(r.value(iCategory)) != copiesCategory)
+            if (range.hasCopiesEntry(r, copiesCategory))
                 ++sums.copiesRows;
-        }
-        if (progress && !progress->advance(++done)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
+            return true;
+        },
+        progress, cancelled);
     if (read.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, read.error());
     if (cancelled)

@@ -1,5 +1,7 @@
 #include "ReceiptRange.h"
 
+#include "Progress.h"
+
 namespace dvk {
 namespace {
 
@@ -9,7 +11,12 @@ const QString dateField = QStringLiteral("FECHACOBRO");
 
 } // namespace
 
-ReceiptRange::ReceiptRange(Table &receipts, Date from, Date to) : m_table(receipts), m_from(from), m_to(to) {}
+ReceiptRange::ReceiptRange(Table &receipts, Date from, Date to)
+    : m_table(receipts), m_from(from), m_to(to), m_total(receipts.def().fieldIndex(QStringLiteral("TOTAL"))),
+      m_copies(receipts.def().fieldIndex(QStringLiteral("IMPORTEFOJAS"))),
+      m_category(receipts.def().fieldIndex(QStringLiteral("ID_RUBRO")))
+{
+}
 
 std::int64_t ReceiptRange::count(Result *error)
 {
@@ -17,18 +24,43 @@ std::int64_t ReceiptRange::count(Result *error)
         *error = Result::done();
     if (m_to < m_from)
         return 0;
-    const KeyDef &key = *m_table.def().key(dateKey);
     Record from(m_table.def());
     from.setDate(dateField, m_from);
     Record to(m_table.def());
     to.setDate(dateField, m_to);
-    Result e1 = Result::done();
-    Result e2 = Result::done();
-    const std::int64_t upToEnd = m_table.countBefore(key, Bound::key(to, false), &e1);
-    const std::int64_t beforeStart = m_table.countBefore(key, Bound::key(from, true), &e2);
-    if (error)
-        *error = e1.isFailed() ? e1 : e2;
-    return std::max<std::int64_t>(0, upToEnd - beforeStart);
+    return m_table.countBetween(*m_table.def().key(dateKey), Bound::key(from, true), Bound::key(to, false), error);
+}
+
+Result ReceiptRange::forEach(const std::function<bool(const Record &)> &visit, Progress *progress, bool &cancelled)
+{
+    cancelled = false;
+    if (progress) {
+        Result counted = Result::done();
+        progress->setTotal(count(&counted));
+        if (counted.isFailed())
+            return counted;
+    }
+    std::int64_t done = 0;
+    return forEach([&](const Record &r) {
+        if (!visit(r))
+            return false;
+        if (progress && !progress->advance(++done)) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+}
+
+bool ReceiptRange::taken(const Record &receipt) const
+{
+    return !std::get<Decimal>(receipt.value(m_total)).isZero();
+}
+
+bool ReceiptRange::hasCopiesEntry(const Record &receipt, std::int64_t copiesCategory) const
+{
+    return !std::get<Decimal>(receipt.value(m_copies)).isZero()
+           && std::get<std::int64_t>(receipt.value(m_category)) != copiesCategory;
 }
 
 Result ReceiptRange::forEach(const std::function<bool(const Record &)> &visit)

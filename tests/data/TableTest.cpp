@@ -153,6 +153,12 @@ TEST_F(TableOrder, PagesWalkBothWaysFromAnyBound)
              {Bound::row(first.front(), false), 1}}) {
         EXPECT_EQ(t.countBefore(byDate, bound, nullptr, 200), expected);
     }
+    // A range of keys, both ends taken: numbers 10 to 39 were collected on days 1 to 3.
+    Record firstDay(t.def());
+    firstDay.setDate("FECHACOBRO", day.addDays(1));
+    EXPECT_EQ(t.countBetween(byDate, Bound::key(firstDay, true), Bound::key(locate, false)), 30);
+    EXPECT_EQ(t.countBetween(byDate, Bound::key(locate, true), Bound::key(firstDay, false)), 0);
+
     // The side is chosen from a middle remembered across changes; the count stays exact.
     for (int i = 0; i < 15; ++i)
         addReceipt(t, 1000 + i, day, "ZZ999ZZ");   // all before the second page's date
