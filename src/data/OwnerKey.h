@@ -11,8 +11,6 @@ namespace ownerKey {
 
 // A new digest of the password with a fresh random salt: "sha256:<salt>:<digest>".
 QString derive(const QString &password);
-// True when the password is the one the key was derived from.
-bool matches(const QString &key, const QString &password);
 
 // The installation setting, in the working folder: "Instalacion.ini".
 QString settingFile(const QString &workingFolder);

@@ -30,7 +30,6 @@ public:
     // The pending request for the next window opened on this session; taking it clears it.
     void setRequest(Request request) { m_request = request; }
     Request takeRequest();
-    Request pendingRequest() const { return m_request; }
     void setResponse(Response response) { m_response = response; }
     Response response() const { return m_response; }
 

@@ -267,7 +267,7 @@ void ListWindow::runForm(Request request)
     const Response response = ProcedureWindow::runModal(m_def.form(sharedSession()), this);
     const Record written = t.buffer();
     reloadAndHighlight(response == Response::Completed && request != Request::Delete ? &written : nullptr,
-                       request == Request::Insert ? row : row);
+                       row);
     m_view->setFocus(Qt::OtherFocusReason);
 }
 
