@@ -608,7 +608,8 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
     }
 }
 
-std::int64_t Table::countBetween(const KeyDef &key, const Bound &from, const Bound &to, Result *error)
+std::int64_t Table::countBetween(const KeyDef &key, const Bound &from, const Bound &to, Result *error,
+                                 const RowFilter *filter)
 {
     if (auto e = notOpen()) {
         if (error)
@@ -621,7 +622,7 @@ std::int64_t Table::countBetween(const KeyDef &key, const Bound &from, const Bou
     if (!upTo.isEmpty())
         where = where.isEmpty() ? upTo : where + QStringLiteral(" AND ") + upTo.mid(QStringLiteral(" WHERE ").size());
     try {
-        SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records") + where);
+        SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records") + filtered(where, filter));
         bindBound(st, key, to, bindBound(st, key, from, 1));
         st.executeStep();
         const std::int64_t n = st.getColumn(0).getInt64();
@@ -826,24 +827,7 @@ Result Table::scanStep(Direction direction)
 
 std::int64_t Table::count(Result *error, const RowFilter *filter)
 {
-    if (auto e = notOpen()) {
-        if (error)
-            *error = *e;
-        return 0;
-    }
-    try {
-        SQLite::Statement &st = statement(QStringLiteral("SELECT count(*) FROM records") + filtered(QString(), filter));
-        st.executeStep();
-        const std::int64_t n = st.getColumn(0).getInt64();
-        st.reset();
-        if (error)
-            *error = Result::done();
-        return n;
-    } catch (const std::exception &e) {
-        if (error)
-            *error = writeFailure(StdMsg::RetrieveError, e);
-        return 0;
-    }
+    return countBetween(storedOrder(), Bound::edge(), Bound::edge(), error, filter);
 }
 
 // ---------------------------------------------------------------- writes

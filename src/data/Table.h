@@ -104,7 +104,8 @@ public:
 
     // How many records lie from `from` (as a page forward from it would
     // start) up to, not including, where a page forward from `to` would start.
-    std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, Result *error = nullptr);
+    std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, Result *error = nullptr,
+                              const RowFilter *filter = nullptr);
 
     Result add();      // stores the buffer as a new record
     Result put();      // writes the buffer over the record it was read from
