@@ -5,10 +5,8 @@
 #include "ReceiptRange.h"
 
 namespace dvk {
-namespace {
 
-// The settings record of a competence; a missing one reads as empty.
-Result readSettings(Table &settings, Competence competence)
+Result AgencyFileWriter::readSettings(Table &settings, Competence competence)
 {
     settings.clearBuffer();
     settings.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(competence));
@@ -17,8 +15,6 @@ Result readSettings(Table &settings, Competence competence)
         settings.clearBuffer();
     return r.isFailed() ? r : Result::done();
 }
-
-} // namespace
 
 AgencyFileWriter AgencyFileWriter::exportar() { return AgencyFileWriter(Competence::Cars); }
 AgencyFileWriter AgencyFileWriter::exportarm() { return AgencyFileWriter(Competence::Motorcycles); }
