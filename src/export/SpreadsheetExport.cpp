@@ -4,12 +4,10 @@
 #include "ReceiptRange.h"
 #include "WorkbookSheet.h"
 
+#include "OutputFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <filesystem>
-#include <system_error>
 
 namespace dvk {
 namespace {
@@ -60,19 +58,6 @@ QString isoDay(Date d)
                                           twoDigits(d.month()), twoDigits(d.day()));
 }
 
-// Moves the complete workbook to its name; without `mayReplace` an existing
-// file of that name is left alone.
-QString takeName(const QString &from, const QString &to, bool mayReplace)
-{
-    if (!mayReplace && QFileInfo::exists(to))
-        return QStringLiteral("ya existe un archivo con ese nombre");
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
-    if (error)
-        return QStringLiteral("no se pudo dar su nombre al archivo terminado (%1)").arg(QString::fromLocal8Bit(error.message()));
-    return {};
-}
-
 } // namespace
 
 QString SpreadsheetExport::procedure() const
@@ -118,20 +103,15 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
         return {Kind::ReadFailed, r.error(), {}, 0};
     const std::int64_t copiesCategory = settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS"));
 
-    const QFileInfo target(fileName);
-    const QString folderPath = target.absolutePath();
+    const QString folderPath = QFileInfo(fileName).absolutePath();
     if (!QFileInfo(folderPath).isDir())
         return {Kind::WriteFailed, std::nullopt, QStringLiteral("no existe la carpeta %1").arg(QDir::toNativeSeparators(folderPath)), 0};
     // Reserved first, so that a folder that takes no file stops the run before any reading.
-    QTemporaryFile partial(QDir(folderPath).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-    if (!partial.open())
-        return {Kind::WriteFailed, std::nullopt,
-                QStringLiteral("no se pudo crear un archivo en la carpeta %1 (%2)")
-                    .arg(QDir::toNativeSeparators(folderPath), partial.errorString()),
-                0};
-    partial.close();
+    OutputFile output(fileName);
+    if (const Result reserved = output.reserve(); reserved.isFailed())
+        return {Kind::WriteFailed, std::nullopt, reserved.error().errorText, 0};
 
-    WorkbookSheet sheet(partial.fileName(), folderPath);
+    WorkbookSheet sheet(output.temporaryName(), folderPath);
     bool written = sheet.failure().isEmpty();
     for (int c = 0; written && c < headings().size(); ++c)
         written = sheet.setColumnWidth(c, columnWidths[c]);
@@ -162,9 +142,11 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
         return {Kind::Cancelled, std::nullopt, {}, 0};
     if (!sheet.close())
         return {Kind::WriteFailed, std::nullopt, sheet.failure(), 0};
-    if (const QString failure = takeName(partial.fileName(), fileName, mayReplace); !failure.isEmpty())
-        return {Kind::WriteFailed, std::nullopt, failure, 0};
-    partial.setAutoRemove(false);
+    // The dialog asked before the run; another station may have written one since.
+    if (!mayReplace && QFileInfo::exists(fileName))
+        return {Kind::WriteFailed, std::nullopt, QStringLiteral("ya existe un archivo con ese nombre"), 0};
+    if (const Result committed = output.commit(); committed.isFailed())
+        return {Kind::WriteFailed, std::nullopt, committed.error().errorText, 0};
     return {Kind::Written, std::nullopt, {}, row};
 }
 
