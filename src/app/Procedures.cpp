@@ -2,6 +2,7 @@
 
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
+#include "Excel_Elige.h"
 #include "Exportar_Elige.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
@@ -24,6 +25,7 @@ void registerProcedures(ProcedureRegistry &registry)
                      [c](std::shared_ptr<Session> s) { return new Sellados_Ver(std::move(s), c); });
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s) { return new Periodos_VEr(std::move(s)); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s) { return new Exportar_Elige(std::move(s)); });
+    registry.add(QStringLiteral("Excel_Elige"), [](std::shared_ptr<Session> s) { return new Excel_Elige(std::move(s)); });
 }
 
 } // namespace dvk
