@@ -45,15 +45,6 @@ QIcon spreadsheetIcon()
     return QIcon(pixmap);
 }
 
-std::optional<Competence> competenceOf(const QString &code)
-{
-    if (code == QLatin1String("A"))
-        return Competence::Cars;
-    if (code == QLatin1String("M"))
-        return Competence::Motorcycles;
-    return std::nullopt;
-}
-
 } // namespace
 
 Excel_Elige::Excel_Elige(std::shared_ptr<Session> session, QWidget *parent)
@@ -75,7 +66,7 @@ bool Excel_Elige::prepare()
     const ProgramState &s = session().state();
     m_from->setValue(FieldValue(s.fechaDesde()));
     m_to->setValue(FieldValue(s.fechaHasta()));
-    if (const std::optional<Competence> c = competenceOf(s.competencia()))
+    if (const std::optional<Competence> c = s.competencia())
         (*c == Competence::Cars ? m_cars : m_motorcycles)->setChecked(true);
     return true;
 }
@@ -112,11 +103,11 @@ void Excel_Elige::build()
     grid->addWidget(competence, row++, 0, 1, 2);
     connect(m_cars, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            session().state().setCompetencia(QStringLiteral("A"));
+            session().state().setCompetencia(Competence::Cars);
     });
     connect(m_motorcycles, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            session().state().setCompetencia(QStringLiteral("M"));
+            session().state().setCompetencia(Competence::Motorcycles);
     });
     layout->addWidget(data);
 
@@ -201,7 +192,7 @@ void Excel_Elige::exportWorkbook()
             return;
         }
     }
-    const std::optional<Competence> competence = competenceOf(s.competencia());
+    const std::optional<Competence> competence = s.competencia();
     if (!competence) {
         finish(Response::Cancelled);
         return;

@@ -50,7 +50,7 @@ bool Exportar_Elige::prepare()
     if (!openTables(session(), {TableId::Periodos}))
         return false;
     session().setResponse(Response::Cancelled);
-    session().state().setDecimales(QStringLiteral("P"));
+    session().state().setDecimales(DecimalSeparator::Point);
     build();
     emptyDates();
     display();
@@ -90,11 +90,11 @@ void Exportar_Elige::build()
     grid->addWidget(decimals, row++, 0, 1, 2);
     connect(m_point, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            session().state().setDecimales(QStringLiteral("P"));
+            session().state().setDecimales(DecimalSeparator::Point);
     });
     connect(m_comma, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            session().state().setDecimales(QStringLiteral("C"));
+            session().state().setDecimales(DecimalSeparator::Comma);
     });
 
     m_from = entry(QStringLiteral("Fecha Desde:"), FieldFormat::date(), FieldType::Date, 10);
@@ -148,7 +148,7 @@ void Exportar_Elige::display()
     const ProgramState &s = session().state();
     m_period->setValue(FieldValue(std::int64_t(s.periodo())));
     showYear(m_year, s.anioExp());
-    (s.decimales() == QLatin1String("C") ? m_comma : m_point)->setChecked(true);
+    (s.decimales() == DecimalSeparator::Comma ? m_comma : m_point)->setChecked(true);
     m_from->setValue(FieldValue(s.fechaDesde()));
     m_to->setValue(FieldValue(s.fechaHasta()));
     m_deposit->setValue(FieldValue(s.fechaDeposito()));

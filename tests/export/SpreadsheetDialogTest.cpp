@@ -161,7 +161,7 @@ TEST_F(SpreadsheetDialog, ExportWritesTheCompetencesWorkbookClosesAndOpensIt)
     ScriptedMessages script;
     dialog->exportButton()->click();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(state.competencia(), "M");
+    EXPECT_EQ(state.competencia(), Competence::Motorcycles);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(opened); }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(contents(opened), workbook(Competence::Motorcycles).toUtf8());
