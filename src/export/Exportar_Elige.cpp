@@ -3,6 +3,7 @@
 #include "ExportDateChecks.h"
 #include "MessageCatalog.h"
 #include "MessageService.h"
+#include "PeriodRecord.h"
 #include "ProgressWindow.h"
 #include "TableOpening.h"
 
@@ -169,10 +170,7 @@ void Exportar_Elige::lookUpPeriod()
 {
     ProgramState &s = session().state();
     Table &periods = session().table(TableId::Periodos);
-    periods.clearBuffer();
-    periods.buffer().setReal(QStringLiteral("ANIO"), s.anioExp());
-    periods.buffer().setInteger(QStringLiteral("SEMANA"), s.periodo());
-    const Result read = periods.fetch(QStringLiteral("x_Anio_Semana"));
+    const Result read = readPeriod(periods, s.anioExp(), s.periodo());
     if (read.isFailed()) {
         messages().show(read.error(), this);
         return;

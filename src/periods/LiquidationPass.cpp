@@ -1,7 +1,9 @@
 #include "LiquidationPass.h"
 
+#include "PeriodRecord.h"
 #include "Progress.h"
 #include "ReceiptRange.h"
+#include "SettingsRecord.h"
 
 namespace dvk {
 namespace {
@@ -12,8 +14,6 @@ struct Sums {
     Decimal base;
     Decimal tax;
 };
-
-const QString periodKey = QStringLiteral("x_Anio_Semana");
 
 void addReal(Record &r, const QString &field, double value) { r.setReal(field, r.real(field) + value); }
 void addDecimal(Record &r, const QString &field, Decimal value) { r.setDecimal(field, r.decimal(field) + value); }
@@ -47,21 +47,15 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
     }
 
     Table &settings = session.table(TableId::Dorvika);
-    settings.clearBuffer();
-    settings.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
-    const Result settingsRead = settings.fetch(QStringLiteral("x_Id"));
+    const Result settingsRead = readSettingsRecord(settings, m_competence);
     if (settingsRead.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, settingsRead.error());
     const std::int64_t copiesCategory =
         settingsRead.isDone() ? settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS")) : 0;
 
-    // A missing period starts with its year and number alone, nothing of a
-    // period the session read before.
+    // A missing period starts with its year and number alone.
     Table &periods = session.table(TableId::Periodos);
-    periods.clearBuffer();
-    periods.buffer().setReal(QStringLiteral("ANIO"), input.year);
-    periods.buffer().setInteger(QStringLiteral("SEMANA"), input.period);
-    const Result periodRead = periods.fetch(periodKey);
+    const Result periodRead = readPeriod(periods, input.year, input.period);
     if (periodRead.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, periodRead.error());
     const bool exists = periodRead.isDone();

@@ -1,6 +1,7 @@
 #include "ReceiptRules.h"
 
 #include "CuitCheck.h"
+#include "SettingsRecord.h"
 #include "Text.h"
 
 #include <stdexcept>
@@ -224,11 +225,9 @@ Result ReceiptRules::open(Request request)
 void ReceiptRules::readSettings()
 {
     Table &s = m_session.table(TableId::Dorvika);
-    s.clearBuffer();
-    s.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
     double code = 0;
     m_copyPrice = Decimal();
-    if (s.fetch(QStringLiteral("x_Id")).isDone()) {
+    if (readSettingsRecord(s, m_competence).isDone()) {
         m_copyPrice = s.buffer().decimal(QStringLiteral("VALORFOJA"));
         code = s.buffer().real(QStringLiteral("CODIGO"));
     }

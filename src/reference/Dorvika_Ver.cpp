@@ -3,6 +3,7 @@
 #include "Cambio_anio.h"
 #include "ControlRunner.h"
 #include "MessageService.h"
+#include "SettingsRecord.h"
 #include "TableOpening.h"
 
 #include <QApplication>
@@ -133,15 +134,10 @@ bool Dorvika_Ver::prepare()
 
 void Dorvika_Ver::readOwnRecord()
 {
-    Table &t = table();
-    t.clearBuffer();
-    t.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
-    const Result read = t.fetch(QStringLiteral("x_Id"));
+    // Without its record the form opens empty; saving then fails.
+    const Result read = readSettingsRecord(table(), m_competence);
     if (read.isFailed())
         messages().show(read.error(), this);
-    // Without its record the form opens empty; saving then fails.
-    if (!read.isDone())
-        t.clearBuffer();
 }
 
 bool Dorvika_Ver::checkBeforeSave()
