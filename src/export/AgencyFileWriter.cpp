@@ -44,7 +44,7 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
 
     if (const Result r = readSettingsRecord(settings, m_competence); r.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, r.error());
-    const std::int64_t copiesCategory = settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS"));
+    const std::int64_t copiesCategory = settings.buffer().integer(field::settings::ID_RUBRO_COPIAS);
 
     ReceiptRange range(session.table(receiptsId), p.period.from, p.period.to);
     const AgencyLine lines(session.table(receiptsId).def());

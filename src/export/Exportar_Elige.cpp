@@ -179,9 +179,9 @@ void Exportar_Elige::lookUpPeriod()
     if (read.isMissing())
         return;
     const Record &p = periods.buffer();
-    s.setFechaDesde(p.date(QStringLiteral("FECHADESDE")));
-    s.setFechaHasta(p.date(QStringLiteral("FECHAHASTA")));
-    s.setFechaDeposito(p.date(QStringLiteral("FECHADEPOSITO")));
+    s.setFechaDesde(p.date(field::period::FECHADESDE));
+    s.setFechaHasta(p.date(field::period::FECHAHASTA));
+    s.setFechaDeposito(p.date(field::period::FECHADEPOSITO));
     display();
 }
 
