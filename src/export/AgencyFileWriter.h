@@ -23,10 +23,6 @@ public:
     Competence competence() const { return m_competence; }
     QString procedure() const;
 
-    // The settings record of a competence into the table's buffer; a missing
-    // one reads as empty (no copies category).
-    static Result readSettings(Table &settings, Competence competence);
-
     // Appends to `file`, which the caller opened and commits. Cancelled
     // through `progress`, it stops at once.
     PassOutcome run(Session &session, const ExportParameters &parameters, LineFile &file,

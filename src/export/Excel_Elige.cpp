@@ -3,23 +3,15 @@
 #include "DocumentOpener.h"
 #include "ExportDateChecks.h"
 #include "MessageService.h"
+#include "ProgramState.h"
 #include "TableOpening.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFocusEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTimer>
-#include <QToolTip>
-#include <QVBoxLayout>
 
 namespace dvk {
 namespace {
@@ -48,9 +40,8 @@ QIcon spreadsheetIcon()
 } // namespace
 
 Excel_Elige::Excel_Elige(std::shared_ptr<Session> session, QWidget *parent)
-    : ProcedureWindow(std::move(session), QStringLiteral("Excel_Elige"), parent)
+    : ValueForm(std::move(session), QStringLiteral("Excel_Elige"), QStringLiteral("Seleccionar"), parent)
 {
-    setWindowTitle(QStringLiteral("Seleccionar"));
     setWindowIcon(spreadsheetIcon());
     m_runner = [this](const ProgressWindow::Job &job) {
         ProgressWindow::Options options;
@@ -59,110 +50,27 @@ Excel_Elige::Excel_Elige(std::shared_ptr<Session> session, QWidget *parent)
     };
 }
 
-bool Excel_Elige::prepare()
-{
-    session().setResponse(Response::Cancelled);
-    build();
-    const ProgramState &s = session().state();
-    m_from->setValue(FieldValue(s.fechaDesde()));
-    m_to->setValue(FieldValue(s.fechaHasta()));
-    if (const std::optional<Competence> c = s.competencia())
-        (*c == Competence::Cars ? m_cars : m_motorcycles)->setChecked(true);
-    return true;
-}
-
 void Excel_Elige::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    auto *data = new QGroupBox(QStringLiteral("Datos para Exportar a Excel"), this);
-    auto *grid = new QGridLayout(data);
-    // Room on the left for the focus marker.
-    grid->setContentsMargins(18, 8, 12, 8);
-    int row = 0;
-    const auto dateEntry = [&](const QString &prompt, const char *name) {
-        auto *edit = new FieldEdit(FieldFormat::date(), FieldType::Date, data);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * 13);
-        edit->installEventFilter(this);
-        auto *label = new QLabel(prompt, data);
-        label->setBuddy(edit);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row, 1, Qt::AlignLeft);
-        ++row;
-        return edit;
-    };
-    m_from = dateEntry(QStringLiteral("Fecha Desde:"), "fechaDesde");
-    m_to = dateEntry(QStringLiteral("Fecha Hasta:"), "fechaHasta");
+    beginGroup(QStringLiteral("Datos para Exportar a Excel"));
+    m_from = dateEntry(QStringLiteral("Fecha Desde:"), &ProgramState::fechaDesde, &ProgramState::setFechaDesde);
+    m_from->setObjectName(QStringLiteral("fechaDesde"));
+    m_to = dateEntry(QStringLiteral("Fecha Hasta:"), &ProgramState::fechaHasta, &ProgramState::setFechaHasta);
+    m_to->setObjectName(QStringLiteral("fechaHasta"));
+    // Blank until the clerk chooses: no button is checked for no competence.
+    const std::vector<QRadioButton *> competence = radioGroup(
+        QStringLiteral("Competencia "), {QStringLiteral(" Autos"), QStringLiteral(" Motos")},
+        [this] {
+            const std::optional<Competence> c = state().competencia();
+            return !c ? size_t(-1) : *c == Competence::Cars ? size_t(0) : size_t(1);
+        },
+        [this](size_t i) { state().setCompetencia(i == 0 ? Competence::Cars : Competence::Motorcycles); });
+    m_cars = competence[0];
+    m_motorcycles = competence[1];
 
-    auto *competence = new QGroupBox(QStringLiteral("Competencia "), data);
-    auto *competenceLayout = new QVBoxLayout(competence);
-    m_cars = new QRadioButton(QStringLiteral(" Autos"), competence);
-    m_motorcycles = new QRadioButton(QStringLiteral(" Motos"), competence);
-    competenceLayout->addWidget(m_cars);
-    competenceLayout->addWidget(m_motorcycles);
-    grid->addWidget(competence, row++, 0, 1, 2);
-    connect(m_cars, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            session().state().setCompetencia(Competence::Cars);
-    });
-    connect(m_motorcycles, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            session().state().setCompetencia(Competence::Motorcycles);
-    });
-    layout->addWidget(data);
-
-    auto *buttons = new QHBoxLayout;
-    m_export = new QPushButton(spreadsheetIcon(), QStringLiteral("Exportar a Excel"), this);
-    m_close = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Cerrar"), this);
-    for (QPushButton *b : {m_export, m_close}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    connect(m_export, &QPushButton::clicked, this, &Excel_Elige::exportWorkbook);
-    connect(m_close, &QPushButton::clicked, this, [this] { finish(Response::Cancelled); });
-
-    setTabOrder(m_from, m_to);
-    setTabOrder(m_to, m_cars);
-    setTabOrder(m_cars, m_motorcycles);
-    setTabOrder(m_motorcycles, m_export);
-    setTabOrder(m_export, m_close);
-}
-
-void Excel_Elige::showEvent(QShowEvent *event)
-{
-    ProcedureWindow::showEvent(event);
-    QTimer::singleShot(0, m_from, [edit = m_from] { edit->setFocus(Qt::OtherFocusReason); });
-}
-
-bool Excel_Elige::commit(FieldEdit *edit)
-{
-    const std::optional<FieldValue> value = edit->value();
-    if (!value) {
-        QApplication::beep();
-        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), edit->format().refusal(), edit);
-        QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
-        return false;
-    }
-    ProgramState &s = session().state();
-    if (edit == m_from)
-        s.setFechaDesde(std::get<Date>(*value));
-    else
-        s.setFechaHasta(std::get<Date>(*value));
-    return true;
-}
-
-bool Excel_Elige::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusOut && !m_exporting) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        auto *edit = qobject_cast<FieldEdit *>(watched);
-        // Leaving for another window or a menu is not leaving the field.
-        if (edit && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && commit(edit))
-            edit->setValue(*edit->value());
-    }
-    return ProcedureWindow::eventFilter(watched, event);
+    m_export = actionButton(QStringLiteral("Exportar a Excel"), QStyle::SP_FileIcon, [this] { exportWorkbook(); });
+    m_export->setIcon(spreadsheetIcon());
+    m_close = ValueForm::closeButton();
 }
 
 void Excel_Elige::tell(const QString &text)
@@ -180,9 +88,7 @@ OwnMessage Excel_Elige::notOpened(const QString &fileName)
 
 void Excel_Elige::exportWorkbook()
 {
-    if (m_exporting || !commit(m_from) || !commit(m_to))
-        return;
-    ProgramState &s = session().state();
+    ProgramState &s = state();
     const Date from = s.fechaDesde();
     const Date to = s.fechaHasta();
     for (const ExportDateChecks::Raised &check : ExportDateChecks::raisedBy(from, to, false)) {
@@ -215,9 +121,7 @@ void Excel_Elige::exportWorkbook()
         return;
     const SpreadsheetExport pass = SpreadsheetExport::of(*competence);
     SpreadsheetExport::Outcome outcome;
-    m_exporting = true;
     m_runner([&](Progress &progress) { outcome = pass.run(exportSession, from, to, fileName, earlier, &progress); });
-    m_exporting = false;
 
     using Kind = SpreadsheetExport::Outcome::Kind;
     switch (outcome.kind) {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "FieldEdit.h"
 #include "OwnMessage.h"
-#include "ProcedureWindow.h"
 #include "ProgressWindow.h"
 #include "SpreadsheetExport.h"
+#include "ValueForm.h"
 
 class QPushButton;
 class QRadioButton;
@@ -16,13 +15,10 @@ namespace dvk {
 // of the export dialog (no week limit), writes the workbook of the chosen
 // competence into the Planillas folder, closes and hands the workbook to the
 // desktop's spreadsheet program. A blank competence exports nothing.
-class Excel_Elige : public ProcedureWindow {
+class Excel_Elige : public ValueForm {
     Q_OBJECT
 public:
     explicit Excel_Elige(std::shared_ptr<Session> session, QWidget *parent = nullptr);
-
-    bool prepare() override;
-    bool resizable() const override { return false; }
 
     // "Exportar a Excel" pressed.
     void exportWorkbook();
@@ -43,12 +39,9 @@ public:
     static OwnMessage notOpened(const QString &fileName);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void build() override;
 
 private:
-    void build();
-    bool commit(FieldEdit *edit);
     void tell(const QString &text);
 
     FieldEdit *m_from = nullptr;
@@ -58,7 +51,6 @@ private:
     QPushButton *m_export = nullptr;
     QPushButton *m_close = nullptr;
     Runner m_runner;
-    bool m_exporting = false;
 };
 
 } // namespace dvk

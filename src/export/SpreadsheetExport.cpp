@@ -1,7 +1,7 @@
 #include "SpreadsheetExport.h"
 
-#include "AgencyFileWriter.h"
 #include "ReceiptRange.h"
+#include "SettingsRecord.h"
 #include "WorkbookSheet.h"
 
 #include "OutputFile.h"
@@ -22,11 +22,11 @@ double money(Decimal amount) { return double(amount.cents()) / 100.0; }
 // The receipt's fields, found once by position: a year is some hundreds of thousands of rows.
 struct Fields {
     explicit Fields(const TableDef &def)
-        : category(def.fieldIndex(QStringLiteral("ID_RUBRO"))), plate(def.fieldIndex(QStringLiteral("DOMINIO"))),
-          cuit1(def.fieldIndex(QStringLiteral("CUIT_1"))), act(def.fieldIndex(QStringLiteral("FECHAACTO"))),
-          base(def.fieldIndex(QStringLiteral("BASEIMPONIBLE"))), rate(def.fieldIndex(QStringLiteral("ALICUOTA"))),
-          stamp(def.fieldIndex(QStringLiteral("SELLADO"))), condition(def.fieldIndex(QStringLiteral("CONDICION"))),
-          cuit2(def.fieldIndex(QStringLiteral("CUIT_2"))), copies(def.fieldIndex(QStringLiteral("IMPORTEFOJAS")))
+        : category(def.fieldIndex(field::receipt::ID_RUBRO)), plate(def.fieldIndex(field::receipt::DOMINIO)),
+          cuit1(def.fieldIndex(field::receipt::CUIT_1)), act(def.fieldIndex(field::receipt::FECHAACTO)),
+          base(def.fieldIndex(field::receipt::BASEIMPONIBLE)), rate(def.fieldIndex(field::receipt::ALICUOTA)),
+          stamp(def.fieldIndex(field::receipt::SELLADO)), condition(def.fieldIndex(field::receipt::CONDICION)),
+          cuit2(def.fieldIndex(field::receipt::CUIT_2)), copies(def.fieldIndex(field::receipt::IMPORTEFOJAS))
     {
     }
     int category, plate, cuit1, act, base, rate, stamp, condition, cuit2, copies;
@@ -99,9 +99,9 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
             return {Kind::ReadFailed, opened.fatal, {}, 0};
     }
     Table &settings = session.table(TableId::Dorvika);
-    if (const Result r = AgencyFileWriter::readSettings(settings, m_competence); r.isFailed())
+    if (const Result r = readSettingsRecord(settings, m_competence); r.isFailed())
         return {Kind::ReadFailed, r.error(), {}, 0};
-    const std::int64_t copiesCategory = settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS"));
+    const std::int64_t copiesCategory = settings.buffer().integer(field::settings::ID_RUBRO_COPIAS);
 
     const QString folderPath = QFileInfo(fileName).absolutePath();
     if (!QFileInfo(folderPath).isDir())

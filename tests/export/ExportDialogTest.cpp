@@ -59,6 +59,8 @@ TEST_F(ExportDialog, OpensWithPointAndEmptyDatesOnPeriodo)
     EXPECT_TRUE(dialog->pointButton()->isChecked());
     EXPECT_EQ(dialog->pointButton()->text(), " Punto (1.00)");
     EXPECT_EQ(dialog->commaButton()->text(), " Coma (1,00)");
+    ASSERT_NE(dialog->closeButton(), nullptr);
+    EXPECT_EQ(dialog->closeButton()->text(), "Cerrar");
     EXPECT_EQ(QApplication::focusWidget(), dialog->periodEdit());
     EXPECT_EQ(dialog->periodEdit()->text(), "24");
     EXPECT_EQ(dialog->yearEdit()->text(), "2009");
