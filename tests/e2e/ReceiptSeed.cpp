@@ -3,14 +3,10 @@
 //   COBRO;ACTO;ID_RUBRO;DOMINIO;CUIT_1;CUIT_2;CONDICION;BASE;ALICUOTA;SELLADO;IMPORTEFOJAS;TOTAL
 // with dates as dd/mm/yyyy.
 //   dvk_receipt_seed FOLDER autos|motos YEAR
-#include "Control.h"
-#include "OwnerKey.h"
-#include "Table.h"
-#include "Tables.h"
+#include "ReceiptTableArgs.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
-#include <cstdio>
 
 using namespace dvk;
 
@@ -20,13 +16,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return 2;
-    const QString folder = args[1];
-    const bool motos = args[2] == QLatin1String("motos");
-    const double year = args[3].toDouble();
-    Table t(tableDef(motos ? TableId::RecibosM : TableId::Recibos));
-    const QString file = motos ? fileNames::motorcycleReceipts(folder, year) : fileNames::carReceipts(folder, year);
-    if (!t.open(file, ownerKey::read(folder)).opened())
+    const std::unique_ptr<Table> receipts = openedReceipts(args[1], args[2], args[3].toDouble());
+    if (!receipts)
         return 3;
+    Table &t = *receipts;
     QTextStream in(stdin);
     QString line;
     while (in.readLineInto(&line)) {

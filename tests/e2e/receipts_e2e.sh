@@ -3,14 +3,13 @@
 # receipt and a motorcycle receipt entered with the keyboard, the program
 # closed with "&Salir"; then the files it wrote are checked.
 #   receipts_e2e.sh PROGRAM INSTALLER DUMP
-set -euo pipefail
 APP=$1
 INSTALL=$2
 DUMP=$3
 source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
 start_display
 
-"$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
+install_folder
 cd "$WORK/wf"
 start_program
 

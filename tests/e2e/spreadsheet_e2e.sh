@@ -6,14 +6,13 @@
 # spreadsheet program: the first time it takes the workbook, the second time
 # it refuses it, and the program must say where the workbook is.
 #   spreadsheet_e2e.sh PROGRAM INSTALLER SEED
-set -euo pipefail
 APP=$1
 INSTALL=$2
 SEED=$3
 source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
 start_display
 
-"$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
+install_folder
 [[ -d $WORK/wf/Planillas ]] || fail "el instalador no creó Planillas"
 # Collected 10, 11, 12 and 16 February; the third charges nothing, the fourth is out of range.
 "$SEED" "$WORK/wf" autos 2026 <<'RECEIPTS' || fail "no se pudieron cargar los recibos"

@@ -1,6 +1,7 @@
 # Shared by the end-to-end scripts: a display of their own, a fresh working
 # folder, the program started in it, and keyboard helpers with time limits.
 # Sourced after setting APP and INSTALL; sets WORK, DISPLAY, MAIN, APP_PID.
+set -euo pipefail
 SHOTS=${DVK_E2E_SHOTS:-$PWD}
 WORK=$(mktemp -d)
 XVFB_PID=
@@ -22,6 +23,11 @@ start_display() {
   for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
   [[ -s $WORK/display ]] || fail "Xvfb no arrancó"
   export DISPLAY=":$(cat "$WORK/display")"
+}
+
+# A fresh working folder of registries 1234 and 33000 for 2026, in $WORK/wf.
+install_folder() {
+  "$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null || fail "no se pudo instalar"
 }
 
 # Starts the program in the current folder and waits for its frame.

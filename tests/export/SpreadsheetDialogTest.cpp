@@ -1,4 +1,5 @@
 #include "ActiveWindow.h"
+#include "DateCheckCase.h"
 #include "PeriodFixture.h"
 #include "ScriptedMessages.h"
 #include "WorkbookReadBack.h"
@@ -90,15 +91,7 @@ TEST_F(SpreadsheetDialog, OpensOnTheGlobalsWithTheFocusOnFechaDesde)
 TEST_F(SpreadsheetDialog, DateChecksOfTheExportDialogWithoutTheWeekLimit)
 {
     addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(30, 12), day(29, 12), "100", 1, "1", "0", "1"});
-    struct Case {
-        const char *name;
-        const char *from;
-        const char *to;
-        std::vector<std::pair<const char *, const char *>> asked;   // caption, answer
-        const char *lastText;
-        bool exported;
-    };
-    const Case cases[] = {
+    const DateCheckCase cases[] = {
         {"a month passes", "01/06/2009", "30/06/2009", {}, "", true},
         {"different years, accepted", "28/12/2009", "03/01/2010", {{"E R R O R....!", "&Acepta"}},
          "Verifique las fechas, No corresponden al mismo AÑO", true},
@@ -107,26 +100,12 @@ TEST_F(SpreadsheetDialog, DateChecksOfTheExportDialogWithoutTheWeekLimit)
         {"reversed", "09/06/2009", "01/06/2009", {{"E R R O R....!", "&Corregir"}},
          "Verifique las fechas, la final es menor que la inicial", false},
     };
-    for (const Case &c : cases) {
+    for (const DateCheckCase &c : cases) {
         SCOPED_TRACE(c.name);
         const qsizetype before = planillas().size();
         auto dialog = openDialog();
         fill(*dialog, c.from, c.to, dialog->carsButton());
-        ScriptedMessages script;
-        for (const auto &[caption, answer] : c.asked)
-            script.expect(QString::fromUtf8(caption), QString::fromLatin1(answer));
-        dialog->exportButton()->click();
-        ASSERT_EQ(script.shown().size(), c.asked.size());
-        for (const MessageBoxRequest &m : script.shown())
-            EXPECT_EQ(m.icon, MessageIcon::Information);
-        if (*c.lastText) {
-            EXPECT_EQ(script.shown().back().text, QString::fromUtf8(c.lastText));
-        }
-        EXPECT_EQ(planillas().size(), before + (c.exported ? 1 : 0));
-        EXPECT_EQ(dialog->isVisible(), !c.exported);
-        if (!c.exported) {
-            EXPECT_EQ(QApplication::focusWidget(), dialog->toEdit());
-        }
+        expectDateChecks(c, *dialog, [&] { return planillas().size() == before + 1; });
     }
     // The year's end receipt went into the accepted workbook of two years.
     const WorkbookReadBack book = WorkbookReadBack::of(workbook(Competence::Cars, day(28, 12), day(3, 1, 2010)));
