@@ -3,8 +3,10 @@
 
 #include "Progress.h"
 #include "SpreadsheetExport.h"
+#include "WorkbookSheet.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cmath>
 
 using namespace dvk;
@@ -187,4 +189,21 @@ TEST_F(Spreadsheet, CancelAndFailuresLeaveNoFile)
     EXPECT_EQ(noFolder.kind, Kind::WriteFailed);
     EXPECT_TRUE(noFolder.writeFailure.contains(QDir::toNativeSeparators(path("Planillas"))));
     EXPECT_FALSE(QFile::exists(target()));
+}
+
+TEST(WorkbookSheet, ARowBeyondTheSheetsLastIsRefusedAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath("big.xlsx");
+    {
+        WorkbookSheet sheet(file, dir.path());
+        EXPECT_TRUE(sheet.text(WorkbookSheet::maxRows - 1, 0, "last"));
+        EXPECT_FALSE(sheet.number(WorkbookSheet::maxRows, 0, 1));
+        EXPECT_TRUE(sheet.failure().contains("1.048.576"));
+        // Nothing more goes in after a failure, and closing writes nothing.
+        EXPECT_FALSE(sheet.text(WorkbookSheet::maxRows - 1, 1, "more"));
+        EXPECT_FALSE(sheet.close());
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
