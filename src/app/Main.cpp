@@ -4,6 +4,7 @@
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
+#include "ProgramIdentity.h"
 #include "ProgramState.h"
 #include "Session.h"
 #include "WindowPlacement.h"
@@ -32,7 +33,7 @@ Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegis
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(title(state.versionText()));
-    setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
+    setWindowIcon(programIdentity::icon());
     setCentralWidget(m_workspace);
     m_workspace->setPicture(QPixmap(QStringLiteral(":/dorvika/logo.png")));
     m_workspace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
