@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace dvk::workingFolder {
@@ -15,10 +15,30 @@ QString settingFile()
         .filePath(QStringLiteral("dorvika-sellado.conf"));
 }
 
+namespace {
+
+// The value as the clerk wrote it: QSettings would split it at commas and
+// read backslashes as escapes.
+QString namedFolder()
+{
+    QFile file(settingFile());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && line.left(equals).trimmed() == QLatin1String("carpeta"))
+            return line.mid(equals + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
 QString chosen()
 {
     const QDir home = QDir::home();
-    QString named = QSettings(settingFile(), QSettings::IniFormat).value(QStringLiteral("carpeta")).toString().trimmed();
+    QString named = namedFolder();
     if (named.isEmpty())
         return home.filePath(QStringLiteral("DorvikaSellado"));
     if (named == QLatin1String("~"))

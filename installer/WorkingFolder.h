@@ -5,7 +5,7 @@
 namespace dvk {
 
 // The clerk's working folder as the menu entry starts the program in it:
-// ~/DorvikaSellado, unless the setting "carpeta" of the user's
+// ~/DorvikaSellado, unless a line "carpeta=FOLDER" of the user's
 // ~/.config/dorvika-sellado.conf names another (a leading "~/" and a relative
 // path both start at the home folder).
 namespace workingFolder {

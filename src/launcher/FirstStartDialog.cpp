@@ -60,6 +60,8 @@ FirstStartDialog::FirstStartDialog(const QString &folder, QWidget *parent)
     layout->addWidget(intro);
     layout->addLayout(fields);
     layout->addWidget(buttons);
+    layout->setSpacing(12);
+    setMinimumWidth(460);
     m_carCode->setFocus();
 }
 

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         return tell(failure);
     if (state == dvk::workingFolder::State::Foreign)
         return tell(QStringLiteral("%1 ya existe y no es una carpeta de trabajo de Dorvika Sellado: no se modifica.\n"
-                                   "Nombre otra carpeta en %2 (carpeta=...).")
+                                   "Indique otra carpeta en %2 (carpeta=...).")
                         .arg(QDir::toNativeSeparators(folder), dvk::workingFolder::settingFile()));
 
     dvk::FirstStartDialog firstStart(folder);
