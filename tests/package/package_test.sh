@@ -8,18 +8,7 @@
 set -euo pipefail
 BUILD=$1
 SOURCE=$2
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() { echo "FALLA: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
 
 # --- the package, built once
 cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" >"$WORK/cpack.log" 2>&1 \
@@ -66,11 +55,7 @@ entry() { sed -n "s/^$1=//p" "$DESKTOP"; }
 [[ $(entry Categories) == "Office;Finance;" ]] || fail "Categories=$(entry Categories)"
 
 # --- the first start, from the unpacked root, on a display of our own
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
-[[ -s $WORK/display ]] || fail "Xvfb no arrancó"
-export DISPLAY=":$(cat "$WORK/display")"
+start_display
 export QT_QPA_PLATFORM=xcb
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
 unset DVK_FOLDER
