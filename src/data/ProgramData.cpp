@@ -13,7 +13,7 @@ QString folder()
         const QString candidate =
             QDir::cleanPath(programFolder.filePath(QString::fromLatin1(prefix) + QStringLiteral("/share/dorvika-sellado")));
         if (QFileInfo(candidate).isDir())
-                return candidate;
+            return candidate;
     }
     return QStringLiteral(DVK_SOURCE_SHARE "/dorvika-sellado");
 }

@@ -55,6 +55,10 @@ entry() { sed -n "s/^$1=//p" "$DESKTOP"; }
 [[ $(entry Categories) == "Office;Finance;" ]] || fail "Categories=$(entry Categories)"
 
 # --- the first start, from the unpacked root, on a display of our own
+# One default more than the package ships: the installed programs must take
+# their own files from the root's usr/share, not from the source tree.
+mkdir -p "$ROOT/usr/share/dorvika-sellado/defaults/fondos"
+cp "$ROOT/usr/share/icons/hicolor/32x32/apps/dorvika-sellado.png" "$ROOT/usr/share/dorvika-sellado/defaults/fondos/prueba-paquete.png"
 start_display
 export QT_QPA_PLATFORM=xcb
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
@@ -92,11 +96,9 @@ done
 for f in General/DORVIKA.TPS Instalacion.ini; do [[ -f $FOLDER/$f ]] || fail "falta $f en la carpeta de trabajo"; done
 for d in AUTOS/SELLADOS MOTOS/SELLADOS ATER fondos; do [[ -d $FOLDER/$d ]] || fail "falta la carpeta $d"; done
 # The program's own defaults came from the package.
-if [[ -d $ROOT/usr/share/dorvika-sellado/defaults ]]; then
-  (cd "$ROOT/usr/share/dorvika-sellado/defaults" && find . -type f) | while read -r f; do
-    cmp -s "$ROOT/usr/share/dorvika-sellado/defaults/$f" "$FOLDER/$f" || fail "no se copió ${f#./} a la carpeta"
-  done
-fi
+(cd "$ROOT/usr/share/dorvika-sellado/defaults" && find . -type f) | while read -r f; do
+  cmp -s "$ROOT/usr/share/dorvika-sellado/defaults/$f" "$FOLDER/$f" || fail "no se copió ${f#./} a la carpeta"
+done
 codes=$(sqlite3 "file:$FOLDER/General/DORVIKA.TPS?mode=ro" "SELECT DORVIKA || ' ' || CODIGO || ' ' || ANO FROM records ORDER BY DORVIKA" 2>&1)
 year=$(date +%Y)
 [[ $codes == *"& 32001.0 $year"* && $codes == *"* 1234.0 $year"* ]] || fail "datos del registro: $codes"
