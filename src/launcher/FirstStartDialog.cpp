@@ -41,6 +41,7 @@ FirstStartDialog::FirstStartDialog(const QString &folder, QWidget *parent)
                                  .arg(QDir::toNativeSeparators(folder)),
                              this);
     intro->setObjectName(QStringLiteral("intro"));
+    intro->setTextFormat(Qt::PlainText);
     intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *fields = new QFormLayout;
