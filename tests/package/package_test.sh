@@ -75,7 +75,7 @@ APP_PID=$!
 DIALOG=$(await_window "Instalación de Dorvika Sellado")
 [[ -n $DIALOG ]] || { cat "$WORK/first.log" >&2; fail "no apareció el diálogo del primer inicio"; }
 [[ ! -e $FOLDER ]] || fail "la carpeta existe antes de confirmar"
-xdotool windowfocus --sync "$DIALOG"; step
+xdotool windowfocus --sync "$DIALOG"; step 0.6
 # The car code typed over the default; the motorcycle code and the year kept.
 xdotool key ctrl+a; xdotool type --delay 40 "1234"; step
 for _ in 1 2 3 4; do xdotool key Return; step; done   # Enter through the fields to "Instalar"
