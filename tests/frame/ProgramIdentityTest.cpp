@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "AppContext.h"
 #include "Main.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
@@ -37,7 +38,8 @@ TEST_F(ProgramIdentity, EveryWindowCarriesTheProgramsIconAndTheDesktopEntrysName
     PlacementStore placements(path("DvkSell2.INI"));
     ProcedureRegistry procedures;
     registerProcedures(procedures);
-    Main frame(state, placements, procedures);
+    AppContext context(state, placements);
+    Main frame(context, procedures);
     EXPECT_EQ(sizes(frame.windowIcon()), drawn);
     QMdiSubWindow *list = frame.start(QStringLiteral("Rubros_Ver"));
     ASSERT_NE(list, nullptr);
