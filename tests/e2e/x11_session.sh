@@ -1,29 +1,10 @@
-# Shared by the end-to-end scripts: a display of their own, a fresh working
-# folder, the program started in it, and keyboard helpers with time limits.
-# Sourced after setting APP and INSTALL; sets WORK, DISPLAY, MAIN, APP_PID.
+# Shared by the end-to-end scripts: over the display and throw-away folder of
+# real_window.sh, a fresh working folder, the program started in it, and
+# keyboard helpers with time limits. Sourced after setting APP and INSTALL;
+# sets MAIN besides what real_window.sh sets.
 set -euo pipefail
 SHOTS=${DVK_E2E_SHOTS:-$PWD}
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() { echo "FALLA: $*" >&2; exit 1; }
-
-# A display of our own, whichever number is free.
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-  XVFB_PID=$!
-  for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
-  [[ -s $WORK/display ]] || fail "Xvfb no arrancó"
-  export DISPLAY=":$(cat "$WORK/display")"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
 
 # A fresh working folder of registries 1234 and 33000 for 2026, in $WORK/wf.
 install_folder() {
