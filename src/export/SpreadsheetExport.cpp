@@ -5,6 +5,7 @@
 #include "WorkbookSheet.h"
 
 #include "OutputFile.h"
+#include "Progress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +48,27 @@ bool writeRow(WorkbookSheet &sheet, std::int64_t row, const Record &r, const Fie
            && sheet.number(row, Sellado, money(g)) && sheet.text(row, Condicion, text(r, f.condition))
            && sheet.text(row, Cuit2, text(r, f.cuit2));
 }
+
+// Reading the receipts is about half the work: the other half, packing the
+// workbook at its close, tells nothing until it ends. The thermometer shows
+// the reading as its first half, so it does not stand at 100% meanwhile.
+class ReadingHalf : public Progress {
+public:
+    explicit ReadingHalf(Progress *whole) : m_whole(whole) {}
+    void setTotal(std::int64_t total) override
+    {
+        m_total = total;
+        if (m_whole)
+            m_whole->setTotal(2 * total);
+    }
+    bool advance(std::int64_t done) override { return !m_whole || m_whole->advance(done); }
+    // The close done; false when the clerk cancelled meanwhile.
+    bool finish() { return !m_whole || m_whole->advance(2 * m_total); }
+
+private:
+    Progress *m_whole;
+    std::int64_t m_total = 0;
+};
 
 QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
@@ -122,6 +144,7 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
     const Fields fields(receipts.def());
     ReceiptRange range(receipts, from, to);
     std::int64_t row = 0;
+    ReadingHalf reading(progress);
     bool cancelled = false;
     const Result read = !written ? Result::done() : range.forEach(
         [&](const Record &r) {
@@ -133,7 +156,7 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
                 written = writeRow(sheet, ++row, r, fields, copiesCategory, false, amount(r, fields.copies));
             return written;
         },
-        progress, cancelled);
+        progress ? &reading : nullptr, cancelled);
     if (read.isFailed())
         return {Kind::ReadFailed, read.error(), {}, 0};
     if (!written)
@@ -142,6 +165,9 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
         return {Kind::Cancelled, std::nullopt, {}, 0};
     if (!sheet.close())
         return {Kind::WriteFailed, std::nullopt, sheet.failure(), 0};
+    // A cancel pressed while the workbook was packed still cancels: it never takes its name.
+    if (!reading.finish())
+        return {Kind::Cancelled, std::nullopt, {}, 0};
     // The dialog asked before the run; another station may have written one since.
     if (!mayReplace && QFileInfo::exists(fileName))
         return {Kind::WriteFailed, std::nullopt, QStringLiteral("ya existe un archivo con ese nombre"), 0};

@@ -47,6 +47,19 @@ struct CancelAtOnce : Progress {
     bool advance(std::int64_t) override { return false; }
 };
 
+// Answers "cancelled" only once the whole run is counted done: the clerk
+// pressed "Cancelar" while the workbook was being packed.
+struct CancelAtTheEnd : Progress {
+    std::int64_t total = 0;
+    std::vector<std::int64_t> seen;
+    void setTotal(std::int64_t t) override { total = t; }
+    bool advance(std::int64_t done) override
+    {
+        seen.push_back(done);
+        return done < total;
+    }
+};
+
 } // namespace
 
 TEST_F(Spreadsheet, FileNameSaysCompetenceAndRange)
@@ -173,6 +186,13 @@ TEST_F(Spreadsheet, CancelAndFailuresLeaveNoFile)
 
     CancelAtOnce cancel;
     EXPECT_EQ(write(Competence::Cars, day(15, 6), day(19, 6), false, &cancel).kind, Kind::Cancelled);
+    EXPECT_TRUE(planillas().isEmpty());
+
+    // Reading is the thermometer's first half; a cancel during the packing still cancels.
+    CancelAtTheEnd late;
+    EXPECT_EQ(write(Competence::Cars, day(15, 6), day(19, 6), false, &late).kind, Kind::Cancelled);
+    EXPECT_EQ(late.total, 2);
+    EXPECT_EQ(late.seen, (std::vector<std::int64_t>{1, 2}));
     EXPECT_TRUE(planillas().isEmpty());
 
     // The name is taken by a folder: the complete workbook cannot take it.
