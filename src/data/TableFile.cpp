@@ -1,0 +1,503 @@
+#include "TableFile.h"
+
+#include "TableError.h"
+#include "TableLayout.h"
+#include "TableSql.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace dvk {
+namespace {
+
+constexpr int busyTimeoutMs = 10000;   // also the time given to a lock left behind
+
+void bindValue(SQLite::Statement &st, int position, const FieldValue &value)
+{
+    std::visit(
+        [&](const auto &v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::int64_t>)
+                st.bind(position, static_cast<std::int64_t>(v));
+            else if constexpr (std::is_same_v<T, double>)
+                st.bind(position, v);
+            else if constexpr (std::is_same_v<T, Decimal>)
+                st.bind(position, static_cast<std::int64_t>(v.cents()));
+            else if constexpr (std::is_same_v<T, Date>)
+                st.bind(position, v.dayNumber());
+            else
+                st.bind(position, v.toUtf8().toStdString());
+        },
+        value);
+}
+
+void bindFields(SQLite::Statement &st, const Record &rec, int first)
+{
+    for (int i = 0; i < rec.fieldCount(); ++i)
+        bindValue(st, first + i, rec.value(i));
+}
+
+// Key order as SQLite keeps it, near enough to choose a side: texts without
+// regard to case, numbers and dates by value.
+int compareValues(const FieldValue &a, const FieldValue &b)
+{
+    if (const auto *s = std::get_if<QString>(&a))
+        return s->compare(std::get<QString>(b), Qt::CaseInsensitive);
+    const auto number = [](const FieldValue &v) -> double {
+        if (const auto *i = std::get_if<std::int64_t>(&v))
+            return double(*i);
+        if (const auto *d = std::get_if<double>(&v))
+            return *d;
+        if (const auto *m = std::get_if<Decimal>(&v))
+            return double(m->cents());
+        return double(std::get<Date>(v).dayNumber());
+    };
+    const double x = number(a);
+    const double y = number(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+TableFile::TableFile(const TableDef &def) : m_def(def) {}
+
+TableFile::~TableFile()
+{
+    close();
+}
+
+void TableFile::close()
+{
+    m_statements.clear();
+    m_middle.reset();
+    m_db.reset();
+    m_readOnly = false;
+}
+
+StandardMessage TableFile::message(StdMsg id, const QString &error, const QString &detail) const
+{
+    StandardMessage m;
+    m.id = id;
+    m.file = m_fileName;
+    m.errorText = error;
+    m.message = detail;
+    return m;
+}
+
+SQLite::Statement &TableFile::statement(const QString &sql)
+{
+    for (auto &[text, st] : m_statements)
+        if (text == sql) {
+            st->reset();
+            st->clearBindings();
+            return *st;
+        }
+    m_statements.emplace_back(sql, std::make_unique<SQLite::Statement>(*m_db, sql.toStdString()));
+    return *m_statements.back().second;
+}
+
+// ---------------------------------------------------------------- opening
+
+OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
+{
+    close();
+    m_fileName = fileName;
+    OpenOutcome outcome;
+    const std::string path = QDir::toNativeSeparators(fileName).toStdString();
+    const TableLayout layout(m_def);
+
+    auto fatal = [&](StdMsg id, const QString &error) {
+        m_db.reset();
+        m_readOnly = false;
+        outcome.fatal = message(id, error);
+        return outcome;
+    };
+
+    // The store creates missing files but never their folders.
+    const bool isNew = !QFileInfo::exists(fileName);
+    bool denied = false;
+    for (int attempt = 0; attempt < 2 && !m_db; ++attempt) {
+        try {
+            m_db = std::make_unique<SQLite::Database>(
+                path, SQLite::OPEN_READWRITE | (isNew ? SQLite::OPEN_CREATE : 0), busyTimeoutMs);
+            denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
+        } catch (const std::exception &e) {
+            m_db.reset();
+            if (isNew)
+                return fatal(StdMsg::CreateError, tableErrorText(e));
+            const int code = tableErrorCode(e);
+            if (code != SQLITE_CANTOPEN && code != SQLITE_PERM && code != SQLITE_READONLY && code != SQLITE_BUSY)
+                return fatal(StdMsg::OpenError, tableErrorText(e));
+            denied = true;
+        }
+    }
+    if (denied) {
+        outcome.messages.push_back(message(StdMsg::AccessDenied));
+        m_readOnly = true;
+        if (!m_db) {
+            try {
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY, busyTimeoutMs);
+            } catch (const std::exception &e) {
+                return fatal(StdMsg::OpenError, tableErrorText(e));
+            }
+        }
+    }
+
+    QString error;
+    TableLayout::Check check = TableLayout::Check::Ok;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (!m_readOnly)
+                layout.createIfEmpty(*m_db, ownerKey);
+            check = layout.check(*m_db, ownerKey, error);
+            break;
+        } catch (const std::exception &e) {
+            const int code = tableErrorCode(e);
+            if (code == SQLITE_BUSY && attempt == 0)
+                continue;   // once more, after the lock recovery time
+            if (isNew) {
+                m_db.reset();
+                QFile::remove(fileName);
+                return fatal(StdMsg::CreateError, tableErrorText(e));
+            }
+            if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_FORMAT) {
+                check = code == SQLITE_NOTADB ? TableLayout::Check::NotOurs : TableLayout::Check::Damaged;
+                error = tableErrorText(e);
+                break;
+            }
+            return fatal(StdMsg::OpenError, tableErrorText(e));
+        }
+    }
+
+    switch (check) {
+    case TableLayout::Check::Ok: break;
+    case TableLayout::Check::WrongOwner: return fatal(StdMsg::OpenError, error);
+    case TableLayout::Check::NotOurs:
+        outcome.messages.push_back(message(StdMsg::InvalidKey));
+        return fatal(StdMsg::RebuildFailed, error);
+    case TableLayout::Check::Damaged: {
+        outcome.messages.push_back(message(StdMsg::InvalidKey));
+        QString rebuildError;
+        if (m_readOnly || !layout.rebuildKeys(*m_db, rebuildError))
+            return fatal(StdMsg::RebuildFailed, m_readOnly ? error : rebuildError);
+        QString again;
+        if (layout.check(*m_db, ownerKey, again) != TableLayout::Check::Ok)
+            return fatal(StdMsg::RebuildFailed, again);
+        break;
+    }
+    }
+
+    try {
+        if (!m_readOnly)
+            m_db->exec("PRAGMA journal_mode = WAL");
+        m_db->exec("PRAGMA synchronous = FULL");
+    } catch (const std::exception &e) {
+        return fatal(StdMsg::OpenError, tableErrorText(e));
+    }
+    outcome.readOnly = m_readOnly;
+    return outcome;
+}
+
+// ---------------------------------------------------------------- reads
+
+void TableFile::readRow(SQLite::Statement &st, Record &into) const
+{
+    into.setRowId(st.getColumn(0).getInt64());
+    for (int i = 0; i < into.fieldCount(); ++i) {
+        const SQLite::Column c = st.getColumn(i + 1);
+        switch (m_def.fields[size_t(i)].type) {
+        case FieldType::UInt8:
+        case FieldType::UInt16:
+        case FieldType::UInt32: into.setStoredValue(i, std::int64_t(c.getInt64())); break;
+        case FieldType::Real: into.setStoredValue(i, c.getDouble()); break;
+        case FieldType::Decimal: into.setStoredValue(i, Decimal::fromCents(c.getInt64())); break;
+        case FieldType::Date: into.setStoredValue(i, Date::fromDayNumber(c.getInt())); break;
+        case FieldType::Text: into.setStoredValue(i, QString::fromUtf8(c.getText(), c.getBytes())); break;
+        }
+    }
+}
+
+int TableFile::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const
+{
+    int n = first;
+    if (bound.kind == Bound::Kind::Edge)
+        return n;
+    for (const KeyPart &p : key.parts)
+        bindValue(st, n++, bound.record->value(p.field));
+    if (bound.kind == Bound::Kind::Row)
+        st.bind(n++, static_cast<std::int64_t>(bound.record->rowId()));
+    return n;
+}
+
+std::optional<Record> TableFile::firstByKey(const KeyDef &key, const Record &values)
+{
+    SQLite::Statement &st = statement(tableSql::selectFirstByKey(m_def, key));
+    int n = 1;
+    for (const KeyPart &p : key.parts)
+        bindValue(st, n++, values.value(p.field));
+    if (!st.executeStep())
+        return std::nullopt;
+    Record found(m_def);
+    readRow(st, found);
+    st.reset();
+    return found;
+}
+
+std::optional<Record> TableFile::row(std::int64_t rowId)
+{
+    SQLite::Statement &st = statement(tableSql::selectRow(m_def));
+    st.bind(1, static_cast<std::int64_t>(rowId));
+    if (!st.executeStep())
+        return std::nullopt;
+    Record found(m_def);
+    readRow(st, found);
+    st.reset();
+    return found;
+}
+
+std::vector<Record> TableFile::page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
+                                    const RowFilter *filter)
+{
+    std::vector<Record> rows;
+    const bool reverse = direction == Direction::Backward;
+    const QString order = tableSql::keyOrder(m_def, key, reverse);
+    const auto run = [&](const QString &condition, const Bound &b, int wanted) {
+        SQLite::Statement &st = statement(tableSql::selectPage(m_def, tableSql::filtered(condition, filter), order));
+        st.bind(bindBound(st, key, b, 1), wanted);
+        while (st.executeStep()) {
+            rows.emplace_back(m_def);
+            readRow(st, rows.back());
+        }
+        st.reset();
+    };
+    rows.reserve(size_t(std::max(0, limit)));
+    if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {
+        // SQLite seeks a row value with rowid on the key fields only and
+        // filters the rest of the bound's equal keys one by one; the rest of
+        // those equal keys first, then what follows them, are two true seeks.
+        const bool descending = key.parts.front().descending != reverse;
+        run(tableSql::equalKeysBeyondRow(m_def, key, !descending, bound.inclusive), bound, limit);
+        if (int(rows.size()) < limit) {
+            const Bound after = Bound::key(*bound.record, false);
+            run(tableSql::boundCondition(m_def, key, after.kind, after.inclusive, reverse, false), after,
+                limit - int(rows.size()));
+        }
+    } else {
+        run(tableSql::boundCondition(m_def, key, bound.kind, bound.inclusive, reverse, false), bound, limit);
+    }
+    return rows;
+}
+
+std::optional<Record> TableFile::keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total,
+                                       const RowFilter *filter)
+{
+    // Key fields and rowid only: the index alone answers, without the records.
+    // OFFSET walks the index: from the nearer end it walks at most half of it.
+    const bool fromEnd = total > 0 && offset >= total / 2 && offset < total;
+    SQLite::Statement &st = statement(tableSql::selectKeyAt(m_def, key, tableSql::filtered(QString(), filter), fromEnd));
+    st.bind(1, static_cast<std::int64_t>(fromEnd ? total - 1 - offset : offset));
+    if (!st.executeStep())
+        return std::nullopt;
+    Record at(m_def);
+    at.setRowId(st.getColumn(0).getInt64());
+    int c = 1;
+    for (const KeyPart &p : key.parts) {
+        const SQLite::Column col = st.getColumn(c++);
+        switch (m_def.fields[size_t(p.field)].type) {
+        case FieldType::Real: at.setValue(p.field, col.getDouble()); break;
+        case FieldType::Decimal: at.setValue(p.field, Decimal::fromCents(col.getInt64())); break;
+        case FieldType::Date: at.setValue(p.field, Date::fromDayNumber(col.getInt())); break;
+        case FieldType::Text: at.setValue(p.field, QString::fromUtf8(col.getText())); break;
+        default: at.setValue(p.field, std::int64_t(col.getInt64())); break;
+        }
+    }
+    st.reset();
+    return at;
+}
+
+std::int64_t TableFile::countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap,
+                                  const RowFilter *filter)
+{
+    // cap < 0: count them all. A cap makes SQLite stop walking the index there.
+    const auto count = [&](const QString &condition, const Bound &b, std::int64_t limit) {
+        const QString where = tableSql::filtered(condition, filter);
+        SQLite::Statement &st = statement(limit < 0 ? tableSql::count(where) : tableSql::countUpTo(where));
+        const int next = bindBound(st, key, b, 1);
+        if (limit >= 0)
+            st.bind(next, static_cast<std::int64_t>(limit));
+        st.executeStep();
+        const std::int64_t n = st.getColumn(0).getInt64();
+        st.reset();
+        return n;
+    };
+    if (bound.kind != Bound::Kind::Row || key.parts.empty())
+        return count(tableSql::boundCondition(m_def, key, bound.kind, bound.inclusive, false, before), bound, cap);
+    // As in page(): the bound's equal keys on its side, then the keys beyond them.
+    const bool descending = key.parts.front().descending;
+    const bool greater = descending == before;   // which stored positions lie on that side
+    const bool withRow = bound.inclusive != before;
+    std::int64_t n = count(tableSql::equalKeysBeyondRow(m_def, key, greater, withRow), bound, cap);
+    if (cap >= 0 && n >= cap)
+        return n;
+    const Bound beyond = Bound::key(*bound.record, before);
+    return n + count(tableSql::boundCondition(m_def, key, beyond.kind, beyond.inclusive, false, before), beyond,
+                     cap < 0 ? -1 : cap - n);
+}
+
+std::int64_t TableFile::countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter)
+{
+    if (bound.kind == Bound::Kind::Edge)
+        return 0;
+    // SQLite counts part of an index only by walking it: walk the shorter side.
+    if (total <= 64)
+        return countSide(key, bound, true, -1, filter);
+    const std::optional<bool> before = beforeMiddle(key, bound, total, filter);
+    if (before.value_or(false))
+        return countSide(key, bound, true, -1, filter);
+    if (before)
+        return std::max<std::int64_t>(0, total - countSide(key, bound, false, -1, filter));
+    const std::int64_t half = total / 2;
+    const std::int64_t after = countSide(key, bound, false, half, filter);
+    return after < half ? std::max<std::int64_t>(0, total - after) : countSide(key, bound, true, -1, filter);
+}
+
+std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
+{
+    // Only the range itself is walked, however far into the index it lies.
+    const QString where = tableSql::both(tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false),
+                                         tableSql::boundCondition(m_def, key, to.kind, to.inclusive, false, true));
+    SQLite::Statement &st = statement(tableSql::count(tableSql::filtered(where, filter)));
+    bindBound(st, key, to, bindBound(st, key, from, 1));
+    st.executeStep();
+    const std::int64_t n = st.getColumn(0).getInt64();
+    st.reset();
+    return n;
+}
+
+std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,
+                                            const RowFilter *filter)
+{
+    if (key.parts.empty() || !bound.record)
+        return std::nullopt;
+    const QString filterText = filter ? filter->field + (filter->zero ? QStringLiteral("=0") : QStringLiteral("<>0")) : QString();
+    // A middle read once serves until the table has grown or shrunk by a tenth.
+    const bool stale = !m_middle || m_middle->key != key.name || m_middle->filter != filterText
+                       || std::abs(m_middle->total - total) * 10 > total;
+    if (stale) {
+        std::optional<Record> middle;
+        try {
+            middle = keyAt(key, total / 2, total, filter);
+        } catch (const std::exception &) {
+            // Without a middle the count walks from one side as far as half.
+        }
+        m_middle = Middle{key.name, filterText, total, middle};
+    }
+    if (!m_middle->record)
+        return std::nullopt;
+    for (const KeyPart &p : key.parts) {
+        int c = compareValues(bound.record->value(p.field), m_middle->record->value(p.field));
+        if (p.descending)
+            c = -c;
+        if (c != 0)
+            return c < 0;
+    }
+    if (bound.kind != Bound::Kind::Row)
+        return true;
+    // Equal keys run in stored order, backwards along a descending key.
+    return key.parts.front().descending ? bound.record->rowId() > m_middle->record->rowId()
+                                        : bound.record->rowId() < m_middle->record->rowId();
+}
+
+// ---------------------------------------------------------------- writes
+
+void TableFile::begin(int level)
+{
+    // IMMEDIATE takes the write lock at once, so the reads that decide a
+    // write (the next number, the duplicate check) cannot go stale.
+    m_db->exec(level == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT t" + std::to_string(level));
+}
+
+void TableFile::commit(int level)
+{
+    m_db->exec(level == 0 ? std::string("COMMIT") : "RELEASE t" + std::to_string(level));
+}
+
+void TableFile::rollback(int level)
+{
+    if (level == 0) {
+        m_db->exec("ROLLBACK");
+        return;
+    }
+    const std::string name = "t" + std::to_string(level);
+    m_db->exec("ROLLBACK TO " + name);
+    m_db->exec("RELEASE " + name);
+}
+
+bool TableFile::keyTaken(const KeyDef &key, const Record &rec)
+{
+    SQLite::Statement &st = statement(tableSql::keyTaken(m_def, key));
+    int n = 1;
+    for (const KeyPart &p : key.parts)
+        bindValue(st, n++, rec.value(p.field));
+    st.bind(n, static_cast<std::int64_t>(rec.rowId()));
+    const bool taken = st.executeStep();
+    st.reset();
+    return taken;
+}
+
+std::int64_t TableFile::lastNumber(const KeyDef &key)
+{
+    SQLite::Statement &last = statement(tableSql::lastNumber(m_def, key));
+    const std::int64_t number = last.executeStep() ? last.getColumn(0).getInt64() : 0;
+    last.reset();
+    return number;
+}
+
+std::int64_t TableFile::insert(const Record &rec)
+{
+    SQLite::Statement &st = statement(tableSql::insert(m_def));
+    bindFields(st, rec, 1);
+    st.exec();
+    st.reset();
+    return m_db->getLastInsertRowid();
+}
+
+void TableFile::update(const Record &rec)
+{
+    SQLite::Statement &st = statement(tableSql::update(m_def));
+    bindFields(st, rec, 1);
+    st.bind(rec.fieldCount() + 1, static_cast<std::int64_t>(rec.rowId()));
+    st.exec();
+    st.reset();
+}
+
+void TableFile::erase(std::int64_t rowId)
+{
+    SQLite::Statement &st = statement(tableSql::remove());
+    st.bind(1, static_cast<std::int64_t>(rowId));
+    st.exec();
+    st.reset();
+}
+
+QString TableFile::integrityCheck()
+{
+    if (!m_db)
+        return QStringLiteral("closed");
+    try {
+        SQLite::Statement st(*m_db, "PRAGMA integrity_check");
+        QStringList lines;
+        while (st.executeStep())
+            lines << QString::fromUtf8(st.getColumn(0).getText());
+        return lines.join(QLatin1Char('\n'));
+    } catch (const std::exception &e) {
+        return tableErrorText(e);
+    }
+}
+
+} // namespace dvk
