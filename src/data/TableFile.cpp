@@ -13,6 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unistd.h>
+
 namespace dvk {
 namespace {
 
@@ -63,6 +69,52 @@ int compareValues(const FieldValue &a, const FieldValue &b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+// The files this process holds open, and those of them found damaged: a
+// damaged file stays read-only for every window until the last one closes it.
+struct OpenFiles {
+    std::mutex mutex;
+    std::map<QString, int> connections;
+    std::set<QString> damaged;
+};
+
+OpenFiles &openFiles()
+{
+    static OpenFiles files;
+    return files;
+}
+
+// Whether another process has the file open: every connection holds a read
+// lock on the -shm byte SQLite uses to tell the first one to open it. Only
+// asked while this process has no connection to the file, since closing a
+// descriptor drops every lock the process holds on that file.
+bool otherProcessHasOpen(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName + QStringLiteral("-shm")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 128;
+    lock.l_len = 1;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// The first line of the file's quick check, "ok" when whole.
+QString quickCheck(SQLite::Database &db)
+{
+    try {
+        SQLite::Statement st(db, "PRAGMA quick_check(1)");
+        return st.executeStep() ? QString::fromUtf8(st.getColumn(0).getText()) : QStringLiteral("sin respuesta");
+    } catch (const std::exception &e) {
+        if (tableErrorCode(e) == SQLITE_BUSY)
+            throw;
+        return tableErrorText(e);
+    }
+}
+
 } // namespace
 
 TableFile::TableFile(const TableDef &def) : m_def(def) {}
@@ -78,6 +130,44 @@ void TableFile::close()
     m_middle.reset();
     m_db.reset();
     m_readOnly = false;
+    if (!m_registered.isEmpty()) {
+        OpenFiles &files = openFiles();
+        const std::lock_guard lock(files.mutex);
+        if (--files.connections[m_registered] == 0) {
+            files.connections.erase(m_registered);
+            files.damaged.erase(m_registered);
+        }
+        m_registered.clear();
+    }
+}
+
+// A -wal left with no connection to the file is a crash's: SQLite applies it
+// on this open. It may belong to another copy of the file (one put back
+// after the crash), so the result is checked before anything is written;
+// a damaged file is read but never written, and never checkpointed.
+bool TableFile::recoveredWhole(QString &damage)
+{
+    OpenFiles &files = openFiles();
+    const std::lock_guard lock(files.mutex);
+    const QString canonical = QFileInfo(m_fileName).canonicalFilePath();
+    const bool first = !files.connections.contains(canonical);
+    ++files.connections[canonical];
+    m_registered = canonical;
+    if (files.damaged.contains(canonical)) {
+        damage = QStringLiteral("el archivo está dañado");
+        return false;
+    }
+    if (!first || QFileInfo(m_fileName + QStringLiteral("-wal")).size() == 0 || otherProcessHasOpen(m_fileName))
+        return true;
+    sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QString check = quickCheck(*m_db);
+    if (check == QLatin1String("ok")) {
+        sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        return true;
+    }
+    files.damaged.insert(canonical);
+    damage = QStringLiteral("el archivo está dañado (%1)").arg(check);
+    return false;
 }
 
 StandardMessage TableFile::message(StdMsg id, const QString &error, const QString &detail) const
@@ -113,8 +203,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
     const TableLayout layout(m_def);
 
     auto fatal = [&](StdMsg id, const QString &error) {
-        m_db.reset();
-        m_readOnly = false;
+        close();
         outcome.fatal = message(id, error);
         return outcome;
     };
@@ -147,6 +236,20 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
                 return fatal(StdMsg::OpenError, tableErrorText(e));
             }
         }
+    }
+
+    try {
+        QString damage;
+        if (!recoveredWhole(damage)) {
+            sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            m_db->exec("PRAGMA query_only = 1");
+            m_readOnly = true;
+            outcome.messages.push_back(message(StdMsg::LoadError, damage + QStringLiteral("; se abre sólo para lectura")));
+            outcome.readOnly = true;
+            return outcome;
+        }
+    } catch (const std::exception &e) {
+        return fatal(StdMsg::OpenError, tableErrorText(e));
     }
 
     QString error;

@@ -56,6 +56,7 @@ public:
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
 
 private:
+    bool recoveredWhole(QString &damage);
     SQLite::Statement &statement(const QString &sql);
     void readRow(SQLite::Statement &st, Record &into) const;
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
@@ -68,6 +69,7 @@ private:
     QString m_fileName;
     std::unique_ptr<SQLite::Database> m_db;
     bool m_readOnly = false;
+    QString m_registered;   // the name this connection is counted under
     struct Middle {
         QString key;
         QString filter;
