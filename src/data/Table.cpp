@@ -334,9 +334,11 @@ Result Table::addAutoNumbered()
     QString lastError;
     for (int attempt = 0; attempt < autoNumberAttempts; ++attempt) {
         Transaction tx(*this);
+        // Only a number taken meanwhile is tried again: a lock held past
+        // its time or a file that cannot be written stays so.
         if (tx.started().isFailed()) {
             lastError = tx.started().error().errorText;
-            continue;
+            break;
         }
         try {
             const std::int64_t number = m_file.lastNumber(*key) + 1;

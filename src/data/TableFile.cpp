@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dvk {
@@ -115,6 +116,15 @@ QString quickCheck(SQLite::Database &db)
     }
 }
 
+// The identity of a file on disk; nullopt when there is none.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
 } // namespace
 
 TableFile::TableFile(const TableDef &def) : m_def(def) {}
@@ -130,6 +140,8 @@ void TableFile::close()
     m_middle.reset();
     m_db.reset();
     m_readOnly = false;
+    m_wal.reset();
+    m_shm.reset();
     if (!m_registered.isEmpty()) {
         OpenFiles &files = openFiles();
         const std::lock_guard lock(files.mutex);
@@ -198,6 +210,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
 {
     close();
     m_fileName = fileName;
+    m_ownerKey = ownerKey;
     OpenOutcome outcome;
     const std::string path = QDir::toNativeSeparators(fileName).toStdString();
     const TableLayout layout(m_def);
@@ -300,9 +313,12 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         if (!m_readOnly)
             m_db->exec("PRAGMA journal_mode = WAL");
         m_db->exec("PRAGMA synchronous = FULL");
+        m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
     } catch (const std::exception &e) {
         return fatal(StdMsg::OpenError, tableErrorText(e));
     }
+    m_wal = fileIdentity(m_fileName + QStringLiteral("-wal"));
+    m_shm = fileIdentity(m_fileName + QStringLiteral("-shm"));
     outcome.readOnly = m_readOnly;
     return outcome;
 }
@@ -519,8 +535,34 @@ std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &boun
 
 // ---------------------------------------------------------------- writes
 
+SideFilesReplaced::SideFilesReplaced()
+    : std::runtime_error("los archivos -wal y -shm de la tabla fueron borrados o cambiados mientras estaba abierta; "
+                         "se volvió a abrir: intente de nuevo")
+{
+}
+
+// Another connection that found the -wal or -shm gone would start new ones,
+// and two connections on two -wal files number and store apart: refuse the
+// write and take up the files as they are on disk now.
+void TableFile::checkSideFiles()
+{
+    if (fileIdentity(m_fileName + QStringLiteral("-wal")) == m_wal
+        && fileIdentity(m_fileName + QStringLiteral("-shm")) == m_shm)
+        return;
+    // Closing the last connection writes its -wal into the file and deletes
+    // the -wal by name: only right while no other -wal stands there.
+    if (QFileInfo::exists(m_fileName + QStringLiteral("-wal")) || QFileInfo::exists(m_fileName + QStringLiteral("-shm")))
+        sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QString name = m_fileName;
+    const QString key = m_ownerKey;
+    open(name, key);
+    throw SideFilesReplaced();
+}
+
 void TableFile::begin(int level)
 {
+    if (level == 0 && m_wal)
+        checkSideFiles();
     // IMMEDIATE takes the write lock at once, so the reads that decide a
     // write (the next number, the duplicate check) cannot go stale.
     m_db->exec(level == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT t" + std::to_string(level));

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <sys/types.h>
 #include <vector>
 
 namespace SQLite {
@@ -15,6 +17,13 @@ class Statement;
 }
 
 namespace dvk {
+
+// A write refused because the file's -wal or -shm is no longer the one the
+// connection uses; the connection has been opened again.
+class SideFilesReplaced : public std::runtime_error {
+public:
+    SideFilesReplaced();
+};
 
 // One connection to one table file: everything the store itself decides
 // (file names, stored positions, the store's settings, its SQL and its
@@ -57,6 +66,7 @@ public:
 
 private:
     bool recoveredWhole(QString &damage);
+    void checkSideFiles();
     SQLite::Statement &statement(const QString &sql);
     void readRow(SQLite::Statement &st, Record &into) const;
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
@@ -69,6 +79,8 @@ private:
     QString m_fileName;
     std::unique_ptr<SQLite::Database> m_db;
     bool m_readOnly = false;
+    QString m_ownerKey;
+    std::optional<std::pair<dev_t, ino_t>> m_wal, m_shm;   // as they were when opened
     QString m_registered;   // the name this connection is counted under
     struct Middle {
         QString key;
