@@ -104,6 +104,9 @@ public:
 
     // For maintenance and tests: the connection's own integrity check.
     QString integrityCheck();
+    // How long a write waits for another station's lock, for every table of
+    // the process (10 s, also the lock recovery time; tests make it short).
+    static void setLockWait(int milliseconds) { TableFile::setLockWait(milliseconds); }
 
 private:
     friend class Transaction;

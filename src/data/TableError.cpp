@@ -1,5 +1,9 @@
 #include "TableError.h"
 
+#include "OutputFile.h"
+
+#include <cerrno>
+
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
@@ -7,8 +11,17 @@ namespace dvk {
 
 QString tableErrorText(const std::exception &e)
 {
-    if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e))
-        return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite->getErrorStr()), QString::number(sqlite->getErrorCode()));
+    if (const auto *sqlite = dynamic_cast<const SQLite::Exception *>(&e)) {
+        // The reasons a clerk can act on, in Spanish; the rest as the store gives them.
+        QString reason = QString::fromUtf8(sqlite->getErrorStr());
+        switch (sqlite->getErrorCode() & 0xFF) {
+        case SQLITE_FULL: reason = OutputFile::reason(ENOSPC); break;
+        case SQLITE_READONLY: reason = QStringLiteral("La tabla no puede escribirse"); break;
+        case SQLITE_BUSY: reason = QStringLiteral("La tabla está en uso por otro proceso"); break;
+        default: break;
+        }
+        return QStringLiteral("%1 (%2)").arg(reason, QString::number(sqlite->getErrorCode()));
+    }
     return QString::fromUtf8(e.what());
 }
 

@@ -1,5 +1,6 @@
 #include "TableFile.h"
 
+#include "OutputFile.h"
 #include "TableError.h"
 #include "TableLayout.h"
 #include "TableSql.h"
@@ -12,6 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <map>
@@ -23,7 +30,18 @@
 namespace dvk {
 namespace {
 
-constexpr int busyTimeoutMs = 10000;   // also the time given to a lock left behind
+// How long a write waits for another's lock; also the time given to a
+// lock left behind by a process that no longer runs.
+std::atomic<int> lockWaitMs = 10000;
+
+// Owner only, or owner and group where the installation opened the folder to its group.
+mode_t privateMode(const QString &fileName)
+{
+    struct stat folder {};
+    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const bool group = ::stat(dir.constData(), &folder) == 0 && (folder.st_mode & S_IRWXG) == S_IRWXG;
+    return group ? 0660 : 0600;
+}
 
 void bindValue(SQLite::Statement &st, int position, const FieldValue &value)
 {
@@ -206,6 +224,78 @@ SQLite::Statement &TableFile::statement(const QString &sql)
 
 // ---------------------------------------------------------------- opening
 
+// A new file is laid out under a name of its own and linked into place
+// whole: no other session or process ever sees it half made, and an
+// existing file, however empty, is never laid out afresh.
+bool TableFile::create(const QString &ownerKey, QString &error)
+{
+    if (ownerKey.isEmpty()) {
+        error = QStringLiteral("no hay clave de propietario");
+        return false;
+    }
+    static std::atomic<int> serial = 0;
+    const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName).arg(::getpid()).arg(serial++);
+    const QByteArray madeName = QFile::encodeName(made);
+    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, privateMode(m_fileName));
+    if (fd < 0) {
+        error = OutputFile::reason(errno);
+        return false;
+    }
+    ::close(fd);
+    try {
+        SQLite::Database db(madeName.constData(), SQLite::OPEN_READWRITE);
+        TableLayout(m_def).createIfEmpty(db, ownerKey);
+        db.exec("PRAGMA journal_mode = WAL");
+    } catch (const std::exception &e) {
+        error = tableErrorText(e);
+        ::unlink(madeName.constData());
+        return false;
+    }
+    const bool linked = ::link(madeName.constData(), QFile::encodeName(m_fileName).constData()) == 0;
+    const int linkError = errno;
+    ::unlink(madeName.constData());
+    if (!linked && linkError != EEXIST) {   // EEXIST: another session made it meanwhile
+        error = OutputFile::reason(linkError);
+        return false;
+    }
+    return true;
+}
+
+// A connection, and a first read through it: a folder where the -wal and
+// -shm cannot be made, or a lock held past its time, shows only there.
+void TableFile::connect(int flags, const std::string &name)
+{
+    m_db = std::make_unique<SQLite::Database>(name.c_str(), flags);
+    sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+    try {
+        m_db->exec("SELECT count(*) FROM sqlite_master");
+    } catch (const std::exception &e) {
+        const int code = tableErrorCode(e) & 0xFF;
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT && code != SQLITE_FORMAT)
+            throw;
+        // Not a table file, or a damaged one: the layout check tells which.
+    }
+}
+
+int TableFile::waitForLock(void *self, int attempt)
+{
+    auto *file = static_cast<TableFile *>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        file->m_waitStart = now;
+    if (now - file->m_waitStart >= std::chrono::milliseconds(lockWaitMs.load()))
+        return 0;
+    // Short equal sleeps: every waiter looks again as often as the others,
+    // so none is left behind by a growing back-off.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void TableFile::setLockWait(int milliseconds)
+{
+    lockWaitMs = milliseconds;
+}
+
 OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
 {
     close();
@@ -222,32 +312,52 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
     };
 
     // The store creates missing files but never their folders.
-    const bool isNew = !QFileInfo::exists(fileName);
+    if (!QFileInfo::exists(fileName)) {
+        QString error;
+        if (!create(ownerKey, error))
+            return fatal(StdMsg::CreateError, error);
+    }
+
     bool denied = false;
-    for (int attempt = 0; attempt < 2 && !m_db; ++attempt) {
-        try {
-            m_db = std::make_unique<SQLite::Database>(
-                path, SQLite::OPEN_READWRITE | (isNew ? SQLite::OPEN_CREATE : 0), busyTimeoutMs);
-            denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
-        } catch (const std::exception &e) {
-            m_db.reset();
-            if (isNew)
-                return fatal(StdMsg::CreateError, tableErrorText(e));
-            const int code = tableErrorCode(e);
-            if (code != SQLITE_CANTOPEN && code != SQLITE_PERM && code != SQLITE_READONLY && code != SQLITE_BUSY)
-                return fatal(StdMsg::OpenError, tableErrorText(e));
-            denied = true;
-        }
+    bool held = false;
+    try {
+        connect(SQLite::OPEN_READWRITE, path);
+        denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
+    } catch (const std::exception &e) {
+        m_db.reset();
+        const int code = tableErrorCode(e) & 0xFF;
+        if (code != SQLITE_CANTOPEN && code != SQLITE_PERM && code != SQLITE_READONLY && code != SQLITE_BUSY)
+            return fatal(StdMsg::OpenError, tableErrorText(e));
+        denied = true;
+        held = code == SQLITE_BUSY;
     }
     if (denied) {
         outcome.messages.push_back(message(StdMsg::AccessDenied));
         m_readOnly = true;
+        if (!m_db && !held) {
+            try {
+                connect(SQLite::OPEN_READONLY, path);
+            } catch (const std::exception &) {
+                // A medium that cannot be written has no -shm to share:
+                // nobody writes there, so the file is read as it stands.
+                try {
+                    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()), "/")
+                                           + "?immutable=1";
+                    connect(SQLite::OPEN_READONLY | SQLite::OPEN_URI, uri.toStdString());
+                } catch (const std::exception &e) {
+                    return fatal(StdMsg::OpenError, tableErrorText(e));
+                }
+            }
+        }
         if (!m_db) {
             try {
-                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY, busyTimeoutMs);
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+                sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
             } catch (const std::exception &e) {
                 return fatal(StdMsg::OpenError, tableErrorText(e));
             }
+            outcome.readOnly = true;
+            return outcome;   // held by another past the recovery time: read as far as it lets
         }
     }
 
@@ -265,30 +375,23 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         return fatal(StdMsg::OpenError, tableErrorText(e));
     }
 
+    // The layout is read without the write lock: only a repair takes it.
     QString error;
     TableLayout::Check check = TableLayout::Check::Ok;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            if (!m_readOnly)
-                layout.createIfEmpty(*m_db, ownerKey);
-            check = layout.check(*m_db, ownerKey, error);
-            break;
-        } catch (const std::exception &e) {
-            const int code = tableErrorCode(e);
-            if (code == SQLITE_BUSY && attempt == 0)
-                continue;   // once more, after the lock recovery time
-            if (isNew) {
-                m_db.reset();
-                QFile::remove(fileName);
-                return fatal(StdMsg::CreateError, tableErrorText(e));
-            }
-            if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_FORMAT) {
-                check = code == SQLITE_NOTADB ? TableLayout::Check::NotOurs : TableLayout::Check::Damaged;
-                error = tableErrorText(e);
-                break;
-            }
-            return fatal(StdMsg::OpenError, tableErrorText(e));
+    try {
+        check = layout.check(*m_db, ownerKey, error);
+    } catch (const std::exception &e) {
+        const int code = tableErrorCode(e) & 0xFF;
+        if (code == SQLITE_BUSY) {
+            outcome.messages.push_back(message(StdMsg::AccessDenied));
+            m_readOnly = true;
+            outcome.readOnly = true;
+            return outcome;
         }
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT && code != SQLITE_FORMAT)
+            return fatal(StdMsg::OpenError, tableErrorText(e));
+        check = code == SQLITE_NOTADB ? TableLayout::Check::NotOurs : TableLayout::Check::Damaged;
+        error = tableErrorText(e);
     }
 
     switch (check) {
@@ -310,8 +413,13 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
     }
 
     try {
-        if (!m_readOnly)
-            m_db->exec("PRAGMA journal_mode = WAL");
+        if (!m_readOnly) {
+            SQLite::Statement mode(*m_db, "PRAGMA journal_mode");
+            if (!mode.executeStep() || mode.getColumn(0).getString() != "wal") {
+                mode.reset();
+                m_db->exec("PRAGMA journal_mode = WAL");
+            }
+        }
         m_db->exec("PRAGMA synchronous = FULL");
         m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
     } catch (const std::exception &e) {

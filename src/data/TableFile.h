@@ -4,6 +4,7 @@
 #include "TableTypes.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,9 +63,14 @@ public:
     void erase(std::int64_t rowId);
 
     QString integrityCheck();
+    // How long a write waits for another's lock (10 s; tests make it short).
+    static void setLockWait(int milliseconds);
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
 
 private:
+    bool create(const QString &ownerKey, QString &error);
+    void connect(int flags, const std::string &name);
+    static int waitForLock(void *self, int attempt);
     bool recoveredWhole(QString &damage);
     void checkSideFiles();
     SQLite::Statement &statement(const QString &sql);
@@ -80,6 +86,7 @@ private:
     std::unique_ptr<SQLite::Database> m_db;
     bool m_readOnly = false;
     QString m_ownerKey;
+    std::chrono::steady_clock::time_point m_waitStart;
     std::optional<std::pair<dev_t, ino_t>> m_wal, m_shm;   // as they were when opened
     QString m_registered;   // the name this connection is counted under
     struct Middle {
