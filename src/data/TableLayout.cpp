@@ -14,20 +14,39 @@ namespace dvk {
 
 TableLayout::Check TableLayout::check(SQLite::Database &db, const QString &ownerKey, QString &error) const
 {
-    std::map<QString, QString> objects;
-    SQLite::Statement st(db, "SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL");
+    struct Object {
+        QString type;
+        QString table;
+        QString sql;
+    };
+    std::map<QString, Object> objects;
+    SQLite::Statement st(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
     while (st.executeStep())
-        objects[QString::fromUtf8(st.getColumn(0).getText())] = QString::fromUtf8(st.getColumn(1).getText());
+        objects[QString::fromUtf8(st.getColumn(1).getText())] = {QString::fromUtf8(st.getColumn(0).getText()),
+                                                                 QString::fromUtf8(st.getColumn(2).getText()),
+                                                                 QString::fromUtf8(st.getColumn(3).getText())};
 
     if (!objects.contains(QStringLiteral("dvk_meta")) || !objects.contains(QStringLiteral("records"))) {
         error = QStringLiteral("el archivo no es una tabla de este sistema");
         return Check::NotOurs;
     }
+    // Nothing but the declared layout: a trigger or a view runs SQL the
+    // program never wrote at every read or save, and an index of another
+    // name is not ours to keep.
+    for (const auto &[name, object] : objects) {
+        const bool declared = name == QLatin1String("dvk_meta") || name == QLatin1String("records")
+                              || name == QLatin1String("sqlite_autoindex_dvk_meta_1") || m_def.key(name) != nullptr;
+        const bool declaredType = object.type == QLatin1String(name == QLatin1String("dvk_meta") || name == QLatin1String("records") ? "table" : "index");
+        if (!declared || !declaredType) {
+            error = QStringLiteral("el archivo contiene un objeto ajeno a la tabla (%1 %2)").arg(object.type, tableSql::quoted(name));
+            return Check::NotOurs;
+        }
+    }
     std::map<QString, QString> meta;
     SQLite::Statement metaSt(db, "SELECT name, value FROM dvk_meta");
     while (metaSt.executeStep())
         meta[QString::fromUtf8(metaSt.getColumn(0).getText())] = QString::fromUtf8(metaSt.getColumn(1).getText());
-    if (meta[QStringLiteral("layout")] != m_def.layout || objects[QStringLiteral("records")] != tableSql::createTable(m_def)) {
+    if (meta[QStringLiteral("layout")] != m_def.layout || objects[QStringLiteral("records")].sql != tableSql::createTable(m_def)) {
         error = QStringLiteral("el archivo no contiene la tabla %1").arg(m_def.name);
         return Check::NotOurs;
     }
@@ -37,7 +56,8 @@ TableLayout::Check TableLayout::check(SQLite::Database &db, const QString &owner
     }
     for (const KeyDef &k : m_def.keys) {
         const auto it = objects.find(k.name);
-        if (it == objects.end() || it->second != tableSql::createIndex(m_def, k)) {
+        if (it == objects.end() || it->second.sql != tableSql::createIndex(m_def, k)
+            || it->second.table != QLatin1String("records")) {
             error = QStringLiteral("falta la clave %1").arg(m_def.qualifiedKeyName(k));
             return Check::Damaged;
         }
@@ -45,20 +65,16 @@ TableLayout::Check TableLayout::check(SQLite::Database &db, const QString &owner
     return Check::Ok;
 }
 
+// Only the declared keys are dropped and made again, under the names the
+// program gives them: a name read from the file is never run.
 bool TableLayout::rebuildKeys(SQLite::Database &db, QString &error) const
 {
     try {
         SQLite::Transaction tx(db);
-        std::vector<std::string> indexes;
-        SQLite::Statement st(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'records' "
-                                 "AND sql IS NOT NULL");
-        while (st.executeStep())
-            indexes.push_back(st.getColumn(0).getString());
-        st.reset();
-        for (const std::string &name : indexes)
-            db.exec("DROP INDEX " + tableSql::quoted(QString::fromStdString(name)).toStdString());
-        for (const KeyDef &k : m_def.keys)
+        for (const KeyDef &k : m_def.keys) {
+            db.exec(("DROP INDEX IF EXISTS " + tableSql::quoted(k.name)).toStdString());
             db.exec(tableSql::createIndex(m_def, k).toStdString());
+        }
         tx.commit();
         db.exec("REINDEX");
         SQLite::Statement check(db, "PRAGMA quick_check");
