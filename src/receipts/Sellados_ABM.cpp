@@ -245,43 +245,15 @@ bool Sellados_ABM::checkBeforeSave()
 {
     m_rules.setName(1, m_name1->text());
     m_rules.setName(2, m_name2->text());
-    while (true) {
-        const ReceiptRules::SaveOutcome outcome = m_rules.save();
-        redisplay();
-        switch (outcome.kind) {
-        case ReceiptRules::SaveOutcome::Kind::Stored: m_stored = true; return true;
-        case ReceiptRules::SaveOutcome::Kind::Viewed: return true;
-        case ReceiptRules::SaveOutcome::Kind::Stopped: return false;
-        case ReceiptRules::SaveOutcome::Kind::StoreFailed: {
-            const StandardMessage &error = outcome.error;
-            messages().show(error, this);
-            if (error.id == StdMsg::DuplicateKey || error.id == StdMsg::ChangedByOther || error.id == StdMsg::AccessDenied)
-                return false;
-            // Any other failure of the store may be tried again.
-            for (;;) {
-                switch (messages().show(StandardMessage{StdMsg::UpdateRetry, table().fileName(), {}, {}, {}}, this)) {
-                case MessageService::Answer::Yes: {
-                    const Result again = m_rules.store();
-                    if (again.isDone()) {
-                        m_stored = true;
-                        return true;
-                    }
-                    messages().show(again.error(), this);
-                    continue;
-                }
-                case MessageService::Answer::No: close(); return false;
-                default: return false;
-                }
-            }
-        }
-        }
-    }
+    const ReceiptRules::SaveOutcome outcome = m_rules.checkForStore();
+    redisplay();
+    return outcome.kind != ReceiptRules::SaveOutcome::Kind::Stopped;
 }
 
-bool Sellados_ABM::store()
+Result Sellados_ABM::write()
 {
-    // The rules stored the receipt when the checks passed.
-    return m_stored;
+    // The form's store shows a failure and offers the retry.
+    return m_rules.store();
 }
 
 void Sellados_ABM::abandoned()
@@ -338,10 +310,10 @@ void Sellados_ABM::redisplay()
 {
     display();
     const Record &category = m_rules.category();
-    m_tramite->setText(category.text(QStringLiteral("TRAMITE")));
-    m_categoryMinimum->setText(category.decimal(QStringLiteral("MINIMO")).toDisplayText({true, true}));
-    m_party1->setText(category.text(QStringLiteral("CUIT_1")));
-    m_party2->setText(category.text(QStringLiteral("CUIT_2")));
+    m_tramite->setText(category.text(field::category::TRAMITE));
+    m_categoryMinimum->setText(category.decimal(field::category::MINIMO).toDisplayText({true, true}));
+    m_party1->setText(category.text(field::category::CUIT_1));
+    m_party2->setText(category.text(field::category::CUIT_2));
     m_copyPrice->setText(m_rules.copyPrice().toDisplayText({true, false}));
     m_expiry->setText(m_rules.expiryMarker());
     m_minimum->setText(m_rules.minimumMarker());
