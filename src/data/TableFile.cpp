@@ -145,7 +145,7 @@ std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &fileName)
 
 } // namespace
 
-TableFile::TableFile(const TableDef &def) : m_def(def) {}
+TableFile::TableFile(const TableDef &def) : m_def(def), m_ranks(def) {}
 
 TableFile::~TableFile()
 {
@@ -154,6 +154,7 @@ TableFile::~TableFile()
 
 void TableFile::close()
 {
+    m_ranks.detach();
     m_statements.clear();
     m_middle.reset();
     m_db.reset();
@@ -267,6 +268,7 @@ void TableFile::connect(int flags, const std::string &name)
 {
     m_db = std::make_unique<SQLite::Database>(name.c_str(), flags);
     sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+    m_ranks.attach(name, SQLite::OPEN_READONLY | (flags & SQLite::OPEN_URI));
     try {
         m_db->exec("SELECT count(*) FROM sqlite_master");
     } catch (const std::exception &e) {
@@ -421,6 +423,9 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
             }
         }
         m_db->exec("PRAGMA synchronous = FULL");
+        // A year's key indexes read once stay in memory for every later read.
+        m_db->exec("PRAGMA cache_size = -32768");
+        m_db->exec("PRAGMA mmap_size = " + std::to_string(RankIndex::mapSize));
         m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
     } catch (const std::exception &e) {
         return fatal(StdMsg::OpenError, tableErrorText(e));
@@ -525,10 +530,17 @@ std::optional<Record> TableFile::keyAt(const KeyDef &key, std::int64_t offset, s
                                        const RowFilter *filter)
 {
     // Key fields and rowid only: the index alone answers, without the records.
-    // OFFSET walks the index: from the nearer end it walks at most half of it.
-    const bool fromEnd = total > 0 && offset >= total / 2 && offset < total;
-    SQLite::Statement &st = statement(tableSql::selectKeyAt(m_def, key, tableSql::filtered(QString(), filter), fromEnd));
-    st.bind(1, static_cast<std::int64_t>(fromEnd ? total - 1 - offset : offset));
+    // OFFSET walks the index: from the nearest sample it walks less than a
+    // stride, without samples from the nearer end at most half of it.
+    std::optional<RankIndex::Anchor> anchor;
+    if (offset >= 0 && ranksReady(key, filter))
+        anchor = m_ranks.anchorAt(key, filter, offset);
+    const bool fromEnd = !anchor && total > 0 && offset >= total / 2 && offset < total;
+    const Bound from = anchor ? Bound::row(anchor->position, true) : Bound::edge();
+    const QString where = tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false);
+    SQLite::Statement &st = statement(tableSql::selectKeyAt(m_def, key, tableSql::filtered(where, filter), fromEnd));
+    const int next = bindBound(st, key, from, 1);
+    st.bind(next, static_cast<std::int64_t>(anchor ? offset - anchor->rank : (fromEnd ? total - 1 - offset : offset)));
     if (!st.executeStep())
         return std::nullopt;
     Record at(m_def);
@@ -581,6 +593,8 @@ std::int64_t TableFile::countBefore(const KeyDef &key, const Bound &bound, std::
 {
     if (bound.kind == Bound::Kind::Edge)
         return 0;
+    if (const std::optional<std::int64_t> ranked = rankedCountBefore(key, bound, filter))
+        return *ranked;
     // SQLite counts part of an index only by walking it: walk the shorter side.
     if (total <= 64)
         return countSide(key, bound, true, -1, filter);
@@ -596,6 +610,12 @@ std::int64_t TableFile::countBefore(const KeyDef &key, const Bound &bound, std::
 
 std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
 {
+    const bool whole = from.kind == Bound::Kind::Edge && to.kind == Bound::Kind::Edge;
+    if (whole) {
+        m_ranks.refresh(dataVersion(), filter, false);
+        if (const std::optional<std::int64_t> total = m_ranks.total(filter))
+            return *total;
+    }
     // Only the range itself is walked, however far into the index it lies.
     const QString where = tableSql::both(tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false),
                                          tableSql::boundCondition(m_def, key, to.kind, to.inclusive, false, true));
@@ -604,7 +624,37 @@ std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const
     st.executeStep();
     const std::int64_t n = st.getColumn(0).getInt64();
     st.reset();
+    // A table counted whole is one a list shows: sample it for what comes next.
+    if (whole && n >= RankIndex::worthSampling)
+        m_ranks.refresh(dataVersion(), filter, true);
     return n;
+}
+
+std::int64_t TableFile::dataVersion()
+{
+    SQLite::Statement &st = statement(QStringLiteral("PRAGMA data_version"));
+    st.executeStep();
+    const std::int64_t version = st.getColumn(0).getInt64();
+    st.reset();
+    return version;
+}
+
+bool TableFile::ranksReady(const KeyDef &key, const RowFilter *filter)
+{
+    if (key.parts.empty())
+        return false;
+    m_ranks.refresh(dataVersion(), filter, false);
+    return m_ranks.ready(key, filter);
+}
+
+std::optional<std::int64_t> TableFile::rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter)
+{
+    if (!bound.record || !ranksReady(key, filter))
+        return std::nullopt;
+    const std::optional<RankIndex::Anchor> anchor = m_ranks.anchorBefore(key, filter, bound);
+    if (!anchor)
+        return countBetween(key, Bound::edge(), bound, filter);
+    return anchor->rank + countBetween(key, Bound::row(anchor->position, true), bound, filter);
 }
 
 std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,
@@ -674,15 +724,20 @@ void TableFile::begin(int level)
     // IMMEDIATE takes the write lock at once, so the reads that decide a
     // write (the next number, the duplicate check) cannot go stale.
     m_db->exec(level == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT t" + std::to_string(level));
+    if (level == 0)
+        m_ranks.begin();
 }
 
 void TableFile::commit(int level)
 {
     m_db->exec(level == 0 ? std::string("COMMIT") : "RELEASE t" + std::to_string(level));
+    if (level == 0)
+        m_ranks.committed();
 }
 
 void TableFile::rollback(int level)
 {
+    m_ranks.rolledBack(level == 0);
     if (level == 0) {
         m_db->exec("ROLLBACK");
         return;
@@ -718,24 +773,35 @@ std::int64_t TableFile::insert(const Record &rec)
     bindFields(st, rec, 1);
     st.exec();
     st.reset();
-    return m_db->getLastInsertRowid();
+    Record stored = rec;
+    stored.setRowId(m_db->getLastInsertRowid());
+    m_ranks.inserted(stored);
+    return stored.rowId();
 }
 
 void TableFile::update(const Record &rec)
 {
+    const std::optional<Record> before = row(rec.rowId());
     SQLite::Statement &st = statement(tableSql::update(m_def));
     bindFields(st, rec, 1);
     st.bind(rec.fieldCount() + 1, static_cast<std::int64_t>(rec.rowId()));
     st.exec();
     st.reset();
+    if (before) {
+        m_ranks.removed(*before);
+        m_ranks.inserted(rec);
+    }
 }
 
 void TableFile::erase(std::int64_t rowId)
 {
+    const std::optional<Record> before = row(rowId);
     SQLite::Statement &st = statement(tableSql::remove());
     st.bind(1, static_cast<std::int64_t>(rowId));
     st.exec();
     st.reset();
+    if (before && m_db->getChanges() > 0)
+        m_ranks.removed(*before);
 }
 
 QString TableFile::integrityCheck()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RankIndex.h"
 #include "TableDef.h"
 #include "TableTypes.h"
 
@@ -79,6 +80,10 @@ private:
     std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap, const RowFilter *filter);
     // Whether the bound lies before the middle of the key, as far as a
     // remembered middle record tells; nullopt when there is none yet.
+    // Served by the rank index when it holds samples of the key; nullopt otherwise.
+    std::int64_t dataVersion();
+    bool ranksReady(const KeyDef &key, const RowFilter *filter);
+    std::optional<std::int64_t> rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter);
     std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
 
     const TableDef &m_def;
@@ -97,6 +102,7 @@ private:
     };
     std::optional<Middle> m_middle;   // a hint for counting: never needed exact
     std::vector<std::pair<QString, std::unique_ptr<SQLite::Statement>>> m_statements;
+    RankIndex m_ranks;
 };
 
 } // namespace dvk
