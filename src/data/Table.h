@@ -104,6 +104,9 @@ public:
 
     // For maintenance and tests: the connection's own integrity check.
     QString integrityCheck();
+    // For tests and benchmarks: whether positions in the key are answered
+    // from sampled ranks now (the samples are read after a whole count).
+    bool positionsSampled(const KeyDef &key, const RowFilter *filter = nullptr) { return m_file.ranksReady(key, filter); }
     // How long a write waits for another station's lock, for every table of
     // the process (10 s, also the lock recovery time; tests make it short).
     static void setLockWait(int milliseconds) { TableFile::setLockWait(milliseconds); }

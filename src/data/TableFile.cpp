@@ -641,7 +641,7 @@ std::int64_t TableFile::dataVersion()
 
 bool TableFile::ranksReady(const KeyDef &key, const RowFilter *filter)
 {
-    if (key.parts.empty())
+    if (!m_db || key.parts.empty())
         return false;
     m_ranks.refresh(dataVersion(), filter, false);
     return m_ranks.ready(key, filter);

@@ -64,6 +64,8 @@ public:
     void erase(std::int64_t rowId);
 
     QString integrityCheck();
+    // Whether the rank index answers positions in the key now.
+    bool ranksReady(const KeyDef &key, const RowFilter *filter);
     // How long a write waits for another's lock (10 s; tests make it short).
     static void setLockWait(int milliseconds);
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
@@ -82,7 +84,6 @@ private:
     // remembered middle record tells; nullopt when there is none yet.
     // Served by the rank index when it holds samples of the key; nullopt otherwise.
     std::int64_t dataVersion();
-    bool ranksReady(const KeyDef &key, const RowFilter *filter);
     std::optional<std::int64_t> rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter);
     std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
 

@@ -1,0 +1,226 @@
+#include "StoreFixture.h"
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
+using namespace dvk;
+
+namespace {
+
+// Enough records for several samples per key, with long runs of equal keys
+// (a few dates, plates that differ only in case or beyond ASCII).
+constexpr int receiptCount = 3000;
+
+QString plate(std::mt19937 &random)
+{
+    static const QStringList plates{QStringLiteral("abc123"), QStringLiteral("ABC123"), QStringLiteral("Ñandú1"),
+                                    QStringLiteral("ñandú1"), QStringLiteral("AB123CD"), QStringLiteral("zz999"),
+                                    QStringLiteral("ab123cd"), QStringLiteral("Ábaco")};
+    return plates[int(random() % plates.size())] + QString::number(random() % 7);
+}
+
+void fillReceipt(Record &r, std::mt19937 &random, int number)
+{
+    r.clear();
+    r.setInteger("NRORECIBO", number);
+    r.setDate("FECHACOBRO", Date::fromYmd(2026, 3, 1 + int(random() % 9)));
+    r.setText("DOMINIO", plate(random));
+    r.setDecimal("MULTA", Decimal::fromCents(random() % 2 == 0 ? 150 : 0));
+}
+
+void fillReceipts(Table &t, int count, std::mt19937 &random, int firstNumber = 1)
+{
+    Table::Transaction tx(t);
+    ASSERT_TRUE(tx.started().isDone());
+    for (int i = 0; i < count; ++i) {
+        fillReceipt(t.buffer(), random, firstNumber + i);
+        ASSERT_TRUE(t.add().isDone());
+    }
+    ASSERT_TRUE(tx.commit().isDone());
+}
+
+// A whole count starts the sampling; the worker reads the samples meanwhile.
+bool waitForSamples(Table &t, const KeyDef &key, const RowFilter *filter = nullptr)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        t.count(nullptr, filter);
+        if (t.positionsSampled(key, filter))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Every position the list asks for, against the key order SQLite itself
+// reads a page at a time: the row of every record, the record at every
+// offset, where every key value starts and ends, and the count.
+void expectExactPositions(Table &t, const KeyDef &key, const RowFilter *filter = nullptr)
+{
+    SCOPED_TRACE(key.name.toStdString());
+    const std::vector<Record> all = t.page(key, Direction::Forward, Bound::edge(), 1 << 20, nullptr, filter);
+    const auto total = std::int64_t(all.size());
+    std::map<std::int64_t, std::int64_t> index;
+    for (std::int64_t i = 0; i < total; ++i)
+        index[all[size_t(i)].rowId()] = i;
+    const auto firstReached = [&](const Bound &bound) {
+        const std::vector<Record> first = t.page(key, Direction::Forward, bound, 1, nullptr, filter);
+        return first.empty() ? total : index.at(first.front().rowId());
+    };
+    ASSERT_EQ(t.count(nullptr, filter), total);
+    int wrong = 0;
+    for (std::int64_t i = 0; i < total && wrong < 5; ++i) {
+        const Record &r = all[size_t(i)];
+        Result error = Result::done();
+        const std::int64_t row = t.countBefore(key, Bound::row(r, true), &error, total, filter);
+        const std::optional<Record> at = t.keyAt(key, i, &error, total, filter);
+        ASSERT_TRUE(error.isDone());
+        if (row != i || !at || at->rowId() != r.rowId()) {
+            ++wrong;
+            ADD_FAILURE() << "record " << r.rowId() << " at " << i << ": counted " << row << ", offset gives "
+                          << (at ? at->rowId() : -1);
+        }
+        if (i % 13 == 0) {
+            EXPECT_EQ(t.countBefore(key, Bound::key(r), nullptr, total, filter), firstReached(Bound::key(r)));
+            EXPECT_EQ(t.countBefore(key, Bound::key(r, false), nullptr, total, filter),
+                      firstReached(Bound::key(r, false)));
+            EXPECT_EQ(t.countBefore(key, Bound::row(r, false), nullptr, total, filter), i + 1);
+        }
+    }
+    EXPECT_FALSE(t.keyAt(key, total, nullptr, total, filter));
+}
+
+const KeyDef &receiptKey(const char *name)
+{
+    return *tableDef(TableId::Recibos).key(QString::fromLatin1(name));
+}
+
+} // namespace
+
+using RankedPositions = StoreFixture;
+
+TEST_F(RankedPositions, StayExactThroughTheTablesOwnInsertsChangesAndDeletes)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    std::mt19937 random(7);
+    fillReceipts(t, receiptCount, random);
+    const RowFilter fined{QStringLiteral("MULTA"), false};
+    for (const char *key : {"x_FechaCobro", "x_Dominio", "x_Recibo"}) {
+        ASSERT_TRUE(waitForSamples(t, receiptKey(key)));
+        expectExactPositions(t, receiptKey(key));
+    }
+    ASSERT_TRUE(waitForSamples(t, receiptKey("x_Dominio"), &fined));
+    expectExactPositions(t, receiptKey("x_Dominio"), &fined);
+
+    // Inserts, changes of the key fields and deletes, each committed as a form does.
+    for (int i = 0; i < 150; ++i) {
+        fillReceipt(t.buffer(), random, receiptCount + 1 + i);
+        ASSERT_TRUE(t.add().isDone());
+    }
+    const std::vector<Record> some = t.page(receiptKey("x_Dominio"), Direction::Forward, Bound::edge(), 400);
+    for (size_t i = 0; i < some.size(); i += 2) {
+        ASSERT_TRUE(t.fetchRow(some[i].rowId()).isDone());
+        if (i % 4 == 0) {
+            ASSERT_TRUE(t.remove().isDone());
+        } else {
+            t.buffer().setDate("FECHACOBRO", Date::fromYmd(2026, 3, 1 + int(random() % 9)));
+            t.buffer().setText("DOMINIO", plate(random));
+            t.buffer().setDecimal("MULTA", Decimal::fromCents(random() % 2 ? 90 : 0));
+            ASSERT_TRUE(t.put().isDone());
+        }
+    }
+    for (const char *key : {"x_FechaCobro", "x_Dominio", "x_Recibo"}) {
+        EXPECT_TRUE(t.positionsSampled(receiptKey(key))) << "the own writes moved the samples, not dropped them";
+        expectExactPositions(t, receiptKey(key));
+    }
+    EXPECT_TRUE(t.positionsSampled(receiptKey("x_Dominio"), &fined));
+    expectExactPositions(t, receiptKey("x_Dominio"), &fined);
+
+    // Writes rolled back leave the positions as they were.
+    {
+        Table::Transaction tx(t);
+        ASSERT_TRUE(tx.started().isDone());
+        fillReceipt(t.buffer(), random, 9999);
+        ASSERT_TRUE(t.add().isDone());
+        ASSERT_TRUE(t.fetchRow(some[1].rowId()).isDone());
+        ASSERT_TRUE(t.remove().isDone());
+    }
+    for (const char *key : {"x_FechaCobro", "x_Dominio"})
+        expectExactPositions(t, receiptKey(key));
+    ASSERT_TRUE(waitForSamples(t, receiptKey("x_FechaCobro")));
+    expectExactPositions(t, receiptKey("x_FechaCobro"));
+}
+
+TEST_F(RankedPositions, AnotherConnectionsChangesAreCountedAtOnceAndSampledAgain)
+{
+    Session own(state);
+    Session other(state);
+    Table &t = opened(own, TableId::Recibos);
+    Table &o = opened(other, TableId::Recibos);
+    std::mt19937 random(11);
+    fillReceipts(t, receiptCount, random);
+    const KeyDef &byDate = receiptKey("x_FechaCobro");
+    const KeyDef &byPlate = receiptKey("x_Dominio");
+    ASSERT_TRUE(waitForSamples(t, byDate));
+
+    fillReceipts(o, 40, random, receiptCount + 1);
+    const std::vector<Record> first = o.page(byDate, Direction::Forward, Bound::edge(), 30);
+    for (const Record &r : first) {
+        ASSERT_TRUE(o.fetchRow(r.rowId()).isDone());
+        ASSERT_TRUE(o.remove().isDone());
+    }
+    // The samples no longer describe the file: the next answers are counted.
+    EXPECT_FALSE(t.positionsSampled(byDate));
+    expectExactPositions(t, byDate);
+    expectExactPositions(t, byPlate);
+    ASSERT_TRUE(waitForSamples(t, byPlate));
+    expectExactPositions(t, byDate);
+    expectExactPositions(t, byPlate);
+
+    // Another connection's write while the samples are being read.
+    t.count();
+    fillReceipts(o, 5, random, receiptCount + 100);
+    expectExactPositions(t, byDate);
+    ASSERT_TRUE(waitForSamples(t, byDate));
+    expectExactPositions(t, byDate);
+}
+
+TEST_F(RankedPositions, DescendingKeysAndFilteredListsStayExact)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Periodos);
+    const KeyDef &byWeek = *tableDef(TableId::Periodos).key("x_Anio_Semana");
+    const RowFilter liquidated{QStringLiteral("SELLADOS"), false};
+    const RowFilter open{QStringLiteral("SELLADOS"), true};
+    {
+        Table::Transaction tx(t);
+        ASSERT_TRUE(tx.started().isDone());
+        for (int year = 1970; year < 2030; ++year)
+            for (int week = 1; week <= 52; ++week) {
+                t.clearBuffer();
+                t.buffer().setReal("ANIO", year);
+                t.buffer().setInteger("SEMANA", week);
+                t.buffer().setDecimal("SELLADOS", Decimal::fromCents((year + week) % 2 ? 0 : 500));
+                ASSERT_TRUE(t.add().isDone());
+            }
+        ASSERT_TRUE(tx.commit().isDone());
+    }
+    for (const RowFilter *filter : {static_cast<const RowFilter *>(nullptr), &liquidated, &open}) {
+        ASSERT_TRUE(waitForSamples(t, byWeek, filter));
+        expectExactPositions(t, byWeek, filter);
+    }
+    // A period liquidated leaves one tab and joins the other.
+    const std::vector<Record> pending = t.page(byWeek, Direction::Forward, Bound::edge(), 300, nullptr, &open);
+    for (size_t i = 0; i < pending.size(); i += 3) {
+        ASSERT_TRUE(t.fetchRow(pending[i].rowId()).isDone());
+        t.buffer().setDecimal("SELLADOS", Decimal::fromCents(700));
+        ASSERT_TRUE(t.put().isDone());
+    }
+    for (const RowFilter *filter : {static_cast<const RowFilter *>(nullptr), &liquidated, &open}) {
+        EXPECT_TRUE(t.positionsSampled(byWeek, filter));
+        expectExactPositions(t, byWeek, filter);
+    }
+}
