@@ -9,13 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <atomic>
 #include <map>
 
 namespace dvk {
 namespace {
 
 constexpr int scanPageSize = 64;
-constexpr int busyTimeoutMs = 10000;   // also the time given to a lock left behind
+std::atomic<int> busyTimeoutMs = 10000;   // also the time given to a lock left behind
 constexpr int autoNumberAttempts = 3;
 
 QString quoted(const QString &name)
@@ -263,13 +264,14 @@ OpenOutcome Table::open(const QString &fileName, const QString &ownerKey)
         return outcome;
     };
 
+    const int busyTimeout = busyTimeoutMs;
     // The store creates missing files but never their folders.
     const bool isNew = !QFileInfo::exists(fileName);
     bool denied = false;
     for (int attempt = 0; attempt < 2 && !m_db; ++attempt) {
         try {
             m_db = std::make_unique<SQLite::Database>(
-                path, SQLite::OPEN_READWRITE | (isNew ? SQLite::OPEN_CREATE : 0), busyTimeoutMs);
+                path, SQLite::OPEN_READWRITE | (isNew ? SQLite::OPEN_CREATE : 0), busyTimeout);
             denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
         } catch (const std::exception &e) {
             m_db.reset();
@@ -286,7 +288,7 @@ OpenOutcome Table::open(const QString &fileName, const QString &ownerKey)
         m_readOnly = true;
         if (!m_db) {
             try {
-                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY, busyTimeoutMs);
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY, busyTimeout);
             } catch (const std::exception &e) {
                 return fatal(StdMsg::OpenError, errorText(e));
             }
@@ -952,6 +954,11 @@ Result Table::add()
     } catch (const std::exception &e) {
         return writeFailure(StdMsg::AddError, e);
     }
+}
+
+void Table::setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
 }
 
 Result Table::addAutoNumbered()

@@ -61,6 +61,9 @@ public:
 
     // ownerKey: the installation's key; every file records it and opens only with it.
     OpenOutcome open(const QString &fileName, const QString &ownerKey);
+    // How long a table opened afterwards waits for another station's lock
+    // before a write fails. The program keeps the default; tests shorten it.
+    static void setBusyTimeout(int milliseconds);
     void close();
     bool isOpen() const;
     bool isReadOnly() const { return m_readOnly; }
