@@ -3,6 +3,7 @@
 #include "ExportDateChecks.h"
 #include "MessageCatalog.h"
 #include "MessageService.h"
+#include "PeriodRecord.h"
 #include "ProgramState.h"
 #include "ProgressWindow.h"
 #include "TableOpening.h"
@@ -30,7 +31,7 @@ Exportar_Elige::Exportar_Elige(std::shared_ptr<Session> session, QWidget *parent
 
 bool Exportar_Elige::begin()
 {
-    state().setDecimales(QStringLiteral("P"));
+    state().setDecimales(DecimalSeparator::Point);
     state().setFechaDesde(Date());
     state().setFechaHasta(Date());
     state().setFechaDeposito(Date());
@@ -65,7 +66,7 @@ void Exportar_Elige::build()
     m_year->setObjectName(QStringLiteral("anio"));
     const std::vector<QRadioButton *> decimals =
         radioGroup(QStringLiteral("Decimales separados con:"),
-                   {{QStringLiteral(" Punto (1.00)"), QStringLiteral("P")}, {QStringLiteral(" Coma (1,00)"), QStringLiteral("C")}},
+                   {std::pair<QString, DecimalSeparator>{QStringLiteral(" Punto (1.00)"), DecimalSeparator::Point}, {QStringLiteral(" Coma (1,00)"), DecimalSeparator::Comma}},
                    &ProgramState::decimales, &ProgramState::setDecimales);
     m_point = decimals[0];
     m_comma = decimals[1];
@@ -108,10 +109,7 @@ void Exportar_Elige::lookUpPeriod()
 {
     ProgramState &s = state();
     Table &periods = session().table(TableId::Periodos);
-    periods.clearBuffer();
-    periods.buffer().setReal(QStringLiteral("ANIO"), s.anioExp());
-    periods.buffer().setInteger(QStringLiteral("SEMANA"), s.periodo());
-    const Result read = periods.fetch(QStringLiteral("x_Anio_Semana"));
+    const Result read = readPeriod(periods, s.anioExp(), s.periodo());
     if (read.isFailed()) {
         messages().show(read.error(), this);
         return;
@@ -120,9 +118,9 @@ void Exportar_Elige::lookUpPeriod()
     if (read.isMissing())
         return;
     const Record &p = periods.buffer();
-    s.setFechaDesde(p.date(QStringLiteral("FECHADESDE")));
-    s.setFechaHasta(p.date(QStringLiteral("FECHAHASTA")));
-    s.setFechaDeposito(p.date(QStringLiteral("FECHADEPOSITO")));
+    s.setFechaDesde(p.date(field::period::FECHADESDE));
+    s.setFechaHasta(p.date(field::period::FECHAHASTA));
+    s.setFechaDeposito(p.date(field::period::FECHADEPOSITO));
     display();
 }
 

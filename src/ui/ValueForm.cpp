@@ -107,34 +107,29 @@ FieldEdit *ValueForm::dateEntry(const QString &prompt, Date (ProgramState::*get)
         });
 }
 
-std::vector<QRadioButton *> ValueForm::radioGroup(const QString &title, const std::vector<std::pair<QString, QString>> &choices,
-                                                  QString (ProgramState::*get)() const,
-                                                  void (ProgramState::*set)(const QString &))
+std::vector<QRadioButton *> ValueForm::radioGroup(const QString &title, const std::vector<QString> &texts,
+                                                  std::function<size_t()> checkedIndex, std::function<void(size_t)> choose)
 {
     QWidget *owner = m_group ? static_cast<QWidget *>(m_group) : this;
     auto *box = new QGroupBox(title, owner);
     auto *boxLayout = new QVBoxLayout(box);
     std::vector<QRadioButton *> buttons;
-    for (const auto &[text, value] : choices) {
-        auto *b = new QRadioButton(text, box);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        auto *b = new QRadioButton(texts[i], box);
         boxLayout->addWidget(b);
-        connect(b, &QRadioButton::toggled, this, [this, set, value = value](bool on) {
+        connect(b, &QRadioButton::toggled, this, [choose, i](bool on) {
             if (on)
-                (state().*set)(value);
+                choose(i);
         });
         buttons.push_back(b);
         addToChain(b);
     }
     QGridLayout *g = grid();
     g->addWidget(box, g->rowCount(), 0, 1, 2);
-    m_displays.push_back([this, buttons, choices, get] {
-        const QString current = (state().*get)();
-        // A value no button stands for checks the first.
-        size_t checked = 0;
-        for (size_t i = 0; i < choices.size(); ++i)
-            if (choices[i].second == current)
-                checked = i;
-        buttons[checked]->setChecked(true);
+    m_displays.push_back([buttons, checkedIndex] {
+        const size_t i = checkedIndex();
+        if (i < buttons.size())
+            buttons[i]->setChecked(true);
     });
     return buttons;
 }

@@ -55,9 +55,27 @@ protected:
     FieldEdit *entry(const QString &prompt, FieldFormat format, FieldType type, int chars, Read read, Write write);
     FieldEdit *dateEntry(const QString &prompt, Date (ProgramState::*get)() const, void (ProgramState::*set)(Date));
     // One choice a button; the checked one is the value.
-    std::vector<QRadioButton *> radioGroup(const QString &title, const std::vector<std::pair<QString, QString>> &choices,
-                                           QString (ProgramState::*get)() const,
-                                           void (ProgramState::*set)(const QString &));
+    // A value no button stands for checks the first.
+    template <class T, class Arg>
+    std::vector<QRadioButton *> radioGroup(const QString &title, const std::vector<std::pair<QString, T>> &choices,
+                                           T (ProgramState::*get)() const, void (ProgramState::*set)(Arg))
+    {
+        std::vector<QString> texts;
+        for (const auto &c : choices)
+            texts.push_back(c.first);
+        return radioGroup(
+            title, texts,
+            [this, choices, get] {
+                const T current = (state().*get)();
+                for (size_t i = 0; i < choices.size(); ++i)
+                    if (choices[i].second == current)
+                        return i;
+                return size_t(0);
+            },
+            [this, choices, set](size_t i) { (state().*set)(choices[i].second); });
+    }
+    std::vector<QRadioButton *> radioGroup(const QString &title, const std::vector<QString> &texts,
+                                           std::function<size_t()> checkedIndex, std::function<void(size_t)> choose);
     // A button in the row under the fields. An action writes every entry
     // first and runs only when none is refused.
     QPushButton *actionButton(const QString &text, QStyle::StandardPixmap icon, std::function<void()> action);

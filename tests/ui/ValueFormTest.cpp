@@ -47,7 +47,7 @@ protected:
                 return QString();
             });
         onAccepted(period, [this] { ++accepted; });
-        kind = radioGroup(QStringLiteral("Competencia"), {{QStringLiteral("Autos"), QStringLiteral("A")}, {QStringLiteral("Motos"), QStringLiteral("M")}},
+        kind = radioGroup(QStringLiteral("Competencia"), {std::pair<QString, std::optional<Competence>>{QStringLiteral("Autos"), Competence::Cars}, {QStringLiteral("Motos"), Competence::Motorcycles}},
                           &ProgramState::competencia, &ProgramState::setCompetencia);
         print = actionButton(QStringLiteral("Imprimir"), QStyle::SP_DialogOkButton,
                              [this] { printed.emplace_back(state().fechaDesde(), state().fechaHasta()); });
@@ -94,7 +94,7 @@ TEST_F(ValueFormTest, ShowsTheProgramStateAndStartsOnTheFirstField)
 {
     state.setFechaDesde(Date::fromQDate(QDate(2009, 6, 15)));
     state.setPeriodo(24);
-    state.setCompetencia(QStringLiteral("M"));
+    state.setCompetencia(Competence::Motorcycles);
     auto d = open();
     EXPECT_EQ(QApplication::focusWidget(), d->from);
     EXPECT_EQ(d->from->text(), "15/06/2009");
@@ -102,7 +102,7 @@ TEST_F(ValueFormTest, ShowsTheProgramStateAndStartsOnTheFirstField)
     EXPECT_EQ(d->period->text(), "24");
     EXPECT_TRUE(d->kind[1]->isChecked());
     d->kind[0]->click();
-    EXPECT_EQ(state.competencia(), "A");
+    EXPECT_EQ(state.competencia(), Competence::Cars);
 }
 
 TEST_F(ValueFormTest, EnterWalksTheFieldsInOrderAndEachIsWrittenWhenLeft)
