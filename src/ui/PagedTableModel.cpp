@@ -90,6 +90,16 @@ const Record *PagedTableModel::recordAt(int row) const
     return &(*page)[size_t(row % pageSize)];
 }
 
+std::vector<int> PagedTableModel::loadedRows() const
+{
+    std::vector<int> rows;
+    for (const auto &[page, records] : m_pages)
+        for (int i = 0; i < int(records.size()); ++i)
+            if (const int row = page * pageSize + i; row < m_count)
+                rows.push_back(row);
+    return rows;
+}
+
 QVariant PagedTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.column() >= int(m_columns.size()))

@@ -36,6 +36,9 @@ public:
     // the last row when none is.
     int locate(const Record &values) const;
 
+    // The rows whose page is held now, in order: what the list can measure without reading.
+    std::vector<int> loadedRows() const;
+
     const std::vector<ListColumn> &columns() const { return m_columns; }
     Table &table() const { return m_table; }
 
