@@ -115,6 +115,20 @@ bool Table::isOpen() const
     return m_db != nullptr;
 }
 
+std::int64_t Table::changeMark()
+{
+    if (!m_db)
+        return 0;
+    try {
+        SQLite::Statement &st = statement(QStringLiteral("PRAGMA data_version"));
+        const std::int64_t mark = st.executeStep() ? st.getColumn(0).getInt64() : 0;
+        st.reset();
+        return mark;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
 void Table::close()
 {
     m_scan.reset();

@@ -67,6 +67,9 @@ public:
     void close();
     bool isOpen() const;
     bool isReadOnly() const { return m_readOnly; }
+    // Changes whenever another connection (another window, another station)
+    // has stored in the file; compare two marks. 0 when not open.
+    std::int64_t changeMark();
     const QString &fileName() const { return m_fileName; }
     const TableDef &def() const { return m_def; }
 

@@ -21,6 +21,13 @@ void PagedTableModel::setFilter(std::optional<RowFilter> filter)
     reload();
 }
 
+void PagedTableModel::setOrder(const QString &keyName, std::optional<RowFilter> filter)
+{
+    m_key = m_table.def().key(keyName);
+    m_filter = std::move(filter);
+    reload();
+}
+
 void PagedTableModel::reload()
 {
     beginResetModel();

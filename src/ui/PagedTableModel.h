@@ -20,6 +20,8 @@ public:
     void setKey(const QString &keyName);    // re-reads in that order
     // Lists only the records the filter lets through; re-reads.
     void setFilter(std::optional<RowFilter> filter);
+    // Both at once, read once.
+    void setOrder(const QString &keyName, std::optional<RowFilter> filter);
     const KeyDef *key() const { return m_key; }
     void reload();                          // counts again and forgets every page
 
