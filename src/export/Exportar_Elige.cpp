@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -152,6 +153,7 @@ void Exportar_Elige::exportFile()
     using Kind = AgencyExport::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::Exported:
+        tellExported(outcome);
         finish(Response::Completed);
         return;
     case Kind::Cancelled:
@@ -176,6 +178,21 @@ void Exportar_Elige::exportFile()
         tellNothingExported();
         return;
     }
+}
+
+void Exportar_Elige::tellExported(const AgencyExport::Outcome &outcome)
+{
+    const Decimal::DisplayOptions money{true, false};
+    QString text = QStringLiteral("Se generó el archivo\n%1\n\nLíneas: %2\nRecibos: %3\nBase imponible: %4\nTotal sellados: %5")
+                       .arg(state().fileName(TableId::Exportar))
+                       .arg(outcome.lines)
+                       .arg(QLocale(QLocale::English).toString(outcome.receipts, 'f', 0))
+                       .arg(outcome.base.toDisplayText(money), outcome.stampTax.toDisplayText(money));
+    // Exporting again after a correction is ordinary work: told, not asked.
+    if (outcome.replacedEarlier)
+        text += QStringLiteral("\n\nReemplazó al archivo generado antes para el mismo período.");
+    messages().ask(OwnMessage{text, QStringLiteral("Exportar"), OwnMessage::Icon::Information, QStringLiteral("&Acepta"), 1},
+                   this);
 }
 
 void Exportar_Elige::tellNothingExported()

@@ -13,7 +13,8 @@ namespace dvk {
 // agency file, edited straight in the globals. Entering "Período:" or
 // "Año:" empties the dates; accepting "Año:" copies in the period's dates;
 // the focus entering "Exportar" builds the file name. "Exportar" checks the
-// dates, runs the export and closes the window.
+// dates, runs the export, tells where the file is and what it holds, and
+// closes the window.
 class Exportar_Elige : public ValueForm {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ private:
     void emptyDates();
     void lookUpPeriod();
     void buildFileName();
+    void tellExported(const AgencyExport::Outcome &outcome);
     void tellNothingExported();
 
     FieldEdit *m_period = nullptr;

@@ -137,12 +137,14 @@ TEST_F(ExportDialog, DateChecks)
         ScriptedMessages script;
         for (const auto &[caption, answer] : c.asked)
             script.expect(QString::fromUtf8(caption), QString::fromLatin1(answer));
+        if (c.exported)
+            script.expect("Exportar", "&Acepta");   // where the file is
         dialog->exportButton()->click();
-        ASSERT_EQ(script.shown().size(), c.asked.size());
+        ASSERT_EQ(script.shown().size(), c.asked.size() + (c.exported ? 1 : 0));
         for (const MessageBoxRequest &m : script.shown())
             EXPECT_EQ(m.icon, MessageIcon::Information);
         if (*c.lastText) {
-            EXPECT_EQ(script.shown().back().text, QString::fromUtf8(c.lastText));
+            EXPECT_EQ(script.shown()[qsizetype(c.asked.size()) - 1].text, QString::fromUtf8(c.lastText));
         }
         EXPECT_EQ(QFile::exists(aterFile()), c.exported);
         EXPECT_EQ(dialog->isVisible(), !c.exported);
@@ -158,11 +160,14 @@ TEST_F(ExportDialog, ExportWritesIntoAterAndCloses)
     auto dialog = openDialog();
     fill(*dialog, "15/06/2009", "19/06/2009");
     dialog->commaButton()->click();
+    ScriptedMessages script;
+    script.expect("Exportar", "&Acepta");
     dialog->exportButton()->click();
     EXPECT_FALSE(dialog->isVisible());
     QFile expected(QDir(QStringLiteral(DVK_EXPORT_FIXTURES)).filePath("agency_comma.csv"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    EXPECT_EQ(contents(aterFile()), expected.readAll());
+    const QByteArray lines = expected.readAll();
+    EXPECT_EQ(contents(aterFile()), lines);
     const std::optional<Record> p = period(2009, 24);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->date("FECHADEPOSITO"), day(22, 6));
@@ -217,6 +222,8 @@ TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts
     typeAndTab(dialog->fromEdit(), "15/06/2009");
     typeAndTab(dialog->toEdit(), "19/06/2009");
     typeAndTab(dialog->depositEdit(), "22/06/2009");
+    ScriptedMessages script;
+    script.expect("Exportar", "&Acepta");
     dialog->exportButton()->click();
     EXPECT_FALSE(dialog->isVisible());
 
@@ -228,4 +235,32 @@ TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts
     const std::optional<Record> old = period(2009, 23);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->decimal("SELLADOS"), money("500"));
+}
+
+// After the file is written the clerk is told where it is and what it holds;
+// a second export of the period says that it replaced the first.
+TEST_F(ExportDialog, TheClerkIsToldWhereTheFileIsAndWhenItReplacedAnEarlierOne)
+{
+    addExampleReceipts();
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "again" : "first");
+        auto dialog = openDialog();
+        fill(*dialog, "15/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("Exportar", "&Acepta");
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        const MessageBoxRequest &told = script.shown()[0];
+        EXPECT_EQ(told.icon, MessageIcon::Information);
+        const qsizetype lines = contents(aterFile()).count("\r\n");
+        QString expected = QString::fromUtf8("Se generó el archivo\n%1\n\nLíneas: %2\nRecibos: 3\nBase imponible: %3\n"
+                                             "Total sellados: 2,340.01")
+                               .arg(QDir::toNativeSeparators(aterFile()))
+                               .arg(lines)
+                               .arg(period(2009, 24)->decimal("BASE").toDisplayText({true, false}));
+        if (again)
+            expected += QString::fromUtf8("\n\nReemplazó al archivo generado antes para el mismo período.");
+        EXPECT_EQ(told.text, expected);
+        EXPECT_EQ(aterEntries().size(), 1);
+    }
 }
