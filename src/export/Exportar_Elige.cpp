@@ -1,5 +1,6 @@
 #include "Exportar_Elige.h"
 
+#include "ElidedLabel.h"
 #include "ExportDateChecks.h"
 #include "MessageCatalog.h"
 #include "MessageService.h"
@@ -28,6 +29,11 @@ Exportar_Elige::Exportar_Elige(std::shared_ptr<Session> session, QWidget *parent
     : ValueForm(std::move(session), QStringLiteral("Exportar_Elige"), QStringLiteral("Seleccionar"), parent)
 {
     m_runner = [this](const QString &, const AgencyExport::Pass &pass) { return runWithProgress(this, pass); };
+}
+
+QLabel *Exportar_Elige::fileNameLabel() const
+{
+    return m_fileName;
 }
 
 bool Exportar_Elige::begin()
@@ -78,14 +84,14 @@ void Exportar_Elige::build()
     m_deposit = dateEntry(QStringLiteral("Fecha Deposito:"), &ProgramState::fechaDeposito, &ProgramState::setFechaDeposito);
     m_deposit->setObjectName(QStringLiteral("fechaDeposito"));
 
-    m_export = actionButton(QStringLiteral("Exportar"), QStyle::SP_DialogSaveButton, [this] { exportFile(); });
-    m_close = closeButton();
+    m_export = addActionButton(QStringLiteral("Exportar"), QStyle::SP_DialogSaveButton, [this] { exportFile(); });
+    m_close = addCloseButton();
 
     auto *generated = new QHBoxLayout;
     generated->addWidget(new QLabel(QStringLiteral("Archivo Generado:"), this));
-    m_fileName = new QLabel(this);
+    // A long working folder is shortened in the middle, the file name kept in view.
+    m_fileName = new ElidedLabel(this);
     m_fileName->setObjectName(QStringLiteral("archivoGenerado"));
-    m_fileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     generated->addWidget(m_fileName, 1);
     footer()->addLayout(generated);
     m_fileName->setText(state().fileName(TableId::Exportar).left(254));

@@ -9,6 +9,8 @@ class QRadioButton;
 
 namespace dvk {
 
+class ElidedLabel;
+
 // The export dialog: the period, year, decimal separator and dates of the
 // agency file, edited straight in the globals. Entering "Período:" or
 // "Año:" empties the dates; accepting "Año:" copies in the period's dates;
@@ -32,7 +34,7 @@ public:
     FieldEdit *depositEdit() const { return m_deposit; }
     QPushButton *exportButton() const { return m_export; }
     QPushButton *closeButton() const { return m_close; }
-    QLabel *fileNameLabel() const { return m_fileName; }
+    QLabel *fileNameLabel() const;
 
     // How each pass runs; by default off the GUI thread with its progress window.
     void setPassRunner(AgencyExport::PassRunner runner) { m_runner = std::move(runner); }
@@ -58,7 +60,7 @@ private:
     FieldEdit *m_deposit = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_close = nullptr;
-    QLabel *m_fileName = nullptr;
+    ElidedLabel *m_fileName = nullptr;
     AgencyExport::PassRunner m_runner;
 };
 

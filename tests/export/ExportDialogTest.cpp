@@ -2,6 +2,7 @@
 #include "PeriodFixture.h"
 #include "ScriptedMessages.h"
 
+#include "ElidedLabel.h"
 #include "Exportar_Elige.h"
 
 #include <QLabel>
@@ -263,4 +264,41 @@ TEST_F(ExportDialog, TheClerkIsToldWhereTheFileIsAndWhenItReplacedAnEarlierOne)
         EXPECT_EQ(told.text, expected);
         EXPECT_EQ(aterEntries().size(), 1);
     }
+}
+
+// A working folder with a long path: the file name after "Archivo Generado:"
+// stays in view, the path shortened in the middle, whole in the tooltip.
+TEST_F(ExportDialog, ALongFileNameKeepsItsEndInViewAndIsWholeInTheTooltip)
+{
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("Registro Seccional de la Propiedad del Automotor/"
+                                                                     "Oficina Central del Registro/Carpeta de trabajo"));
+    state.setWorkingFolder(folder);
+    auto dialog = openDialog();
+    typeAndTab(dialog->periodEdit(), "24");
+    typeAndTab(dialog->yearEdit(), "2009");
+    dialog->exportButton()->setFocus();
+    QApplication::processEvents();
+    const QString whole = QDir::toNativeSeparators(QDir(folder).filePath("ATER/5012-2009-24.csv"));
+    auto *label = qobject_cast<ElidedLabel *>(dialog->fileNameLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), whole);
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_LT(dialog->width(), label->fontMetrics().horizontalAdvance(whole));
+    const QString shown = label->shownText();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(shown.endsWith("5012-2009-24.csv")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(whole.left(4))) << shown.toStdString();
+}
+
+TEST_F(ExportDialog, CerrarClosesWithoutExporting)
+{
+    addExampleReceipts();
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ASSERT_NE(dialog->closeButton(), nullptr);
+    EXPECT_EQ(dialog->closeButton()->text(), "Cerrar");
+    dialog->closeButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(aterEntries().isEmpty());
+    EXPECT_EQ(periodCount(), 0);
 }
