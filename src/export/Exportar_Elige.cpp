@@ -84,8 +84,8 @@ void Exportar_Elige::build()
     m_deposit = dateEntry(QStringLiteral("Fecha Deposito:"), &ProgramState::fechaDeposito, &ProgramState::setFechaDeposito);
     m_deposit->setObjectName(QStringLiteral("fechaDeposito"));
 
-    m_export = addActionButton(QStringLiteral("Exportar"), QStyle::SP_DialogSaveButton, [this] { exportFile(); });
-    m_close = addCloseButton();
+    m_export = actionButton(QStringLiteral("Exportar"), QStyle::SP_DialogSaveButton, [this] { exportFile(); });
+    m_close = ValueForm::closeButton();
 
     auto *generated = new QHBoxLayout;
     generated->addWidget(new QLabel(QStringLiteral("Archivo Generado:"), this));

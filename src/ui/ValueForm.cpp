@@ -134,7 +134,7 @@ std::vector<QRadioButton *> ValueForm::radioGroup(const QString &title, const st
     return buttons;
 }
 
-QPushButton *ValueForm::addActionButton(const QString &text, QStyle::StandardPixmap icon, std::function<void()> action)
+QPushButton *ValueForm::actionButton(const QString &text, QStyle::StandardPixmap icon, std::function<void()> action)
 {
     auto *b = new QPushButton(style()->standardIcon(icon), text, this);
     b->setAutoDefault(false);
@@ -160,7 +160,7 @@ QPushButton *ValueForm::addActionButton(const QString &text, QStyle::StandardPix
     return b;
 }
 
-QPushButton *ValueForm::addCloseButton()
+QPushButton *ValueForm::closeButton()
 {
     auto *b = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Cerrar"), this);
     b->setAutoDefault(false);

@@ -78,9 +78,9 @@ protected:
                                            std::function<size_t()> checkedIndex, std::function<void(size_t)> choose);
     // A button in the row under the fields. An action writes every entry
     // first and runs only when none is refused.
-    QPushButton *addActionButton(const QString &text, QStyle::StandardPixmap icon, std::function<void()> action);
+    QPushButton *actionButton(const QString &text, QStyle::StandardPixmap icon, std::function<void()> action);
     // "Cerrar": closes without acting.
-    QPushButton *addCloseButton();
+    QPushButton *closeButton();
     // Rows under the buttons (what the last action did).
     QBoxLayout *footer() { return m_footer; }
 

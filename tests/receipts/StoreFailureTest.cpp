@@ -8,6 +8,7 @@
 #include "Rubros_abm.h"
 #include "Sellados_ABM.h"
 #include "Sellados_Ver.h"
+#include "TableFile.h"
 
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -64,10 +65,10 @@ protected:
     void SetUp() override
     {
         // A lock is told at once instead of after the program's ten seconds.
-        Table::setBusyTimeout(20);
+        TableFile::setLockWait(20);
         ReceiptFixture::SetUp();
     }
-    void TearDown() override { Table::setBusyTimeout(10000); }
+    void TearDown() override { TableFile::setLockWait(10000); }
 
     template <class List, class... Args> std::unique_ptr<List> openList(Args... args)
     {

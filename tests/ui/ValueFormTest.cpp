@@ -49,9 +49,9 @@ protected:
         onAccepted(period, [this] { ++accepted; });
         kind = radioGroup(QStringLiteral("Competencia"), {std::pair<QString, std::optional<Competence>>{QStringLiteral("Autos"), Competence::Cars}, {QStringLiteral("Motos"), Competence::Motorcycles}},
                           &ProgramState::competencia, &ProgramState::setCompetencia);
-        print = addActionButton(QStringLiteral("Imprimir"), QStyle::SP_DialogOkButton,
+        print = actionButton(QStringLiteral("Imprimir"), QStyle::SP_DialogOkButton,
                              [this] { printed.emplace_back(state().fechaDesde(), state().fechaHasta()); });
-        close = addCloseButton();
+        close = closeButton();
     }
 };
 
