@@ -612,7 +612,7 @@ std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const
 {
     const bool whole = from.kind == Bound::Kind::Edge && to.kind == Bound::Kind::Edge;
     if (whole) {
-        m_ranks.refresh(dataVersion(), filter, false);
+        m_ranks.refresh(changeMark(), filter, false);
         if (const std::optional<std::int64_t> total = m_ranks.total(filter))
             return *total;
     }
@@ -626,24 +626,15 @@ std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const
     st.reset();
     // A table counted whole is one a list shows: sample it for what comes next.
     if (whole && n >= RankIndex::worthSampling)
-        m_ranks.refresh(dataVersion(), filter, true);
+        m_ranks.refresh(changeMark(), filter, true);
     return n;
-}
-
-std::int64_t TableFile::dataVersion()
-{
-    SQLite::Statement &st = statement(QStringLiteral("PRAGMA data_version"));
-    st.executeStep();
-    const std::int64_t version = st.getColumn(0).getInt64();
-    st.reset();
-    return version;
 }
 
 bool TableFile::ranksReady(const KeyDef &key, const RowFilter *filter)
 {
     if (!m_db || key.parts.empty())
         return false;
-    m_ranks.refresh(dataVersion(), filter, false);
+    m_ranks.refresh(changeMark(), filter, false);
     return m_ranks.ready(key, filter);
 }
 
@@ -802,6 +793,16 @@ void TableFile::erase(std::int64_t rowId)
     st.reset();
     if (before && m_db->getChanges() > 0)
         m_ranks.removed(*before);
+}
+
+std::int64_t TableFile::changeMark()
+{
+    if (!m_db)
+        return 0;
+    SQLite::Statement &st = statement(QStringLiteral("PRAGMA data_version"));
+    const std::int64_t mark = st.executeStep() ? st.getColumn(0).getInt64() : 0;
+    st.reset();
+    return mark;
 }
 
 QString TableFile::integrityCheck()

@@ -66,6 +66,8 @@ public:
     QString integrityCheck();
     // Whether the rank index answers positions in the key now.
     bool ranksReady(const KeyDef &key, const RowFilter *filter);
+    // Changes whenever another connection has committed to the file.
+    std::int64_t changeMark();
     // How long a write waits for another's lock (10 s; tests make it short).
     static void setLockWait(int milliseconds);
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
@@ -83,7 +85,6 @@ private:
     // Whether the bound lies before the middle of the key, as far as a
     // remembered middle record tells; nullopt when there is none yet.
     // Served by the rank index when it holds samples of the key; nullopt otherwise.
-    std::int64_t dataVersion();
     std::optional<std::int64_t> rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter);
     std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
 
