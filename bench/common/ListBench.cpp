@@ -28,7 +28,7 @@ std::unique_ptr<PagedTableModel> makeList(Table &table, std::vector<ListColumn> 
 {
     auto model = std::make_unique<PagedTableModel>(table, std::move(columns));
     if (names)
-        QObject::connect(model.get(), &QAbstractItemModel::modelAboutToBeReset, model.get(),
+        QObject::connect(model.get(), &PagedTableModel::reread, model.get(),
                          [names] { names->forget(); });
     QObject::connect(model.get(), &PagedTableModel::readFailed, model.get(),
                      [](const StandardMessage &) { fail("a list could not read its table"); });

@@ -63,7 +63,7 @@ bool Sellados_Ver::prepare()
     ProgramState &state = session().state();
     m_names->open(session().table(categoriesOf(m_competence)).fileName(), state.ownerKey());
     // Names are read again with the list: a category renamed meanwhile shows its new name.
-    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, [names = m_names] { names->forget(); });
+    connect(model(), &PagedTableModel::reread, this, [names = m_names] { names->forget(); });
     return true;
 }
 

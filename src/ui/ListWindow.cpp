@@ -165,7 +165,7 @@ void ListWindow::build()
         setTabOrder(chain[i - 1], chain[i]);
 
     m_model->setOrder(m_def.tabs.front().keyName, m_def.tabs.front().filter);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &ListWindow::updateButtons);
+    connect(m_model, &PagedTableModel::reread, this, &ListWindow::updateButtons);
     selectRow(0);
     updateButtons();
     resize(std::max(totalWidth + 40, m_def.minimumWidth), 420);

@@ -30,13 +30,26 @@ void PagedTableModel::setOrder(const QString &keyName, std::optional<RowFilter> 
 
 void PagedTableModel::reload()
 {
-    beginResetModel();
+    // Not a model reset: a view would rebuild its header row by row, which
+    // at a year of receipts costs more than the reading itself. The rows
+    // gained or lost are told at the end and every row as changed.
     m_pages.clear();
     m_recent.clear();
     Result error = Result::done();
     const std::int64_t n = m_table.count(&error, filter());
-    m_count = int(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
-    endResetModel();
+    const int count = int(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
+    if (count > m_count) {
+        beginInsertRows({}, m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    } else if (count < m_count) {
+        beginRemoveRows({}, count, m_count - 1);
+        m_count = count;
+        endRemoveRows();
+    }
+    if (m_count > 0)
+        emit dataChanged(index(0, 0), index(m_count - 1, int(m_columns.size()) - 1));
+    emit reread();
     if (error.isFailed())
         emit readFailed(error.error());
 }

@@ -47,6 +47,9 @@ public:
 signals:
     // A read failed; the list tells the clerk.
     void readFailed(const dvk::StandardMessage &message) const;
+    // Every row was read again (a reload, another key or filter): what is
+    // kept beside the rows is read again too.
+    void reread();
 
 private:
     static constexpr int pageSize = 64;
