@@ -536,11 +536,26 @@ std::optional<Record> TableFile::keyAt(const KeyDef &key, std::int64_t offset, s
     if (offset >= 0 && ranksReady(key, filter))
         anchor = m_ranks.anchorAt(key, filter, offset);
     const bool fromEnd = !anchor && total > 0 && offset >= total / 2 && offset < total;
-    const Bound from = anchor ? Bound::row(anchor->position, true) : Bound::edge();
-    const QString where = tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false);
+    Bound from = Bound::edge();
+    QString where;
+    std::int64_t skip = fromEnd ? total - 1 - offset : offset;
+    if (anchor) {
+        // In true seeks, as a count from a sample: within its equal keys, or past them.
+        from = Bound::row(anchor->position, true);
+        const bool ascending = !key.parts.front().descending;
+        skip = offset - anchor->rank;
+        const std::int64_t run = countInRun(key, from, ascending, true, filter);
+        if (skip < run) {
+            where = tableSql::equalKeysBeyondRow(m_def, key, ascending, true);
+        } else {
+            from = Bound::key(anchor->position, false);
+            skip -= run;
+            where = tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false);
+        }
+    }
     SQLite::Statement &st = statement(tableSql::selectKeyAt(m_def, key, tableSql::filtered(where, filter), fromEnd));
     const int next = bindBound(st, key, from, 1);
-    st.bind(next, static_cast<std::int64_t>(anchor ? offset - anchor->rank : (fromEnd ? total - 1 - offset : offset)));
+    st.bind(next, static_cast<std::int64_t>(skip));
     if (!st.executeStep())
         return std::nullopt;
     Record at(m_def);
@@ -638,14 +653,39 @@ bool TableFile::ranksReady(const KeyDef &key, const RowFilter *filter)
     return m_ranks.ready(key, filter);
 }
 
+std::int64_t TableFile::countInRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
+                                  const RowFilter *filter)
+{
+    SQLite::Statement &st =
+        statement(tableSql::count(tableSql::filtered(tableSql::equalKeysBeyondRow(m_def, key, greater, inclusive), filter)));
+    bindBound(st, key, row, 1);
+    st.executeStep();
+    const std::int64_t n = st.getColumn(0).getInt64();
+    st.reset();
+    return n;
+}
+
+// SQLite seeks a row value on the key fields only and tests the stored
+// position record by record, slowly; so the count is taken in true seeks:
+// the rest of the sample's equal keys, then the keys up to the bound, then
+// the bound's own equal keys before its row.
 std::optional<std::int64_t> TableFile::rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter)
 {
     if (!bound.record || !ranksReady(key, filter))
         return std::nullopt;
+    const bool descending = key.parts.front().descending;
+    if (bound.kind == Bound::Kind::Row) {
+        const std::optional<std::int64_t> keys = rankedCountBefore(key, Bound::key(*bound.record, true), filter);
+        if (!keys)
+            return std::nullopt;
+        return *keys + countInRun(key, bound, descending, !bound.inclusive, filter);
+    }
     const std::optional<RankIndex::Anchor> anchor = m_ranks.anchorBefore(key, filter, bound);
     if (!anchor)
         return countBetween(key, Bound::edge(), bound, filter);
-    return anchor->rank + countBetween(key, Bound::row(anchor->position, true), bound, filter);
+    const Bound sample = Bound::row(anchor->position, true);
+    return anchor->rank + countInRun(key, sample, !descending, true, filter)
+           + countBetween(key, Bound::key(anchor->position, false), bound, filter);
 }
 
 std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,

@@ -85,6 +85,9 @@ private:
     // Whether the bound lies before the middle of the key, as far as a
     // remembered middle record tells; nullopt when there is none yet.
     // Served by the rank index when it holds samples of the key; nullopt otherwise.
+    // The records of a row bound's equal keys on the side of the stored
+    // positions that `greater` names, in one seek.
+    std::int64_t countInRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive, const RowFilter *filter);
     std::optional<std::int64_t> rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter);
     std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
 
