@@ -1,3 +1,4 @@
+#include "OutputFile.h"
 #include "ArchiveReader.h"
 
 #include "ProgressPhase.h"
@@ -134,7 +135,7 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
                 break;
             hash.addData(QByteArrayView(buffer.constData(), qsizetype(n)));
             if (out.write(buffer.constData(), n) != n) {
-                const QString why = out.error() == QFileDevice::ResourceError ? systemReason(ENOSPC) : out.errorString();
+                const QString why = out.error() == QFileDevice::ResourceError ? OutputFile::reason(ENOSPC) : out.errorString();
                 return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, why));
             }
             size += n;
@@ -143,7 +144,7 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
         }
         // On the disk before anything is renamed over a table file.
         if (!out.flush() || ::fsync(out.handle()) != 0)
-            return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, systemReason(errno)));
+            return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(errno)));
         out.close();
         if (size != f.size || QString::fromLatin1(hash.result().toHex()) != f.sha256)
             return damaged(QStringLiteral("%1 no coincide con su suma de control").arg(f.path));

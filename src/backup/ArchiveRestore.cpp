@@ -1,3 +1,4 @@
+#include "OutputFile.h"
 #include "ArchiveRestore.h"
 
 #include "ArchiveReader.h"
@@ -128,10 +129,10 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
         const int error = errno;
         if (undo(done))
             return StepOutcome::failed(QStringLiteral("No se pudo reemplazar %1 (%2). Los datos anteriores quedaron como estaban.")
-                                           .arg(failedAt, systemReason(error)));
+                                           .arg(failedAt, OutputFile::reason(error)));
         return StepOutcome::failed(QStringLiteral("No se pudo reemplazar %1 (%2) ni volver atrás: los datos anteriores "
                                                   "están en %3")
-                                       .arg(failedAt, systemReason(error), m_safetyArchive));
+                                       .arg(failedAt, OutputFile::reason(error), m_safetyArchive));
     }
     m_staging.reset();   // the previous files set aside go with it
     return StepOutcome::done();

@@ -1,3 +1,4 @@
+#include "OutputFile.h"
 #include "ArchiveWriter.h"
 
 #include "ProgressPhase.h"
@@ -39,7 +40,7 @@ int onCancel(zip_t *, void *state)
 QString zipReason(zip_error_t *error)
 {
     if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-        return systemReason(zip_error_code_system(error));
+        return OutputFile::reason(zip_error_code_system(error));
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
@@ -49,7 +50,7 @@ StepOutcome ArchiveWriter::write(const QString &archive, const QString &copiesFo
                                  ProgressPhase &progress)
 {
     int code = 0;
-    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

@@ -1,3 +1,4 @@
+#include "OutputFile.h"
 #include "BackupRun.h"
 
 #include "ArchiveReader.h"
@@ -8,10 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,23 +18,15 @@ namespace dvk {
 
 namespace {
 
-// Down to the medium, so a removed disk or a full one shows here and not later.
+// Down to the medium, so a removed disk shows here and not later.
 bool syncToDisk(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
-    const int error = errno;
     ::close(fd);
-    errno = error;
     return ok;
-}
-
-QString temporaryName(const QString &folder)
-{
-    return QDir(folder).filePath(
-        QStringLiteral(".Respaldo-%1.zip").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
 }
 
 } // namespace
@@ -60,7 +51,7 @@ QString BackupRun::unusableFolder(const QString &folder)
     if (!info.isDir())
         return QStringLiteral("%1 no es una carpeta").arg(folder);
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("No se puede escribir en la carpeta %1: %2").arg(folder, systemReason(errno));
+        return QStringLiteral("No se puede escribir en la carpeta %1: %2").arg(folder, OutputFile::reason(errno));
     return {};
 }
 
@@ -93,35 +84,44 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
     if (!result.outcome.isDone())
         return result;
 
-    const QString temporary = temporaryName(folder);
+    // Under a temporary name beside the final one until it is verified.
+    OutputFile archive(finalName);
+    if (const Result reserved = archive.reserve(); reserved.isFailed()) {
+        result.outcome = StepOutcome::failed(
+            QStringLiteral("No se pudo escribir %1: %2").arg(finalName, reserved.error().errorText));
+        return result;
+    }
+    const QString temporary = archive.temporaryName();
     phase.begin(0.7);
     result.outcome = ArchiveWriter::write(temporary, copies.path(), result.manifest, phase);
     if (!result.outcome.isDone())
         return result;
-    auto discard = [&](StepOutcome outcome) {
-        QFile::remove(temporary);
-        result.outcome = outcome;
+    if (!syncToDisk(temporary)) {
+        result.outcome = StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(finalName, OutputFile::reason(errno)));
         return result;
-    };
-    if (!syncToDisk(temporary))
-        return discard(StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(finalName, systemReason(errno))));
+    }
     copies.remove();
 
     // Read back from where it was written, unpacked apart from the working folder.
     QTemporaryDir unpacked;
-    if (!unpacked.isValid())
-        return discard(StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(unpacked.errorString())));
+    if (!unpacked.isValid()) {
+        result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(unpacked.errorString()));
+        return result;
+    }
     phase.begin(1.0);
     BackupManifest readBack;
     const StepOutcome verified = ArchiveReader::verify(temporary, unpacked.path(), readBack, phase);
-    if (!verified.isDone())
-        return discard(verified.isCancelled()
-                           ? verified
-                           : StepOutcome::failed(QStringLiteral("El respaldo escrito no se pudo verificar. %1").arg(verified.error)));
-
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(finalName).constData()) != 0)
-        return discard(StepOutcome::failed(QStringLiteral("No se pudo dejar %1: %2").arg(finalName, systemReason(errno))));
-    syncToDisk(folder);
+    if (!verified.isDone()) {
+        result.outcome = verified.isCancelled()
+                             ? verified
+                             : StepOutcome::failed(QStringLiteral("El respaldo escrito no se pudo verificar. %1").arg(verified.error));
+        return result;
+    }
+    if (const Result committed = archive.commit(); committed.isFailed()) {
+        result.outcome = StepOutcome::failed(
+            QStringLiteral("No se pudo dejar %1: %2").arg(finalName, committed.error().errorText));
+        return result;
+    }
     result.archive = finalName;
     result.outcome = StepOutcome::done();
     return result;

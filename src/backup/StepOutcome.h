@@ -17,7 +17,4 @@ struct StepOutcome {
     bool isCancelled() const { return kind == Kind::Cancelled; }
 };
 
-// The system's reason for a failed file operation, as the clerk reads it.
-QString systemReason(int errorNumber);
-
 } // namespace dvk

@@ -128,7 +128,7 @@ TEST_F(BackupFixture, FullOrReadOnlyDestinationIsReportedAndLeavesNoArchive)
         const char *expected;
     };
     for (const Case &c : {Case{"size=40k", "No hay espacio suficiente en el disco"},
-                          Case{"ro", "El disco está protegido contra escritura"}}) {
+                          Case{"ro", "El disco es de sólo lectura"}}) {
         SCOPED_TRACE(c.mount);
         const QString script = QStringLiteral("mount -t tmpfs -o %1 tmpfs \"$2\" && \"$0\" \"$1\" \"$2\"; rc=$?; "
                                               "ls -A \"$2\"; exit $rc")
