@@ -4,6 +4,8 @@
 #include "MessageService.h"
 #include "ProgramState.h"
 
+#include <QPushButton>
+
 namespace dvk {
 
 BackUp1::BackUp1(std::shared_ptr<Session> session, QWidget *parent)
@@ -16,7 +18,7 @@ void BackUp1::build()
     folderEntry(QStringLiteral("Elija el Destino del archivo de Respaldo"));
     actionButton(QStringLiteral("Respaldar"), QStyle::SP_DialogSaveButton, [this] { backUp(); })
         ->setObjectName(QStringLiteral("respaldar"));
-    closeButton();
+    closeButton()->setText(QStringLiteral("&Cerrar"));
 }
 
 void BackUp1::backUp()

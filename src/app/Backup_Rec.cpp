@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 
 namespace dvk {
 
@@ -46,7 +47,7 @@ void Backup_Rec::build()
     folderEntry(QString::fromUtf8("Elija la ubicación del archivo de respaldo"));
     actionButton(QStringLiteral("Recuperar"), QStyle::SP_DialogApplyButton, [this] { restore(); })
         ->setObjectName(QStringLiteral("recuperar"));
-    closeButton();
+    closeButton()->setText(QStringLiteral("&Cerrar"));
     footer()->addWidget(new QLabel(QStringLiteral("Verifique que el archivo sea el último respaldo realizado"), this));
     if (auto *top = qobject_cast<QBoxLayout *>(layout()))
         top->insertLayout(0, texts);

@@ -1,5 +1,6 @@
 #include "Procedures.h"
 
+#include "BackUp1.h"
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
 #include "Exportar_Elige.h"
@@ -24,6 +25,7 @@ void registerProcedures(ProcedureRegistry &registry)
                      [c](std::shared_ptr<Session> s) { return new Sellados_Ver(std::move(s), c); });
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s) { return new Periodos_VEr(std::move(s)); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s) { return new Exportar_Elige(std::move(s)); });
+    registry.add(QStringLiteral("BackUp1"), [](std::shared_ptr<Session> s) { return new BackUp1(std::move(s)); });
 }
 
 } // namespace dvk
