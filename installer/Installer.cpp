@@ -13,7 +13,7 @@
 namespace dvk {
 namespace {
 
-const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "fondos"};
+const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "fondos", "Respaldos"};
 
 QString randomPassword()
 {

@@ -1,3 +1,4 @@
+#include "BackupProgress.h"
 #include "Control.h"
 #include "Main.h"
 #include "MessageService.h"
@@ -12,6 +13,7 @@
 #include "Translations.h"
 #include "WindowBehaviour.h"
 #include "WindowPlacement.h"
+#include "WorkingFolderLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +30,14 @@ int main(int argc, char **argv)
     dvk::PlacementStore &placements = dvk::WindowPlacement::store();
     dvk::ProgramState state;
     dvk::startup::prepare(state, folder);
+    // Held until the process ends: a restore from another copy waits for no one.
+    dvk::WorkingFolderLock folderLock(folder.path());
+    if (!folderLock.share()) {
+        dvk::messages().ask(dvk::OwnMessage{QStringLiteral("Otra copia del programa está recuperando un respaldo en esta "
+                                                           "carpeta.|Espere a que termine y vuelva a abrir el programa."),
+                                            QStringLiteral("Dorvika Sellado")});
+        return 0;
+    }
     if (!dvk::tellOpening(dvk::runControl(state, nullptr)))
         return 0;
 
@@ -46,5 +56,6 @@ int main(int argc, char **argv)
 
     frameSession.table(dvk::TableId::Dorvika).close();
     placements.writeSectorsMarker();
+    dvk::backupProgress::dailyAtClose(state);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "DirectoryPicker.h"
 
+#include "KeyboardNavigation.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -58,6 +60,7 @@ DirectoryPicker::DirectoryPicker(QString &variable, std::vector<Drive> drives, Q
     m_folders->setRootIsDecorated(false);
     m_folders->setItemsExpandable(false);
     m_folders->setMinimumSize(300, 240);
+    m_folders->setProperty(KeyboardNavigation::keepsEnterProperty, true);
     auto *up = new QToolButton(this);
     up->setObjectName(QStringLiteral("previousLevel"));
     up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));

@@ -1,4 +1,5 @@
 #include "DirectoryPicker.h"
+#include "KeyboardNavigation.h"
 #include "ModalDriver.h"
 
 #include <QDir>
@@ -113,6 +114,8 @@ TEST_F(FolderTree, FoldersInNameOrderAsOnDiskAndPreviousLevel)
 
 TEST_F(FolderTree, WindowWalksWithTheKeyboardAndCancelKeepsWhatTheOpeningLeft)
 {
+    // With the application's keys: Enter in the list chooses the row, not the next control.
+    KeyboardNavigation navigation;
     for (const bool confirm : {true, false}) {
         SCOPED_TRACE(confirm);
         QString variable = root + "datos";
