@@ -19,9 +19,9 @@ namespace {
 const QString caption = QStringLiteral("Recuperar Respaldo");
 }
 
-Backup_Rec::Backup_Rec(std::shared_ptr<Session> session, RestoreHost &host, QWidget *parent)
+Backup_Rec::Backup_Rec(std::shared_ptr<Session> session, std::unique_ptr<RestoreHost> host, QWidget *parent)
     : BackupFolderForm(std::move(session), QStringLiteral("Backup_Rec"), QStringLiteral("RECUPERAR  Respaldo"), parent),
-      m_host(host)
+      m_host(std::move(host))
 {
     // The background picture: the program's logo, faint behind the texts.
     QPixmap logo(QStringLiteral(":/dorvika/logo.png"));
@@ -32,6 +32,8 @@ Backup_Rec::Backup_Rec(std::shared_ptr<Session> session, RestoreHost &host, QWid
         setAutoFillBackground(true);
     }
 }
+
+Backup_Rec::~Backup_Rec() = default;
 
 void Backup_Rec::build()
 {
@@ -77,24 +79,24 @@ void Backup_Rec::restore()
                                                 .arg(checked.error),
                     false);
 
-    const QStringList open = m_host.closeOtherWindows(window());
+    const QStringList open = m_host->closeOtherWindows(this);
     if (!open.isEmpty())
         return tell(QStringLiteral("Cierre las demás ventanas antes de recuperar el respaldo: %1.|Los datos no se modificaron.")
                         .arg(open.join(QStringLiteral(", "))),
                     false);
-    WorkingFolderLock &lock = m_host.folderLock();
+    WorkingFolderLock &lock = m_host->folderLock();
     if (!lock.takeAlone())
         return tell(QStringLiteral("Otra copia del programa está usando la carpeta de trabajo %1.|Ciérrela y vuelva a "
                                    "intentar: los datos no se modificaron.")
                         .arg(QDir::toNativeSeparators(state().workingFolder())),
                     false);
 
-    m_host.closeFrameTables();
+    m_host->closeFrameTables();
     const StepOutcome replaced = backupProgress::run(this, QStringLiteral("Recuperando el respaldo"),
                                                      [&](Progress *progress) { return restorer.replace(progress); });
     lock.release();
     // Whatever happened, the frame goes on with the files now in place.
-    if (!m_host.reopenFrameTables())
+    if (!m_host->reopenFrameTables())
         return;
     if (!replaced.isDone())
         return tell(replaced.isCancelled() ? QStringLiteral("Recuperación cancelada: los datos no se modificaron.")

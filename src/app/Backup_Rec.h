@@ -13,7 +13,8 @@ class RestoreHost;
 class Backup_Rec : public BackupFolderForm {
     Q_OBJECT
 public:
-    Backup_Rec(std::shared_ptr<Session> session, RestoreHost &host, QWidget *parent = nullptr);
+    Backup_Rec(std::shared_ptr<Session> session, std::unique_ptr<RestoreHost> host, QWidget *parent = nullptr);
+    ~Backup_Rec() override;
 
 protected:
     void build() override;
@@ -22,7 +23,7 @@ private:
     void restore();
     void tell(const QString &text, bool done);
 
-    RestoreHost &m_host;
+    std::unique_ptr<RestoreHost> m_host;
 };
 
 } // namespace dvk

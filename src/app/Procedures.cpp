@@ -1,9 +1,12 @@
 #include "Procedures.h"
 
+#include "AppContext.h"
 #include "BackUp1.h"
+#include "Backup_Rec.h"
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
 #include "Exportar_Elige.h"
+#include "FrameRestoreHost.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
 #include "Rubros_Ver.h"
@@ -13,19 +16,26 @@ namespace dvk {
 
 void registerProcedures(ProcedureRegistry &registry)
 {
-    registry.add(QStringLiteral("Cuit_Ver"), [](std::shared_ptr<Session> s) { return new Cuit_Ver(std::move(s), 1); });
+    registry.add(QStringLiteral("Cuit_Ver"), [](std::shared_ptr<Session> s, AppContext &) { return new Cuit_Ver(std::move(s), 1); });
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Dorvika"), QStringLiteral("_Ver")),
-                     [c](std::shared_ptr<Session> s) { return new Dorvika_Ver(std::move(s), c); });
+                     [c](std::shared_ptr<Session> s, AppContext &) { return new Dorvika_Ver(std::move(s), c); });
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Rubros"), QStringLiteral("_Ver")),
-                     [c](std::shared_ptr<Session> s) { return new Rubros_Ver(std::move(s), c); });
+                     [c](std::shared_ptr<Session> s, AppContext &) { return new Rubros_Ver(std::move(s), c); });
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Sellados"), QStringLiteral("_Ver")),
-                     [c](std::shared_ptr<Session> s) { return new Sellados_Ver(std::move(s), c); });
-    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s) { return new Periodos_VEr(std::move(s)); });
-    registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s) { return new Exportar_Elige(std::move(s)); });
-    registry.add(QStringLiteral("BackUp1"), [](std::shared_ptr<Session> s) { return new BackUp1(std::move(s)); });
+                     [c](std::shared_ptr<Session> s, AppContext &) { return new Sellados_Ver(std::move(s), c); });
+    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
+    registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
+}
+
+void registerBackupProcedures(ProcedureRegistry &registry, WorkingFolderLock &folderLock)
+{
+    registry.add(QStringLiteral("BackUp1"), [](std::shared_ptr<Session> s, AppContext &) { return new BackUp1(std::move(s)); });
+    registry.add(QStringLiteral("Backup_Rec"), [&folderLock](std::shared_ptr<Session> s, AppContext &context) {
+        return new Backup_Rec(std::move(s), std::make_unique<FrameRestoreHost>(context, folderLock));
+    });
 }
 
 } // namespace dvk

@@ -45,9 +45,9 @@ protected:
         state.setVersionText(QStringLiteral(" 2.021-test"));
     }
 
-    template <class W, class... Args> std::unique_ptr<W> open(Args &...args)
+    template <class W, class... Args> std::unique_ptr<W> open(Args &&...args)
     {
-        auto w = std::make_unique<W>(std::make_shared<Session>(state), args...);
+        auto w = std::make_unique<W>(std::make_shared<Session>(state), std::forward<Args>(args)...);
         EXPECT_TRUE(w->prepare());
         EXPECT_TRUE(showActive(*w));
         QTest::qWait(0);
@@ -112,8 +112,9 @@ TEST_F(BackupWindows, RecuperarPutsTheBackupBackOnlyWhenEveryOtherWindowClosed)
         addReceipt(s, TableId::Recibos, 77);
     }
     const auto changed = contents();
-    FakeHost host(dir.path());
-    auto w = open<Backup_Rec>(host);
+    auto owned = std::make_unique<FakeHost>(dir.path());
+    FakeHost &host = *owned;
+    auto w = open<Backup_Rec>(std::unique_ptr<RestoreHost>(std::move(owned)));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("RECUPERAR  Respaldo"));
     auto *entry = w->findChild<FieldEdit *>(QStringLiteral("backup"));
     type(w.get(), entry, outside.path() + QLatin1Char('/'));
