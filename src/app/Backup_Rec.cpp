@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 
 namespace dvk {
@@ -23,14 +24,7 @@ Backup_Rec::Backup_Rec(std::shared_ptr<Session> session, std::unique_ptr<Restore
     : BackupFolderForm(std::move(session), QStringLiteral("Backup_Rec"), QStringLiteral("RECUPERAR  Respaldo"), parent),
       m_host(std::move(host))
 {
-    // The background picture: the program's logo, faint behind the texts.
-    QPixmap logo(QStringLiteral(":/dorvika/logo.png"));
-    if (!logo.isNull()) {
-        QPalette p = palette();
-        p.setBrush(QPalette::Window, QBrush(logo));
-        setPalette(p);
-        setAutoFillBackground(true);
-    }
+    setMinimumWidth(fontMetrics().averageCharWidth() * 70);
 }
 
 Backup_Rec::~Backup_Rec() = default;
@@ -53,6 +47,19 @@ void Backup_Rec::build()
     footer()->addWidget(new QLabel(QStringLiteral("Verifique que el archivo sea el último respaldo realizado"), this));
     if (auto *top = qobject_cast<QBoxLayout *>(layout()))
         top->insertLayout(0, texts);
+}
+
+void Backup_Rec::paintEvent(QPaintEvent *event)
+{
+    BackupFolderForm::paintEvent(event);
+    // The background picture: the program's logo, faint behind the texts.
+    static const QPixmap logo(QStringLiteral(":/dorvika/logo.png"));
+    if (logo.isNull())
+        return;
+    const QPixmap scaled = logo.scaled(size() * 0.9, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(this);
+    painter.setOpacity(0.12);
+    painter.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
 }
 
 void Backup_Rec::tell(const QString &text, bool done)

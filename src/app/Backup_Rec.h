@@ -18,6 +18,7 @@ public:
 
 protected:
     void build() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void restore();
