@@ -107,7 +107,13 @@ TEST_F(BackupFixture, MissingDestinationIsReportedAndWritesNothing)
 TEST_F(BackupFixture, FullOrReadOnlyDestinationIsReportedAndLeavesNoArchive)
 {
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (unshare.isEmpty() || QProcess::execute(unshare, {"-rm", "true"}) != 0)
+    // A user namespace where allowed; as root, a mount namespace alone does.
+    QString namespaces;
+    for (const QString &flags : {QStringLiteral("-rm"), QStringLiteral("-m")})
+        if (namespaces.isEmpty() && !unshare.isEmpty()
+            && QProcess::execute(unshare, {flags, "sh", "-c", "mount -t tmpfs tmpfs /mnt"}) == 0)
+            namespaces = flags;
+    if (namespaces.isEmpty())
         GTEST_SKIP() << "no mount namespace on this machine";
     {
         // Enough receipts that the archive cannot fit in the small disk.
@@ -134,7 +140,7 @@ TEST_F(BackupFixture, FullOrReadOnlyDestinationIsReportedAndLeavesNoArchive)
                                               "ls -A \"$2\"; exit $rc")
                                    .arg(QString::fromLatin1(c.mount));
         QProcess child;
-        child.start(unshare, {"-rm", "sh", "-c", script, QStringLiteral(DVK_BACKUP_CHILD), dir.path(), outside.path()});
+        child.start(unshare, {namespaces, "sh", "-c", script, QStringLiteral(DVK_BACKUP_CHILD), dir.path(), outside.path()});
         ASSERT_TRUE(child.waitForFinished(60000));
         const QString out = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
         EXPECT_EQ(child.exitCode(), 1) << out.toStdString();
