@@ -1,6 +1,7 @@
 #include "ActiveWindow.h"
 #include "BackupFixture.h"
 #include "ScriptedMessages.h"
+#include "TypeInto.h"
 
 #include "BackUp1.h"
 #include "Backup_Rec.h"
@@ -53,17 +54,6 @@ protected:
         QTest::qWait(0);
         return w;
     }
-
-    static void type(QWidget *w, FieldEdit *edit, const QString &text)
-    {
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QApplication::processEvents();
-        (void)w;
-    }
 };
 
 } // namespace
@@ -75,7 +65,7 @@ TEST_F(BackupWindows, RespaldarWritesTheArchiveIntoATypedFolderAndSaysSo)
     auto *entry = w->findChild<FieldEdit *>(QStringLiteral("backup"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(QApplication::focusWidget(), entry);
-    type(w.get(), entry, outside.path());   // no final separator
+    typeAndTab(entry, outside.path());   // no final separator
     EXPECT_EQ(QApplication::focusWidget(), w->findChild<QToolButton *>(QStringLiteral("selectDirectory")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QPushButton *respaldar = w->findChild<QPushButton *>(QStringLiteral("respaldar"));
@@ -92,7 +82,7 @@ TEST_F(BackupWindows, RespaldarWritesTheArchiveIntoATypedFolderAndSaysSo)
     EXPECT_TRUE(QFileInfo::exists(QDir(outside.path()).filePath(QStringLiteral("Respaldo.zip"))));
 
     // A missing folder: told exactly, nothing written.
-    type(w.get(), entry, outside.path() + QStringLiteral("/falta"));
+    typeAndTab(entry, outside.path() + QStringLiteral("/falta"));
     script.expect(QStringLiteral("Generar Respaldo"), 1);
     respaldar->click();
     ASSERT_EQ(script.shown().size(), 2);
@@ -117,7 +107,7 @@ TEST_F(BackupWindows, RecuperarPutsTheBackupBackOnlyWhenEveryOtherWindowClosed)
     auto w = open<Backup_Rec>(std::unique_ptr<RestoreHost>(std::move(owned)));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("RECUPERAR  Respaldo"));
     auto *entry = w->findChild<FieldEdit *>(QStringLiteral("backup"));
-    type(w.get(), entry, outside.path() + QLatin1Char('/'));
+    typeAndTab(entry, outside.path() + QLatin1Char('/'));
     QPushButton *recuperar = w->findChild<QPushButton *>(QStringLiteral("recuperar"));
     ScriptedMessages script;
 

@@ -4,36 +4,19 @@
 # station, "Recuperar" from that folder typed without its final "/": the
 # receipt is gone and the earlier ones are there. At the close, the day's
 # automatic backup is in Respaldos/.
-#   backup_e2e.sh PROGRAM INSTALLER DUMP SEED
+#   backup_e2e.sh PROGRAM INSTALLER DUMP
 set -euo pipefail
 APP=$1
 INSTALL=$2
 DUMP=$3
-SEED=$4
 SHOTS=${DVK_E2E_SHOTS:-$PWD}
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() { echo "FALLA: $*" >&2; shot failure 2>/dev/null || true; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
-[[ -s $WORK/display ]] || fail "Xvfb no arrancó"
-export DISPLAY=":$(cat "$WORK/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
+start_display
 export QT_QPA_PLATFORM=xcb
 
 "$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
 mkdir -p "$WORK/pendrive/respaldos" "$WORK/pendrive/otra"
-"$SEED" "$WORK/wf" 2026 3 || fail "no se cargaron los recibos iniciales"
+for _ in 1 2 3; do "$DUMP" "$WORK/wf" agregar 2026 || fail "no se cargaron los recibos iniciales"; done
 cd "$WORK/wf"
 "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
@@ -85,7 +68,7 @@ keys alt+c                     # "&Cerrar"
 step 0.5
 
 # Another station saves a receipt after the backup.
-"$SEED" "$WORK/wf" 2026 1 || fail "no se agregó el recibo"
+"$DUMP" "$WORK/wf" agregar 2026 || fail "no se agregó el recibo"
 [[ $("$DUMP" "$WORK/wf" autos 2026 | wc -l) == 4 ]] || fail "no hay 4 recibos antes de recuperar"
 
 # "&Backup", "Recuperar Backup": the folder typed without its final "/".
