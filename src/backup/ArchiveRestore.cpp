@@ -114,8 +114,12 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
             if (QFileInfo::exists(s) && !move(s, asideTarget + QLatin1String(side), done))
                 ok = false;
         }
-        if (ok && QFileInfo::exists(target) && !move(target, asideTarget, done))
-            ok = false;
+        // The restored file keeps the modes of the one it replaces.
+        if (ok && QFileInfo::exists(target)) {
+            QFile::setPermissions(staged.filePath(f.path), QFile::permissions(target));
+            if (!move(target, asideTarget, done))
+                ok = false;
+        }
         if (ok && !QDir().mkpath(QFileInfo(target).path()))
             ok = false;
         if (ok && !move(staged.filePath(f.path), target, done))

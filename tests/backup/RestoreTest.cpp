@@ -62,6 +62,8 @@ TEST_F(RestoreFixture, RestoreGivesBackTheRecordsOfEveryTableAndKeepsASafetyArch
     }
     ASSERT_TRUE(QFileInfo::exists(receipts + QStringLiteral("-wal")));
 
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(receipts, ownerOnly));
     ArchiveRestore r = restorer();
     ASSERT_TRUE(r.check(archive, nullptr).isDone());
     EXPECT_EQ(r.manifest().receiptCount(), 42);
@@ -69,6 +71,7 @@ TEST_F(RestoreFixture, RestoreGivesBackTheRecordsOfEveryTableAndKeepsASafetyArch
     ASSERT_TRUE(replaced.isDone()) << replaced.error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(receipts + QStringLiteral("-wal")));
     EXPECT_FALSE(QFileInfo::exists(receipts + QStringLiteral("-shm")));
+    EXPECT_EQ(QFile::permissions(receipts) & 0x7077, ownerOnly) << "the restored file keeps the replaced one's modes";
     EXPECT_EQ(contents(), backedUp);
     Table t(tableDef(TableId::Recibos));
     ASSERT_TRUE(t.open(receipts, state.ownerKey()).opened());
