@@ -5,23 +5,11 @@
 #include "ProcedureWindow.h"
 #include "TableOpening.h"
 
-#include <QApplication>
-#include <QMdiSubWindow>
-
 namespace dvk {
 
 QStringList FrameRestoreHost::closeOtherWindows(QWidget *except)
 {
-    for (ProcedureWindow *w : m_context.windows()) {
-        if (w == except)
-            continue;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
-            sub->close();
-        else
-            w->close();
-    }
-    // A closed window is deleted later; its tables close with its session then.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_context.closeAllWindows(qobject_cast<ProcedureWindow *>(except));
     QStringList open;
     for (ProcedureWindow *w : m_context.windows())
         if (w != except)

@@ -40,9 +40,9 @@ public:
     QMdiSubWindow *start(ProcedureWindow *window);
     // The windows open in the workspace, oldest first.
     std::vector<ProcedureWindow *> windows() const;
-    // Asks every window to close, as its close box does; false when one
+    // Asks every window but `except` to close, as its close box does; false when one
     // stayed open (a save question answered "Cancelar"). Those that closed stay closed.
-    bool closeAllWindows();
+    bool closeAllWindows(const ProcedureWindow *except = nullptr);
 
     // The session the frame itself keeps tables open on, and which.
     void setFrameSession(Session *session, std::vector<TableId> tables);

@@ -3,12 +3,16 @@
 #include "ScriptedMessages.h"
 #include "TypeInto.h"
 
+#include "AppContext.h"
 #include "BackUp1.h"
 #include "Backup_Rec.h"
 #include "FieldEdit.h"
+#include "FrameRestoreHost.h"
+#include "PlacementStore.h"
 #include "RestoreHost.h"
 #include "WorkingFolderLock.h"
 
+#include <QMdiArea>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -148,4 +152,45 @@ TEST_F(BackupWindows, RecuperarPutsTheBackupBackOnlyWhenEveryOtherWindowClosed)
     EXPECT_EQ(host.framesClosed, 1);
     EXPECT_EQ(host.framesReopened, 1);
     EXPECT_TRUE(w->isVisible()) << "the window stays open afterwards";
+}
+
+// The real program around a restore: the other window in the workspace is
+// closed, the restore window stays, the frame's settings table is let go and
+// taken up again.
+TEST_F(BackupWindows, RecuperarInTheWorkspaceClosesTheOtherWindowsAndReopensTheFrameTables)
+{
+    ASSERT_TRUE(backupTo(outside.path()).outcome.isDone());
+    const auto backedUp = contents();
+    {
+        Session s(state);
+        addReceipt(s, TableId::Recibos, 78);
+    }
+    PlacementStore placements(path(QStringLiteral("DvkSell2.INI")));
+    AppContext context(state, placements);
+    QMdiArea workspace;
+    workspace.resize(900, 700);
+    context.setWorkspace(&workspace);
+    Session frame(state);
+    ASSERT_TRUE(frame.open(TableId::Dorvika).opened());
+    context.setFrameSession(&frame, {TableId::Dorvika});
+    ASSERT_TRUE(showActive(workspace));
+
+    WorkingFolderLock lock(dir.path());
+    ASSERT_TRUE(lock.share());
+    ASSERT_TRUE(context.start(new BackUp1(std::make_shared<Session>(state))));
+    auto *restore = new Backup_Rec(std::make_shared<Session>(state), std::make_unique<FrameRestoreHost>(context, lock));
+    ASSERT_TRUE(context.start(restore));
+    ASSERT_EQ(context.windows().size(), 2u);
+
+    restore->findChild<FieldEdit *>(QStringLiteral("backup"))->setText(outside.path());
+    ScriptedMessages script;
+    script.expect(QStringLiteral("Recuperar Respaldo"), 1);
+    restore->findChild<QPushButton *>(QStringLiteral("recuperar"))->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_TRUE(script.shown()[0].text.startsWith(QStringLiteral("Se recuperó el respaldo del"))) << script.shown()[0].text.toStdString();
+    ASSERT_EQ(context.windows().size(), 1u);
+    EXPECT_EQ(context.windows()[0], restore);
+    EXPECT_EQ(contents(), backedUp);
+    EXPECT_TRUE(frame.table(TableId::Dorvika).isOpen());
+    context.closeAllWindows();
 }
