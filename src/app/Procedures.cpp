@@ -5,6 +5,7 @@
 #include "Backup_Rec.h"
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
+#include "Excel_Elige.h"
 #include "Exportar_Elige.h"
 #include "FrameRestoreHost.h"
 #include "Periodos_VEr.h"
@@ -28,6 +29,7 @@ void registerProcedures(ProcedureRegistry &registry)
                      [c](std::shared_ptr<Session> s, AppContext &) { return new Sellados_Ver(std::move(s), c); });
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
+    registry.add(QStringLiteral("Excel_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Excel_Elige(std::move(s)); });
 }
 
 void registerBackupProcedures(ProcedureRegistry &registry, WorkingFolderLock &folderLock)

@@ -4,11 +4,12 @@
 # station, "Recuperar" from that folder typed without its final "/": the
 # receipt is gone and the earlier ones are there. At the close, the day's
 # automatic backup is in Respaldos/.
-#   backup_e2e.sh PROGRAM INSTALLER DUMP
+#   backup_e2e.sh PROGRAM INSTALLER DUMP SEED
 set -euo pipefail
 APP=$1
 INSTALL=$2
 DUMP=$3
+SEED=$4
 SHOTS=${DVK_E2E_SHOTS:-$PWD}
 source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
 start_display
@@ -16,7 +17,8 @@ export QT_QPA_PLATFORM=xcb
 
 "$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
 mkdir -p "$WORK/pendrive/respaldos" "$WORK/pendrive/otra"
-for _ in 1 2 3; do "$DUMP" "$WORK/wf" agregar 2026 || fail "no se cargaron los recibos iniciales"; done
+receipt() { echo "10/03/2026;01/03/2026;10;$1;20123456786;20000000060;COMPLETO;1000.00;1.5;15.00;0.00;15.00"; }
+{ receipt AA000BB; receipt AA001BB; receipt AA002BB; } | "$SEED" "$WORK/wf" autos 2026 || fail "no se cargaron los recibos iniciales"
 cd "$WORK/wf"
 "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
@@ -68,7 +70,7 @@ keys alt+c                     # "&Cerrar"
 step 0.5
 
 # Another station saves a receipt after the backup.
-"$DUMP" "$WORK/wf" agregar 2026 || fail "no se agregó el recibo"
+receipt AA003BB | "$SEED" "$WORK/wf" autos 2026 || fail "no se agregó el recibo"
 [[ $("$DUMP" "$WORK/wf" autos 2026 | wc -l) == 4 ]] || fail "no hay 4 recibos antes de recuperar"
 
 # "&Backup", "Recuperar Backup": the folder typed without its final "/".
