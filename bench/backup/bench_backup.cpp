@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <fstream>
 
 using namespace dvk;
 using namespace bench;
@@ -28,22 +27,6 @@ using namespace bench;
 namespace {
 
 constexpr int reps = 3;
-
-// The largest resident size since the last reset, in MB.
-double peakResidentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 QString prepareFolder(const QString &base, std::int64_t count)
 {
