@@ -1,6 +1,6 @@
-#include "OutputFile.h"
 #include "ArchiveReader.h"
 
+#include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "SqliteFile.h"
 

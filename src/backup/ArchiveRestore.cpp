@@ -1,7 +1,7 @@
-#include "OutputFile.h"
 #include "ArchiveRestore.h"
 
 #include "ArchiveReader.h"
+#include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "SqliteFile.h"
 

@@ -1,6 +1,6 @@
-#include "OutputFile.h"
 #include "ArchiveWriter.h"
 
+#include "OutputFile.h"
 #include "ProgressPhase.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "OutputFile.h"
 #include "BackupRun.h"
 
 #include "ArchiveReader.h"
 #include "ArchiveWriter.h"
+#include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
 
