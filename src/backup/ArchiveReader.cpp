@@ -139,6 +139,9 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
                 return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, why));
             }
             size += n;
+            // Never more than the manifest says: a crafted entry cannot fill the disk.
+            if (size > f.size)
+                return damaged(QStringLiteral("%1 no coincide con su suma de control").arg(f.path));
             if (!progress.report(0.8 * double(bytesDone + size) / double(std::max<std::int64_t>(totalBytes, 1))))
                 return StepOutcome::cancelled();
         }

@@ -3,6 +3,8 @@
 #include "DailyBackup.h"
 #include "WorkingFolderLock.h"
 
+#include <zip.h>
+
 using namespace dvk;
 
 namespace {
@@ -16,6 +18,28 @@ void flipByteAt(const QString &file, qint64 offset)
     f.getChar(&c);
     f.seek(offset);
     f.putChar(char(c ^ 0x5a));
+}
+
+// Rewrites the archive's manifest through `edit`, leaving its entries as they are.
+void editManifest(const QString &archive, const std::function<void(BackupManifest &)> &edit)
+{
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+    ASSERT_TRUE(za);
+    const zip_int64_t index = zip_name_locate(za, "manifest.json", 0);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat_index(za, zip_uint64_t(index), 0, &st), 0);
+    QByteArray json(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t *f = zip_fopen_index(za, zip_uint64_t(index), 0);
+    ASSERT_EQ(zip_fread(f, json.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    std::optional<BackupManifest> m = BackupManifest::fromJson(json);
+    ASSERT_TRUE(m);
+    edit(*m);
+    const QByteArray edited = m->toJson();   // libzip reads it at zip_close
+    zip_source_t *source = zip_source_buffer(za, edited.constData(), zip_uint64_t(edited.size()), 0);
+    ASSERT_EQ(zip_file_replace(za, zip_uint64_t(index), source, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
 }
 
 } // namespace
@@ -111,6 +135,16 @@ TEST_F(RestoreFixture, DamagedOrForeignArchiveIsRefusedWithNothingChanged)
         {"empty", [&](const QString &f) { QFile(f).resize(0); }, source(), state.ownerKey(), ""},
         {"missing", [&](const QString &f) { QFile::remove(f); }, source(), state.ownerKey(), "No se encontró el respaldo"},
         {"another registry", [](const QString &) {}, otherRegistry, state.ownerKey(), "no de este registro (8)"},
+        {"a manifest that understates a file",
+         [](const QString &f) {
+             editManifest(f, [](BackupManifest &m) { m.files.back().size = 100; });
+         },
+         source(), state.ownerKey(), "no coincide con su suma de control"},
+        {"a manifest edited to another registry",
+         [](const QString &f) {
+             editManifest(f, [](BackupManifest &m) { m.registryCode = 8; });
+         },
+         source(), state.ownerKey(), "no de este registro"},
         {"another installation's key", [](const QString &) {}, source(), QStringLiteral("sha256:otra:clave"), "otra instalación"},
     };
     const auto before = digests();
