@@ -44,9 +44,19 @@ void Backup_Rec::build()
     actionButton(QStringLiteral("Recuperar"), QStyle::SP_DialogApplyButton, [this] { restore(); })
         ->setObjectName(QStringLiteral("recuperar"));
     closeButton()->setText(QStringLiteral("&Cerrar"));
-    footer()->addWidget(new QLabel(QStringLiteral("Verifique que el archivo sea el último respaldo realizado"), this));
     if (auto *top = qobject_cast<QBoxLayout *>(layout()))
         top->insertLayout(0, texts);
+}
+
+bool Backup_Rec::prepare()
+{
+    if (!BackupFolderForm::prepare())
+        return false;
+    // Under the folder's group, above the buttons, as the window shows it.
+    if (auto *top = qobject_cast<QBoxLayout *>(layout()))
+        top->insertWidget(top->indexOf(folderEdit()->parentWidget()) + 1,
+                          new QLabel(QStringLiteral("Verifique que el archivo sea el último respaldo realizado"), this));
+    return true;
 }
 
 void Backup_Rec::paintEvent(QPaintEvent *event)

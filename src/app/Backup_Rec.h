@@ -15,6 +15,7 @@ class Backup_Rec : public BackupFolderForm {
 public:
     Backup_Rec(std::shared_ptr<Session> session, std::unique_ptr<RestoreHost> host, QWidget *parent = nullptr);
     ~Backup_Rec() override;
+    bool prepare() override;
 
 protected:
     void build() override;
