@@ -15,8 +15,35 @@
 #include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
+#include "OwnerKey.h"
+#include "TableFileModes.h"
+
 #include <QApplication>
 #include <QDir>
+
+namespace {
+
+// Without the owner key no table opens and none may be made; data open to
+// other users of the machine is worth a word before work starts.
+bool installationUsable(const QString &folder)
+{
+    QString problem;
+    dvk::ownerKey::read(folder, problem);
+    if (!problem.isEmpty()) {
+        dvk::messages().show(dvk::StandardMessage{dvk::StdMsg::OpenError, dvk::ownerKey::settingFile(folder), problem, {}, {}});
+        return false;
+    }
+    const QStringList open = dvk::tableFileModes::tooOpen(folder);
+    if (!open.isEmpty())
+        dvk::messages().ask(dvk::OwnMessage{
+            QStringLiteral("Otros usuarios de este equipo pueden leer o modificar los datos del registro:|%1||"
+                           "Cierre los permisos (chmod 700 para carpetas, 600 para archivos).")
+                .arg(open.mid(0, 5).join(QLatin1Char('|')) + (open.size() > 5 ? QStringLiteral("|...") : QString())),
+            QStringLiteral("Permisos de la carpeta de trabajo")});
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -28,6 +55,8 @@ int main(int argc, char **argv)
     const QDir folder = QDir::current();
     dvk::PlacementStore &placements = dvk::WindowPlacement::store();
     dvk::ProgramState state;
+    if (!installationUsable(folder.absolutePath()))
+        return 0;
     dvk::startup::prepare(state, folder);
     if (!dvk::tellOpening(dvk::runControl(state, nullptr)))
         return 0;

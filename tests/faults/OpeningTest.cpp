@@ -112,3 +112,18 @@ TEST_F(Opening, AFolderThatCannotBeWrittenOpensReadOnlyAndSaysSoOnce)
     QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
     EXPECT_EQ(code, 0) << errors.toStdString();
 }
+
+// A table file is never made under an empty owner key, and a new one is
+// the owner's only.
+TEST_F(Opening, NewFilesArePrivateAndNeverMadeWithoutAKey)
+{
+    Table t(tableDef(TableId::BaseCuit));
+    const QString file = state.fileName(TableId::BaseCuit);
+    const OpenOutcome refused = t.open(file, QString());
+    ASSERT_TRUE(refused.fatal.has_value());
+    EXPECT_EQ(refused.fatal->id, StdMsg::CreateError);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_TRUE(t.open(file, state.ownerKey()).opened());
+    EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
