@@ -9,6 +9,7 @@
 #include "ProgramState.h"
 #include "Session.h"
 #include "Startup.h"
+#include "Termination.h"
 #include "ControlRunner.h"
 #include "TableOpening.h"
 #include "Translations.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QDir>
+
+#include <csignal>
 
 namespace {
 
@@ -47,6 +50,8 @@ bool installationUsable(const QString &folder)
 
 int main(int argc, char **argv)
 {
+    // A write past the file-size limit fails and is reported, never ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     dvk::programIdentity::apply(app);
     dvk::installTranslations(app);
@@ -72,6 +77,7 @@ int main(int argc, char **argv)
     dvk::registerProcedures(procedures);
     dvk::Main frame(context, procedures);
     dvk::WindowPlacement::attach(&frame, QStringLiteral("Main"), placements, true);
+    dvk::endLikeSalirOnTermination(frame);
     frame.show();
     frame.showDayPicture();
     app.exec();

@@ -87,6 +87,10 @@ TEST_F(Opening, ALockHeldPastTheRecoveryTimeOpensReadOnly)
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages[0].id, StdMsg::AccessDenied);
     EXPECT_TRUE(s.table(TableId::Recibos).add().isFailed());
+    // The insert form's reservation says why, never "Error: ."
+    const Result reserved = s.table(TableId::Recibos).addAutoNumbered();
+    ASSERT_TRUE(reserved.isFailed());
+    EXPECT_EQ(reserved.error().errorText, QStringLiteral("la tabla está abierta sólo para lectura"));
 }
 
 // A folder that cannot be written, though the file itself could be: told
