@@ -470,18 +470,18 @@ std::optional<Record> TableFile::firstByKey(const KeyDef &key, const Record &val
     int n = 1;
     for (const KeyPart &p : key.parts)
         bindValue(st, n++, values.value(p.field));
-    if (!st.executeStep())
-        return std::nullopt;
-    Record found(m_def);
-    readRow(st, found);
-    st.reset();
-    return found;
+    return firstRow(st);
 }
 
 std::optional<Record> TableFile::row(std::int64_t rowId)
 {
     SQLite::Statement &st = statement(tableSql::selectRow(m_def));
     st.bind(1, static_cast<std::int64_t>(rowId));
+    return firstRow(st);
+}
+
+std::optional<Record> TableFile::firstRow(SQLite::Statement &st)
+{
     if (!st.executeStep())
         return std::nullopt;
     Record found(m_def);

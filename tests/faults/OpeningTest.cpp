@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <memory>
 #include <unistd.h>
 
 using namespace dvk;
@@ -36,21 +37,27 @@ int runChild(const QString &workFolder, QStringList args, QString *errors)
 class Opening : public StoreFixture {
 protected:
     void TearDown() override { Table::setLockWait(10000); }
+    // The receipt file, made and closed, then held by another connection
+    // that has run `sql`; lock waits cut short.
+    std::unique_ptr<RawFile> heldBy(std::initializer_list<const char *> sql)
+    {
+        {
+            Session s(state);
+            opened(s, TableId::Recibos);
+        }
+        auto other = std::make_unique<RawFile>(state.fileName(TableId::Recibos));
+        for (const char *statement : sql)
+            EXPECT_EQ(other->exec(statement), SQLITE_OK) << statement;
+        Table::setLockWait(200);
+        return other;
+    }
 };
 
 // Opening reads the layout without the write lock: a station saving (or
 // holding its lock for long) does not hold up, nor turn read-only, another's open.
 TEST_F(Opening, AWriteLockHeldElsewhereDoesNotHoldUpAnOpen)
 {
-    {
-        Session s(state);
-        opened(s, TableId::Recibos);
-    }
-    RawFile other(state.fileName(TableId::Recibos));
-    ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
-    ASSERT_EQ(other.exec("INSERT INTO records (NRORECIBO) VALUES (7)"), SQLITE_OK);
-
-    Table::setLockWait(200);
+    const auto other = heldBy({"BEGIN IMMEDIATE", "INSERT INTO records (NRORECIBO) VALUES (7)"});
     Session s(state);
     const OpenOutcome outcome = s.open(TableId::Recibos);
     ASSERT_TRUE(outcome.opened()) << outcome.fatal->errorText.toStdString();
@@ -62,7 +69,7 @@ TEST_F(Opening, AWriteLockHeldElsewhereDoesNotHoldUpAnOpen)
     ASSERT_TRUE(reserved.isFailed());
     EXPECT_EQ(reserved.error().id, StdMsg::AutoNumberFailed);
     EXPECT_TRUE(reserved.error().errorText.contains(QStringLiteral("en uso")));
-    ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    ASSERT_EQ(other->exec("COMMIT"), SQLITE_OK);
     EXPECT_TRUE(s.table(TableId::Recibos).addAutoNumbered().isDone());
     EXPECT_EQ(s.table(TableId::Recibos).buffer().integer("NRORECIBO"), 8);
 }
@@ -71,15 +78,7 @@ TEST_F(Opening, AWriteLockHeldElsewhereDoesNotHoldUpAnOpen)
 // "Acceso Denegado", and the table opens for reading only.
 TEST_F(Opening, ALockHeldPastTheRecoveryTimeOpensReadOnly)
 {
-    {
-        Session s(state);
-        opened(s, TableId::Recibos);
-    }
-    RawFile other(state.fileName(TableId::Recibos));
-    ASSERT_EQ(other.exec("PRAGMA locking_mode = EXCLUSIVE"), SQLITE_OK);
-    ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-
-    Table::setLockWait(200);
+    const auto other = heldBy({"PRAGMA locking_mode = EXCLUSIVE", "BEGIN EXCLUSIVE"});
     Session s(state);
     const OpenOutcome outcome = s.open(TableId::Recibos);
     ASSERT_TRUE(outcome.opened()) << outcome.fatal->errorText.toStdString();
