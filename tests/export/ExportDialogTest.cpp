@@ -1,7 +1,9 @@
 #include "ActiveWindow.h"
+#include "DateCheckCase.h"
 #include "PeriodFixture.h"
 #include "ScriptedMessages.h"
 
+#include "ElidedLabel.h"
 #include "Exportar_Elige.h"
 
 #include <QLabel>
@@ -59,6 +61,8 @@ TEST_F(ExportDialog, OpensWithPointAndEmptyDatesOnPeriodo)
     EXPECT_TRUE(dialog->pointButton()->isChecked());
     EXPECT_EQ(dialog->pointButton()->text(), " Punto (1.00)");
     EXPECT_EQ(dialog->commaButton()->text(), " Coma (1,00)");
+    ASSERT_NE(dialog->closeButton(), nullptr);
+    EXPECT_EQ(dialog->closeButton()->text(), "Cerrar");
     EXPECT_EQ(QApplication::focusWidget(), dialog->periodEdit());
     EXPECT_EQ(dialog->periodEdit()->text(), "24");
     EXPECT_EQ(dialog->yearEdit()->text(), "2009");
@@ -108,15 +112,7 @@ TEST_F(ExportDialog, FileNameShownWhenTheFocusEntersExportar)
 TEST_F(ExportDialog, DateChecks)
 {
     addExampleReceipts();
-    struct Case {
-        const char *name;
-        const char *from;
-        const char *to;
-        std::vector<std::pair<const char *, const char *>> asked;   // caption, answer
-        const char *lastText;
-        bool exported;
-    };
-    const Case cases[] = {
+    const DateCheckCase cases[] = {
         {"seven days pass", "01/06/2009", "08/06/2009", {}, "", true},
         {"eight days, corrected", "01/06/2009", "09/06/2009", {{"POSIBLE E R R O R....!", "&Corrige"}},
          "Verifique las fechas, Son más de 7 días", false},
@@ -129,26 +125,12 @@ TEST_F(ExportDialog, DateChecks)
         {"reversed", "09/06/2009", "01/06/2009", {{"E R R O R....!", "&Corregir"}},
          "Verifique las fechas, la final es menor que la inicial", false},
     };
-    for (const Case &c : cases) {
+    for (const DateCheckCase &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(aterFile());
         auto dialog = openDialog();
         fill(*dialog, c.from, c.to);
-        ScriptedMessages script;
-        for (const auto &[caption, answer] : c.asked)
-            script.expect(QString::fromUtf8(caption), QString::fromLatin1(answer));
-        dialog->exportButton()->click();
-        ASSERT_EQ(script.shown().size(), c.asked.size());
-        for (const MessageBoxRequest &m : script.shown())
-            EXPECT_EQ(m.icon, MessageIcon::Information);
-        if (*c.lastText) {
-            EXPECT_EQ(script.shown().back().text, QString::fromUtf8(c.lastText));
-        }
-        EXPECT_EQ(QFile::exists(aterFile()), c.exported);
-        EXPECT_EQ(dialog->isVisible(), !c.exported);
-        if (!c.exported) {
-            EXPECT_EQ(QApplication::focusWidget(), dialog->toEdit());
-        }
+        expectDateChecks(c, *dialog, [&] { return QFile::exists(aterFile()); }, "Exportar");
     }
 }
 
@@ -158,11 +140,14 @@ TEST_F(ExportDialog, ExportWritesIntoAterAndCloses)
     auto dialog = openDialog();
     fill(*dialog, "15/06/2009", "19/06/2009");
     dialog->commaButton()->click();
+    ScriptedMessages script;
+    script.expect("Exportar", "&Acepta");
     dialog->exportButton()->click();
     EXPECT_FALSE(dialog->isVisible());
     QFile expected(QDir(QStringLiteral(DVK_EXPORT_FIXTURES)).filePath("agency_comma.csv"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    EXPECT_EQ(contents(aterFile()), expected.readAll());
+    const QByteArray lines = expected.readAll();
+    EXPECT_EQ(contents(aterFile()), lines);
     const std::optional<Record> p = period(2009, 24);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->date("FECHADEPOSITO"), day(22, 6));
@@ -217,6 +202,8 @@ TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts
     typeAndTab(dialog->fromEdit(), "15/06/2009");
     typeAndTab(dialog->toEdit(), "19/06/2009");
     typeAndTab(dialog->depositEdit(), "22/06/2009");
+    ScriptedMessages script;
+    script.expect("Exportar", "&Acepta");
     dialog->exportButton()->click();
     EXPECT_FALSE(dialog->isVisible());
 
@@ -228,4 +215,69 @@ TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts
     const std::optional<Record> old = period(2009, 23);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->decimal("SELLADOS"), money("500"));
+}
+
+// After the file is written the clerk is told where it is and what it holds;
+// a second export of the period says that it replaced the first.
+TEST_F(ExportDialog, TheClerkIsToldWhereTheFileIsAndWhenItReplacedAnEarlierOne)
+{
+    addExampleReceipts();
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "again" : "first");
+        auto dialog = openDialog();
+        fill(*dialog, "15/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("Exportar", "&Acepta");
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        const MessageBoxRequest &told = script.shown()[0];
+        EXPECT_EQ(told.icon, MessageIcon::Information);
+        const qsizetype lines = contents(aterFile()).count("\r\n");
+        QString expected = QString::fromUtf8("Se generó el archivo\n%1\n\nLíneas: %2\nRecibos: 3\nBase imponible: %3\n"
+                                             "Total sellados: 2,340.01")
+                               .arg(QDir::toNativeSeparators(aterFile()))
+                               .arg(lines)
+                               .arg(period(2009, 24)->decimal("BASE").toDisplayText({true, false}));
+        if (again)
+            expected += QString::fromUtf8("\n\nReemplazó al archivo generado antes para el mismo período.");
+        EXPECT_EQ(told.text, expected);
+        EXPECT_EQ(aterEntries().size(), 1);
+    }
+}
+
+// A working folder with a long path: the file name after "Archivo Generado:"
+// stays in view, the path shortened in the middle, whole in the tooltip.
+TEST_F(ExportDialog, ALongFileNameKeepsItsEndInViewAndIsWholeInTheTooltip)
+{
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("Registro Seccional de la Propiedad del Automotor/"
+                                                                     "Oficina Central del Registro/Carpeta de trabajo"));
+    state.setWorkingFolder(folder);
+    auto dialog = openDialog();
+    typeAndTab(dialog->periodEdit(), "24");
+    typeAndTab(dialog->yearEdit(), "2009");
+    dialog->exportButton()->setFocus();
+    QApplication::processEvents();
+    const QString whole = QDir::toNativeSeparators(QDir(folder).filePath("ATER/5012-2009-24.csv"));
+    auto *label = qobject_cast<ElidedLabel *>(dialog->fileNameLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), whole);
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_LT(dialog->width(), label->fontMetrics().horizontalAdvance(whole));
+    const QString shown = label->shownText();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(shown.endsWith("5012-2009-24.csv")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(whole.left(4))) << shown.toStdString();
+}
+
+TEST_F(ExportDialog, CerrarClosesWithoutExporting)
+{
+    addExampleReceipts();
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ASSERT_NE(dialog->closeButton(), nullptr);
+    EXPECT_EQ(dialog->closeButton()->text(), "Cerrar");
+    dialog->closeButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(aterEntries().isEmpty());
+    EXPECT_EQ(periodCount(), 0);
 }
