@@ -155,12 +155,12 @@ TEST_F(BackupFixture, FullOrReadOnlyDestinationIsReportedAndLeavesNoArchive)
 TEST_F(BackupFixture, BackupWhileAnotherProgramSavesHoldsEveryReceiptCommittedBefore)
 {
     QProcess writer;
-    writer.start(QStringLiteral(DVK_STORE_CHILD), {"save", path("AUTOS/SELLADOS/REC2026.DVK"), state.ownerKey()});
+    writer.start(QStringLiteral(DVK_FAULT_CHILD), {"save", path("AUTOS/SELLADOS/REC2026.DVK"), state.ownerKey()});
     ASSERT_TRUE(writer.waitForStarted());
     std::set<qint64> acknowledged;
     auto readAcknowledged = [&] {
         while (writer.canReadLine())
-            acknowledged.insert(writer.readLine().trimmed().toLongLong());
+            acknowledged.insert(writer.readLine().trimmed().split(' ').value(0).toLongLong());   // "NUMBER WAIT_MS"
     };
     while (acknowledged.size() < 200 && writer.state() == QProcess::Running) {
         writer.waitForReadyRead(5000);
