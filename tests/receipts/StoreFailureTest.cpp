@@ -262,3 +262,31 @@ TEST_F(StoreFailures, ANewCategoryThatCannotBeAddedKeepsTheForm)
     ASSERT_TRUE(category(40).has_value());
     EXPECT_EQ(category(40)->text("TRAMITE"), "Denuncia");
 }
+
+// Closing a changed form, "Sí" to saving, and "No" to retrying the failed
+// store: the form closes, asked once, the record as it was.
+TEST_F(StoreFailures, GivingUpTheStoreOfTheClosingsSaveQuestionCloses)
+{
+    auto list = openList<Rubros_Ver>(Competence::Cars);
+    list->setTab(1);
+    list->selectRow(0);
+    std::optional<WriteLock> lock;
+    ScriptedMessages script;
+    script.expect(StdMsg::SaveChanges, MessageService::Answer::Yes);
+    script.expect(StdMsg::UpdateError, MessageService::Answer::Ok);
+    script.expect(StdMsg::UpdateRetry, MessageService::Answer::No);
+    bool closed = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Rubros_abm *>();
+        ASSERT_NE(form, nullptr);
+        form->field("CONDICION")->setText("Otro");
+        lock.emplace(categories());
+        closed = form->close();
+    });
+    list->change();
+    lock.reset();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(category(10)->text("CONDICION"), "Titular");
+}
