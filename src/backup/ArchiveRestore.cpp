@@ -114,11 +114,17 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
             if (QFileInfo::exists(s) && !move(s, asideTarget + QLatin1String(side), done))
                 ok = false;
         }
-        // The restored file keeps the modes of the one it replaces.
+        // The restored file keeps the modes of the one it replaces; a new one is the owner's
+        // (and the group's, where the working folder is given to it), as the store makes them.
         if (ok && QFileInfo::exists(target)) {
             QFile::setPermissions(staged.filePath(f.path), QFile::permissions(target));
             if (!move(target, asideTarget, done))
                 ok = false;
+        } else if (ok) {
+            QFile::Permissions fresh = QFile::ReadOwner | QFile::WriteOwner;
+            if (QFile::permissions(m_installation.workingFolder) & QFile::WriteGroup)
+                fresh |= QFile::ReadGroup | QFile::WriteGroup;
+            QFile::setPermissions(staged.filePath(f.path), fresh);
         }
         if (ok && !QDir().mkpath(QFileInfo(target).path()))
             ok = false;

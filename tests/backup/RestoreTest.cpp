@@ -88,6 +88,9 @@ TEST_F(RestoreFixture, RestoreGivesBackTheRecordsOfEveryTableAndKeepsASafetyArch
 
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
     ASSERT_TRUE(QFile::setPermissions(receipts, ownerOnly));
+    // A file lost since the backup comes back, the owner's only.
+    const QString directory = path(QStringLiteral("General/BaseCuit.DVK"));
+    ASSERT_TRUE(QFile::remove(directory));
     ArchiveRestore r = restorer();
     ASSERT_TRUE(r.check(archive, nullptr).isDone());
     EXPECT_EQ(r.manifest().receiptCount(), 42);
@@ -96,6 +99,7 @@ TEST_F(RestoreFixture, RestoreGivesBackTheRecordsOfEveryTableAndKeepsASafetyArch
     EXPECT_FALSE(QFileInfo::exists(receipts + QStringLiteral("-wal")));
     EXPECT_FALSE(QFileInfo::exists(receipts + QStringLiteral("-shm")));
     EXPECT_EQ(QFile::permissions(receipts) & 0x7077, ownerOnly) << "the restored file keeps the replaced one's modes";
+    EXPECT_EQ(QFile::permissions(directory) & 0x7077, ownerOnly);
     EXPECT_EQ(contents(), backedUp);
     Table t(tableDef(TableId::Recibos));
     ASSERT_TRUE(t.open(receipts, state.ownerKey()).opened());
