@@ -266,10 +266,12 @@ OpenOutcome Table::open(const QString &fileName, const QString &ownerKey)
     // The store creates missing files but never their folders.
     const bool isNew = !QFileInfo::exists(fileName);
     bool denied = false;
+    // A connection is used by one thread at a time (its session's), so it
+    // goes without SQLite's per-call mutex.
     for (int attempt = 0; attempt < 2 && !m_db; ++attempt) {
         try {
             m_db = std::make_unique<SQLite::Database>(
-                path, SQLite::OPEN_READWRITE | (isNew ? SQLite::OPEN_CREATE : 0), busyTimeoutMs);
+                path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX | (isNew ? SQLite::OPEN_CREATE : 0), busyTimeoutMs);
             denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
         } catch (const std::exception &e) {
             m_db.reset();
@@ -286,7 +288,7 @@ OpenOutcome Table::open(const QString &fileName, const QString &ownerKey)
         m_readOnly = true;
         if (!m_db) {
             try {
-                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY, busyTimeoutMs);
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX, busyTimeoutMs);
             } catch (const std::exception &e) {
                 return fatal(StdMsg::OpenError, errorText(e));
             }
