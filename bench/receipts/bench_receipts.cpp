@@ -1,7 +1,8 @@
 // Times the receipt form's rules and the table layer on a large generated
 // receipt file, without painting: opening the form for insert (the order
 // number reserved), the field reactions as a clerk fills the receipt,
-// storing it after every check, the list back after the store, and the
+// storing it after every check (against SQLite writing and committing the
+// same in the same run), the list back after the store, and the
 // receipt list's first page.
 //
 //   bench_receipts [folder [receipts [reps]]]     default /tmp/dvk-bench 1000000 200
@@ -25,6 +26,9 @@
 #include "Table.h"
 #include "Tables.h"
 #include "Timing.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -326,9 +330,9 @@ int main(int argc, char **argv)
     }
     printStats("open(Insert): settings, number reserved, category", opening, formTarget, true);
     printStats("field reactions while filling (enter/leave)", filling);
-    printStats("save(): checks, directory, final pass, store", saving, formTarget, true);
-    printStats("  both parties in the directory", savingKnown);
-    printStats("  two new parties, added to the directory", savingNew);
+    printStats("save(): checks, directory, final pass, store", saving, 1.5);
+    printStats("  both parties in the directory", savingKnown, 1.5);
+    printStats("  two new parties, added to the directory", savingNew, 1.5);
     printStats("back in the list: reload, rowOf, its rows ready", back, listTarget, true);
     printStats("  of it reload (counts the receipts)", backReload);
     printStats("  of it rowOf the new receipt (counts those before)", backRowOf);
@@ -338,6 +342,66 @@ int main(int argc, char **argv)
         std::printf("    asked: %s\n", qPrintable(window.asked[i]));
     require(window.asked.empty() && window.focusMoves == 0, "a valid receipt raised a question");
     list.reset();
+
+    // The anchors, SQLite alone on connections of its own: a receipt written
+    // and committed, and with it a directory entry written and committed in
+    // its own file (the least two new names can cost). The receipts take
+    // numbers after the benchmark's, so the clean-up removes them.
+    {
+        SQLite::Database receiptDb(receiptFile.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Database directoryDb(directoryFile.toStdString(), SQLite::OPEN_READWRITE);
+        for (SQLite::Database *db : {&receiptDb, &directoryDb})
+            db->exec("PRAGMA synchronous = FULL");
+        std::string columns, marks;
+        for (const FieldDef &f : tableDef(TableId::Recibos).fields) {
+            columns += std::string(columns.empty() ? "" : ", ") + f.name.toStdString();
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        SQLite::Statement addReceipt(receiptDb, "INSERT INTO records (" + columns + ") VALUES (" + marks + ")");
+        SQLite::Statement addEntry(directoryDb, "INSERT INTO records (CUIT, NOMBRE) VALUES (?, ?)");
+        Record r(tableDef(TableId::Recibos));
+        std::vector<double> one, two;
+        for (int i = 0; i < reps; ++i) {
+            fillBuffer(r, makeReceipt(g, count, count));
+            r.setInteger("NRORECIBO", count + reps + 1 + i);
+            const auto receiptCommit = [&] {
+                receiptDb.exec("BEGIN IMMEDIATE");
+                for (int f = 0; f < r.fieldCount(); ++f) {
+                    const FieldValue &v = r.value(f);
+                    if (const auto *n = std::get_if<std::int64_t>(&v))
+                        addReceipt.bind(f + 1, *n);
+                    else if (const auto *d = std::get_if<double>(&v))
+                        addReceipt.bind(f + 1, *d);
+                    else if (const auto *m = std::get_if<Decimal>(&v))
+                        addReceipt.bind(f + 1, m->cents());
+                    else if (const auto *day = std::get_if<Date>(&v))
+                        addReceipt.bind(f + 1, day->dayNumber());
+                    else
+                        addReceipt.bind(f + 1, std::get<QString>(v).toStdString());
+                }
+                addReceipt.exec();
+                addReceipt.reset();
+                receiptDb.exec("COMMIT");
+            };
+            if (i % 2 == 0) {
+                one.push_back(timeMs(receiptCommit));
+            } else {
+                two.push_back(timeMs([&] {
+                    receiptCommit();
+                    directoryDb.exec("BEGIN IMMEDIATE");
+                    addEntry.bind(1, g.cuit());
+                    addEntry.bind(2, "ANCLA " + std::to_string(i));
+                    addEntry.exec();
+                    addEntry.reset();
+                    directoryDb.exec("COMMIT");
+                }));
+            }
+        }
+        printStats("anchor: INSERT + COMMIT of one receipt", one);
+        printStats("anchor: the same, then INSERT + COMMIT in the directory", two);
+        std::printf("  ratios: save(), names known / one commit %.2f; two new names / two commits %.2f\n",
+                    stats(savingKnown).median / stats(one).median, stats(savingNew).median / stats(two).median);
+    }
 
     // A form on a new session opens its four tables itself.
     {
