@@ -1,7 +1,9 @@
 // Times the agency export (both liquidation passes and both writing passes,
 // in one transaction, on a session of its own): one week of about 2,000
 // receipts of each competence, and a whole year over receipt files of 10,000,
-// 100,000 and 1,000,000 receipts each (cars, and a copy for motorcycles).
+// 100,000 and 200,000 receipts each (cars, and a copy for motorcycles). Of
+// 1,000,000 receipts the year's taxable base no longer fits the period's
+// field, and the export rightly refuses to store it.
 // Each year's figure comes with two anchors measured in the same run:
 //  - the sqlite3 command-line tool writing the same bytes from the same
 //    files: the header's figures summed in SQL, then every line, charge and
@@ -11,7 +13,7 @@
 //  - the floor: reading the same columns of the same rows in-process through
 //    SQLite's own interface, plus writing the file's bytes and its fsync.
 //
-//   bench_export [folder [sizes]]     default <temp>/dvk-bench-export 10000,100000,1000000
+//   bench_export [folder [sizes]]     default <temp>/dvk-bench-export 10000,100000,200000
 //
 // The generated receipt files are kept in the folder, so later runs skip generation.
 #include "AgencyExport.h"
@@ -128,7 +130,8 @@ double exportOnce(ProgramState &state)
                 passTimes[procedure].push_back(timeMs([&] { completed = pass(&tracker).isCompleted(); }));
                 return completed;
             });
-        require(outcome.kind == AgencyExport::Outcome::Kind::Exported, "the export failed");
+        require(outcome.kind == AgencyExport::Outcome::Kind::Exported,
+                "the export failed (outcome " + std::to_string(int(outcome.kind)) + ")");
     });
 }
 
@@ -261,7 +264,7 @@ int main(int argc, char **argv)
     const QString base =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(QStringLiteral("dvk-bench-export"));
     std::vector<std::int64_t> sizes;
-    for (const QString &size : (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("10000,100000,1000000"))
+    for (const QString &size : (argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("10000,100000,200000"))
                                    .split(QLatin1Char(','), Qt::SkipEmptyParts))
         sizes.push_back(size.toLongLong());
     require(QDir().mkpath(base), "cannot create " + base.toStdString());

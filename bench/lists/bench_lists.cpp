@@ -178,7 +178,7 @@ int main(int argc, char **argv)
         const std::vector<QString> plates = existingPlates(receiptFile, count, reps);
         const std::vector<QString> days = existingTexts(receiptFile, "FECHACOBRO", count, reps, 13);
         Anchor anchor(receiptFile);
-        std::vector<double> opening, firstPaint, byDate, toPlates, byPlate, toDates, back, repaint;
+        std::vector<double> opening, openingTables, openingModel, openingView, firstPaint, byDate, toPlates, byPlate, toDates, back, repaint;
         std::vector<double> seekDate, seekPlate, counting;
         for (int i = 0; i < reps; ++i) {
             Record dateProbe(tableDef(TableId::Recibos));
@@ -188,13 +188,18 @@ int main(int argc, char **argv)
 
             auto start = Clock::now();
             Opened o = openTables(receipts, categoryFile);
+            const auto tablesOpen = Clock::now();
             auto m = model(receipts, o);
             m->setKey(QStringLiteral("x_FechaCobro"));
+            const auto keyed = Clock::now();
+            openingTables.push_back(msBetween(start, tablesOpen));
+            openingModel.push_back(msBetween(tablesOpen, keyed));
             int width = 0;
             std::unique_ptr<QTableView> view(createListView(nullptr, m.get(), &width));
             view->resize(width + 40, (visibleRows + 1) * view->verticalHeader()->defaultSectionSize());
             highlightRow(view.get(), 0);
             opening.push_back(msSince(start));
+            openingView.push_back(msSince(keyed));
             firstPaint.push_back(timeMs([&] { paint(*view); }));
             require(m->rowCount() == rowCount, "the list counts another number of records");
 
@@ -240,6 +245,9 @@ int main(int argc, char **argv)
             counting.push_back(anchor.time("SELECT count(*) FROM records", [](sqlite3_stmt *) {}));
         }
         printStats("opening: Table, model, count, view, first row", opening, 5, true);
+        printStats("  of it the Table and the category names opened", openingTables);
+        printStats("  of it the model and setKey (counts the records)", openingModel);
+        printStats("  of it the list view made, its first row highlighted", openingView);
         printStats("its first paint (grab)", firstPaint);
         printStats("first locate by date, highlighted", byDate, 1, true);
         printStats("tab switch to x_Dominio, receipt kept", toPlates, 5, true);

@@ -352,12 +352,7 @@ int main(int argc, char **argv)
         SQLite::Database directoryDb(directoryFile.toStdString(), SQLite::OPEN_READWRITE);
         for (SQLite::Database *db : {&receiptDb, &directoryDb})
             db->exec("PRAGMA synchronous = FULL");
-        std::string columns, marks;
-        for (const FieldDef &f : tableDef(TableId::Recibos).fields) {
-            columns += std::string(columns.empty() ? "" : ", ") + f.name.toStdString();
-            marks += marks.empty() ? "?" : ", ?";
-        }
-        SQLite::Statement addReceipt(receiptDb, "INSERT INTO records (" + columns + ") VALUES (" + marks + ")");
+        SQLite::Statement addReceipt(receiptDb, insertSql(tableDef(TableId::Recibos)));
         SQLite::Statement addEntry(directoryDb, "INSERT INTO records (CUIT, NOMBRE) VALUES (?, ?)");
         Record r(tableDef(TableId::Recibos));
         std::vector<double> one, two;
@@ -366,19 +361,7 @@ int main(int argc, char **argv)
             r.setInteger("NRORECIBO", count + reps + 1 + i);
             const auto receiptCommit = [&] {
                 receiptDb.exec("BEGIN IMMEDIATE");
-                for (int f = 0; f < r.fieldCount(); ++f) {
-                    const FieldValue &v = r.value(f);
-                    if (const auto *n = std::get_if<std::int64_t>(&v))
-                        addReceipt.bind(f + 1, *n);
-                    else if (const auto *d = std::get_if<double>(&v))
-                        addReceipt.bind(f + 1, *d);
-                    else if (const auto *m = std::get_if<Decimal>(&v))
-                        addReceipt.bind(f + 1, m->cents());
-                    else if (const auto *day = std::get_if<Date>(&v))
-                        addReceipt.bind(f + 1, day->dayNumber());
-                    else
-                        addReceipt.bind(f + 1, std::get<QString>(v).toStdString());
-                }
+                bindRecord(addReceipt, r);
                 addReceipt.exec();
                 addReceipt.reset();
                 receiptDb.exec("COMMIT");

@@ -71,6 +71,11 @@ int main(int argc, char **argv)
     // ------------------------------------------------------------ file
     ensureReceiptFile(file, count);
     std::printf("file size: %.1f MB\n", double(QFileInfo(file).size()) / 1e6);
+    // Every figure, the first one included, comes from the operating system's
+    // cache. Read before any connection: closing another descriptor of the
+    // file drops the process's locks on it, and a sqlite3 tool run later would
+    // take itself for the file's last user and remove its log.
+    warmFileCache(file);
 
     Table t(receipts());
     {
@@ -80,9 +85,6 @@ int main(int argc, char **argv)
     const KeyDef &byDate = *t.def().key("x_FechaCobro");
     const KeyDef &byPlate = *t.def().key("x_Dominio");
     const std::vector<QString> plates = existingPlates(file, count, reps);
-
-    // Every figure, the first one included, comes from the operating system's cache.
-    warmFileCache(file);
 
     // ------------------------------------------------------------ first pages
     std::printf("\nfirst page of %d rows and locating a plate, %d reps each, target < 2 ms\n", pageRows, reps);
@@ -404,14 +406,7 @@ int main(int argc, char **argv)
         std::vector<double> reserve, store, insert;
         SQLite::Database anchor(file.toStdString(), SQLite::OPEN_READWRITE);
         anchor.exec("PRAGMA synchronous = FULL");
-        std::string insertSql = "INSERT INTO records (";
-        std::string marks;
-        for (const FieldDef &f : receipts().fields) {
-            insertSql += std::string(marks.empty() ? "" : ", ") + f.name.toStdString();
-            marks += marks.empty() ? "?" : ", ?";
-        }
-        insertSql += ") VALUES (" + marks + ")";
-        SQLite::Statement add(anchor, insertSql);
+        SQLite::Statement add(anchor, insertSql(receipts()));
         Generator g;
         g.rng.seed(99);
         Record filled(receipts());
@@ -437,19 +432,7 @@ int main(int argc, char **argv)
             filled.setInteger("NRORECIBO", number + 1);
             insert.push_back(timeMs([&] {
                 anchor.exec("BEGIN IMMEDIATE");
-                for (int f = 0; f < filled.fieldCount(); ++f) {
-                    const FieldValue &v = filled.value(f);
-                    if (const auto *n = std::get_if<std::int64_t>(&v))
-                        add.bind(f + 1, static_cast<std::int64_t>(*n));
-                    else if (const auto *d = std::get_if<double>(&v))
-                        add.bind(f + 1, *d);
-                    else if (const auto *m = std::get_if<Decimal>(&v))
-                        add.bind(f + 1, static_cast<std::int64_t>(m->cents()));
-                    else if (const auto *day = std::get_if<Date>(&v))
-                        add.bind(f + 1, day->dayNumber());
-                    else
-                        add.bind(f + 1, std::get<QString>(v).toStdString());
-                }
+                bindRecord(add, filled);
                 add.exec();
                 add.reset();
                 anchor.exec("COMMIT");

@@ -47,15 +47,17 @@ Result ReceiptRange::forEach(const std::function<bool(const Record &)> &visit, P
     if (const Result counted = startProgress(progress); counted.isFailed())
         return counted;
     std::int64_t done = 0;
-    return forEach([&](const Record &r) {
-        if (!visit(r))
-            return false;
-        if (progress && !progress->advance(++done)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
+    return forEach([&](const Record &r) { return visit(r) && advanced(progress, done, cancelled); });
+}
+
+bool ReceiptRange::advanced(Progress *progress, std::int64_t &done, bool &cancelled)
+{
+    ++done;
+    if (progress && !progress->advance(done)) {
+        cancelled = true;
+        return false;
+    }
+    return true;
 }
 
 bool ReceiptRange::taken(const Record &receipt) const
@@ -128,13 +130,7 @@ Result ReceiptRange::forEachEntry(const std::function<bool(const ReceiptEntry &)
         e.cuit2 = row.text(8);
         e.copiesFee = row.decimal(9);
         e.total = row.decimal(10);
-        if (!visit(e))
-            return false;
-        if (progress && !progress->advance(++done)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
+        return visit(e) && advanced(progress, done, cancelled);
     });
 }
 

@@ -61,6 +61,8 @@ public:
 private:
     // Tells the progress the range's count; false when it cannot be counted.
     Result startProgress(Progress *progress);
+    // One more visited; false when the clerk stopped it there.
+    static bool advanced(Progress *progress, std::int64_t &done, bool &cancelled);
 
     Table &m_table;
     Date m_from;
