@@ -22,7 +22,7 @@ public:
     std::string_view text(int column) const;
 
 private:
-    friend class Table;
+    friend class TableFile;
     explicit FieldRow(sqlite3_stmt *statement) : m_statement(statement) {}
     sqlite3_stmt *m_statement;
 };

@@ -1,7 +1,11 @@
 #include "FieldRow.h"
 #include "Table.h"
+#include "TableError.h"
+#include "TableFile.h"
+#include "TableSql.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <QStringList>
@@ -9,11 +13,6 @@
 
 namespace dvk {
 namespace {
-
-QString quotedName(const QString &name)
-{
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
 
 void bindField(sqlite3_stmt *st, int position, const FieldValue &value)
 {
@@ -46,25 +45,24 @@ std::string_view FieldRow::text(int column) const
     return bytes ? std::string_view(bytes, size_t(sqlite3_column_bytes(m_statement, column))) : std::string_view();
 }
 
-Result Table::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
-                        const std::function<bool(const FieldRow &)> &visit)
+// Straight on SQLite's statement: a year's pass reads some hundreds of
+// thousands of rows, and each column is read once, in place.
+void TableFile::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
+                          const std::function<bool(const FieldRow &)> &visit)
 {
-    if (auto e = notOpen())
-        return *e;
     if (key.parts.empty() || fields.empty())
         throw std::logic_error("a range is read over a key's first field, for at least one field");
     QStringList columns;
     for (int f : fields)
-        columns << quotedName(m_def.fields[size_t(f)].name);
-    const QString first = quotedName(m_def.fields[size_t(key.parts.front().field)].name);
-    const QString sql = QStringLiteral("SELECT %1 FROM records WHERE %2 BETWEEN ?1 AND ?2 ORDER BY %3")
-                            .arg(columns.join(QStringLiteral(", ")), first, keyColumns(key, false));
-    const QByteArray text = sql.toUtf8();
+        columns << tableSql::quoted(m_def.fields[size_t(f)].name);
+    const QString first = tableSql::quoted(m_def.fields[size_t(key.parts.front().field)].name);
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM records WHERE %2 BETWEEN ?1 AND ?2 ORDER BY %3")
+                               .arg(columns.join(QStringLiteral(", ")), first, tableSql::keyOrder(m_def, key, false))
+                               .toUtf8();
+    sqlite3 *db = m_db->getHandle();
     sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(m_db->getHandle(), text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return Result::failed(message(StdMsg::RetrieveError, QString::fromUtf8(sqlite3_errmsg(m_db->getHandle()))));
-    }
+    if (const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &raw, nullptr); rc != SQLITE_OK)
+        throw SQLite::Exception(db, rc);
     const std::unique_ptr<sqlite3_stmt, Finalize> st(raw);
     bindField(raw, 1, low);
     bindField(raw, 2, high);
@@ -72,10 +70,24 @@ Result Table::readRange(const KeyDef &key, const FieldValue &low, const FieldVal
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW)
         if (!visit(row))
-            return Result::done();
+            return;
     if (step != SQLITE_DONE)
-        return Result::failed(message(StdMsg::RetrieveError, QString::fromUtf8(sqlite3_errmsg(m_db->getHandle()))));
-    return Result::done();
+        throw SQLite::Exception(db, step);
+}
+
+Result Table::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
+                        const std::function<bool(const FieldRow &)> &visit)
+{
+    if (auto e = notOpen())
+        return *e;
+    try {
+        m_file.readRange(key, low, high, fields, visit);
+        return Result::done();
+    } catch (const std::logic_error &) {
+        throw;
+    } catch (const std::exception &e) {
+        return failure(StdMsg::RetrieveError, e);
+    }
 }
 
 } // namespace dvk
