@@ -227,6 +227,51 @@ void checkStored(Table &receipts, std::int64_t number, const Typed &t, Decimal c
             "the category's terms were not taken");
 }
 
+// The anchors, SQLite alone on connections of its own to the same files: a
+// receipt written and committed, and with it a directory entry written and
+// committed in its own file (the least two new names can cost). Each is
+// timed right after the store it stands for, and taken away again untimed,
+// so the order numbers the form reserves go on as before.
+class Anchors {
+public:
+    Anchors(const QString &receiptFile, const QString &directoryFile)
+        : m_receipts(receiptFile.toStdString(), SQLite::OPEN_READWRITE),
+          m_directory(directoryFile.toStdString(), SQLite::OPEN_READWRITE),
+          m_addReceipt(m_receipts, insertSql(tableDef(TableId::Recibos))),
+          m_addEntry(m_directory, "INSERT INTO records (CUIT, NOMBRE) VALUES (?, ?)")
+    {
+        for (SQLite::Database *db : {&m_receipts, &m_directory})
+            db->exec("PRAGMA synchronous = FULL");
+    }
+
+    double time(const Record &receipt, bool withEntry, Generator &g)
+    {
+        const double ms = timeMs([&] {
+            m_receipts.exec("BEGIN IMMEDIATE");
+            bindRecord(m_addReceipt, receipt);
+            m_addReceipt.exec();
+            m_addReceipt.reset();
+            m_receipts.exec("COMMIT");
+            if (withEntry) {
+                m_directory.exec("BEGIN IMMEDIATE");
+                m_addEntry.bind(1, g.cuit());
+                m_addEntry.bind(2, "ANCLA");
+                m_addEntry.exec();
+                m_addEntry.reset();
+                m_directory.exec("COMMIT");
+            }
+        });
+        m_receipts.exec("DELETE FROM records WHERE rowid = " + std::to_string(m_receipts.getLastInsertRowid()));
+        if (withEntry)
+            m_directory.exec("DELETE FROM records WHERE rowid = " + std::to_string(m_directory.getLastInsertRowid()));
+        return ms;
+    }
+
+private:
+    SQLite::Database m_receipts, m_directory;
+    SQLite::Statement m_addReceipt, m_addEntry;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -283,6 +328,9 @@ int main(int argc, char **argv)
     std::printf("\n%d receipts: form opened for insert, filled as a clerk does, stored (target < %.0f ms)\n", reps,
                 formTarget);
     std::vector<double> opening, filling, saving, savingKnown, savingNew, back, backReload, backRowOf;
+    std::vector<double> anchorOne, anchorTwo;
+    Anchors anchors(receiptFile, directoryFile);
+    Generator anchorCuits;
     Generator g;
     g.rng.seed(4242);
     Decimal copyPrice;
@@ -327,12 +375,21 @@ int main(int argc, char **argv)
         backRowOf.push_back(msBetween(reloaded, found));
 
         checkStored(receipts, number, typed, copyPrice);
+        const bool newNames = !typed.name1.isEmpty();
+        Record copy = receipts.buffer();
+        copy.setInteger("NRORECIBO", number + 1);
+        (newNames ? anchorTwo : anchorOne).push_back(anchors.time(copy, newNames, anchorCuits));
     }
     printStats("open(Insert): settings, number reserved, category", opening, formTarget, true);
     printStats("field reactions while filling (enter/leave)", filling);
     printStats("save(): checks, directory, final pass, store", saving, 1.5);
     printStats("  both parties in the directory", savingKnown, 1.5);
     printStats("  two new parties, added to the directory", savingNew, 1.5);
+    printStats("anchor: INSERT + COMMIT of one receipt", anchorOne);
+    printStats("anchor: the same, then INSERT + COMMIT in the directory", anchorTwo);
+    std::printf("  ratios: save(), names known / one commit %.2f; two new names / two commits %.2f\n",
+                stats(savingKnown).median / stats(anchorOne).median, stats(savingNew).median / stats(anchorTwo).median);
+
     printStats("back in the list: reload, rowOf, its rows ready", back, listTarget, true);
     printStats("  of it reload (counts the receipts)", backReload);
     printStats("  of it rowOf the new receipt (counts those before)", backRowOf);
@@ -342,49 +399,6 @@ int main(int argc, char **argv)
         std::printf("    asked: %s\n", qPrintable(window.asked[i]));
     require(window.asked.empty() && window.focusMoves == 0, "a valid receipt raised a question");
     list.reset();
-
-    // The anchors, SQLite alone on connections of its own: a receipt written
-    // and committed, and with it a directory entry written and committed in
-    // its own file (the least two new names can cost). The receipts take
-    // numbers after the benchmark's, so the clean-up removes them.
-    {
-        SQLite::Database receiptDb(receiptFile.toStdString(), SQLite::OPEN_READWRITE);
-        SQLite::Database directoryDb(directoryFile.toStdString(), SQLite::OPEN_READWRITE);
-        for (SQLite::Database *db : {&receiptDb, &directoryDb})
-            db->exec("PRAGMA synchronous = FULL");
-        SQLite::Statement addReceipt(receiptDb, insertSql(tableDef(TableId::Recibos)));
-        SQLite::Statement addEntry(directoryDb, "INSERT INTO records (CUIT, NOMBRE) VALUES (?, ?)");
-        Record r(tableDef(TableId::Recibos));
-        std::vector<double> one, two;
-        for (int i = 0; i < reps; ++i) {
-            fillBuffer(r, makeReceipt(g, count, count));
-            r.setInteger("NRORECIBO", count + reps + 1 + i);
-            const auto receiptCommit = [&] {
-                receiptDb.exec("BEGIN IMMEDIATE");
-                bindRecord(addReceipt, r);
-                addReceipt.exec();
-                addReceipt.reset();
-                receiptDb.exec("COMMIT");
-            };
-            if (i % 2 == 0) {
-                one.push_back(timeMs(receiptCommit));
-            } else {
-                two.push_back(timeMs([&] {
-                    receiptCommit();
-                    directoryDb.exec("BEGIN IMMEDIATE");
-                    addEntry.bind(1, g.cuit());
-                    addEntry.bind(2, "ANCLA " + std::to_string(i));
-                    addEntry.exec();
-                    addEntry.reset();
-                    directoryDb.exec("COMMIT");
-                }));
-            }
-        }
-        printStats("anchor: INSERT + COMMIT of one receipt", one);
-        printStats("anchor: the same, then INSERT + COMMIT in the directory", two);
-        std::printf("  ratios: save(), names known / one commit %.2f; two new names / two commits %.2f\n",
-                    stats(savingKnown).median / stats(one).median, stats(savingNew).median / stats(two).median);
-    }
 
     // A form on a new session opens its four tables itself.
     {
