@@ -1,7 +1,7 @@
 #include "TableFiles.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 namespace dvk {
 
@@ -11,8 +11,11 @@ const char *const tableFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS
 
 bool looksLikeDatabase(const QString &file)
 {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+    // By its size alone: opening the file here and closing it again would drop
+    // every lock this process's connections hold on it. A file of another kind
+    // is refused by SQLite when it is read.
+    constexpr qint64 smallestPage = 512;
+    return QFileInfo(file).size() >= smallestPage;
 }
 
 QStringList tableFiles(const QString &workingFolder)

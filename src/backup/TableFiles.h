@@ -10,7 +10,7 @@ namespace dvk {
 // to it with "/" between folders. Their -wal and -shm files are not listed.
 QStringList tableFiles(const QString &workingFolder);
 
-// Whether the file begins as an SQLite database does.
+// Whether the file can hold a table: an empty or cut file cannot.
 bool looksLikeDatabase(const QString &file);
 
 } // namespace dvk

@@ -63,6 +63,23 @@ TEST_F(BackupFixture, ArchiveHoldsEveryTableFileWithItsManifest)
     }
 }
 
+// The program's own windows keep their tables open while it backs up. Their
+// locks must outlast the backup, or another station closing its connection
+// would take the file for unused, checkpoint it and delete the -wal under them.
+TEST_F(BackupFixture, TablesOpenInTheProgramKeepTheirLocksThroughABackup)
+{
+    Session window(state);
+    opened(window, TableId::Recibos);
+    ASSERT_TRUE(backupTo(outside.path()).outcome.isDone());
+
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {path("AUTOS/SELLADOS/REC2026.DVK"), "PRAGMA journal_mode=DELETE;"});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_NE(other.readAllStandardOutput().trimmed(), QByteArray("delete"))
+        << "another process could take the file from under an open table";
+    EXPECT_TRUE(QFileInfo::exists(path("AUTOS/SELLADOS/REC2026.DVK-wal")));
+}
+
 TEST_F(BackupFixture, TypedFolderIsAFolderWithOrWithoutFinalSeparator)
 {
     for (const QString &typed : {outside.path(), outside.path() + QLatin1Char('/'), outside.path() + QStringLiteral("/   ")}) {
