@@ -179,7 +179,7 @@ TEST_F(ReceiptScreens, TextTypedOnAChangeIsStoredUnlessTheCategoryGivesIt)
         whenModal([&](QWidget *modal) {
             auto *form = modal->findChild<Sellados_ABM *>();
             ASSERT_NE(form, nullptr);
-            QTest::qWaitForWindowActive(modal);
+            (void)QTest::qWaitForWindowActive(modal);
             form->control(ReceiptField::OrderNumber)->setFocus();
             QCoreApplication::processEvents();
             for (int keys = 0; QApplication::focusWidget() != form->control(c.field); ++keys) {
