@@ -237,11 +237,13 @@ bool TableFile::create(const QString &ownerKey, QString &error)
     static std::atomic<int> serial = 0;
     const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName).arg(::getpid()).arg(serial++);
     const QByteArray madeName = QFile::encodeName(made);
-    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, privateMode(m_fileName));
+    const mode_t mode = privateMode(m_fileName);
+    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0) {
         error = OutputFile::reason(errno);
         return false;
     }
+    ::fchmod(fd, mode);   // whatever the process's umask
     ::close(fd);
     try {
         SQLite::Database db(madeName.constData(), SQLite::OPEN_READWRITE);
@@ -266,7 +268,9 @@ bool TableFile::create(const QString &ownerKey, QString &error)
 // -shm cannot be made, or a lock held past its time, shows only there.
 void TableFile::connect(int flags, const std::string &name)
 {
-    m_db = std::make_unique<SQLite::Database>(name.c_str(), flags);
+    // A connection is used by one thread at a time (its session's), so it
+    // goes without SQLite's per-call mutex.
+    m_db = std::make_unique<SQLite::Database>(name.c_str(), flags | SQLite::OPEN_NOMUTEX);
     sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
     m_ranks.attach(name, SQLite::OPEN_READONLY | (flags & SQLite::OPEN_URI));
     try {
@@ -353,7 +357,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         }
         if (!m_db) {
             try {
-                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
                 sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
             } catch (const std::exception &e) {
                 return fatal(StdMsg::OpenError, tableErrorText(e));
@@ -473,18 +477,18 @@ std::optional<Record> TableFile::firstByKey(const KeyDef &key, const Record &val
     int n = 1;
     for (const KeyPart &p : key.parts)
         bindValue(st, n++, values.value(p.field));
-    if (!st.executeStep())
-        return std::nullopt;
-    Record found(m_def);
-    readRow(st, found);
-    st.reset();
-    return found;
+    return firstRow(st);
 }
 
 std::optional<Record> TableFile::row(std::int64_t rowId)
 {
     SQLite::Statement &st = statement(tableSql::selectRow(m_def));
     st.bind(1, static_cast<std::int64_t>(rowId));
+    return firstRow(st);
+}
+
+std::optional<Record> TableFile::firstRow(SQLite::Statement &st)
+{
     if (!st.executeStep())
         return std::nullopt;
     Record found(m_def);

@@ -125,6 +125,82 @@ TEST_F(ReceiptScreens, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
     EXPECT_EQ(directory.nameOf("20000000060").value_or(QString()), "GOMEZ ANA");
 }
 
+// A text typed on a stored receipt, with the keys alone: what reaches the
+// receipt or the directory. The capacity is the category's whenever the
+// category exists, whatever was typed; without a category the typed one stays.
+TEST_F(ReceiptScreens, TextTypedOnAChangeIsStoredUnlessTheCategoryGivesIt)
+{
+    auto storeWith = [&](std::function<void(ReceiptForm &)> adjust) {
+        auto f = validInsert();
+        adjust(*f);
+        f->rules.refresh();
+        EXPECT_EQ(f->rules.save().kind, ReceiptRules::SaveOutcome::Kind::Stored);
+        EXPECT_TRUE(f->window.asked.empty());
+        return f->rec().integer("NRORECIBO");
+    };
+    const std::int64_t known = storeValid();   // category 10, its capacity "Titular"
+    const std::int64_t newFirstParty = storeWith([](ReceiptForm &f) { f.rec().setText("CUIT_1", "20000000019"); });
+    const std::int64_t noCategory = storeWith([](ReceiptForm &f) {
+        // No category, no rate: a tax of zero that no check questions.
+        f.rec().setInteger("ID_RUBRO", 0);
+        f.rec().setReal("ALICUOTA", 0);
+        f.rec().setDecimal("BASEIMPONIBLE", Decimal());
+        setAmounts(f, Decimal(), {}, {}, pesos(300));
+    });
+    auto storedText = [&](std::int64_t number, const char *field) {
+        return [=, this] { return stored(Competence::Cars, number).value_or(Record(tableDef(TableId::Recibos))).text(field); };
+    };
+    auto directoryText = [&](const QString &cuit) { return [=, this] { return directoryName(cuit).value_or(QString()); }; };
+    struct Case {
+        const char *name;
+        std::int64_t receipt;
+        ReceiptField field;
+        QString typed;
+        std::function<QString()> result;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"capacity of an existing category", known, ReceiptField::Condition, "Apoderado", storedText(known, "CONDICION"), "Titular"},
+        {"capacity without a category", noCategory, ReceiptField::Condition, "Apoderado", storedText(noCategory, "CONDICION"), "Apoderado"},
+        {"plate", known, ReceiptField::Plate, "AC456DE", storedText(known, "DOMINIO"), "AC456DE"},
+        {"first name, CUIT not in the directory", newFirstParty, ReceiptField::Name1, "LOPEZ EVA", directoryText("20000000019"), "LOPEZ EVA"},
+        {"second name, CUIT not in the directory", known, ReceiptField::Name2, "GOMEZ ANA", directoryText("20000000060"), "GOMEZ ANA"},
+    };
+    ScriptedMessages script;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = openList(Competence::Cars);
+        int row = 0;
+        while (row < list->model()->rowCount() && cell(*list, row, 0) != QString::number(c.receipt))
+            ++row;
+        ASSERT_LT(row, list->model()->rowCount());
+        list->selectRow(row);
+        bool typed = false;
+        whenModal([&](QWidget *modal) {
+            auto *form = modal->findChild<Sellados_ABM *>();
+            ASSERT_NE(form, nullptr);
+            (void)QTest::qWaitForWindowActive(modal);
+            form->control(ReceiptField::OrderNumber)->setFocus();
+            QCoreApplication::processEvents();
+            for (int keys = 0; QApplication::focusWidget() != form->control(c.field); ++keys) {
+                ASSERT_LT(keys, 30) << "never reached the field";
+                typeAndTab({});
+            }
+            typeAndTab(c.typed);
+            for (int keys = 0; QApplication::focusWidget() != form->saveButton(); ++keys) {
+                ASSERT_LT(keys, 30) << "never reached Grabar";
+                typeAndTab({});
+            }
+            typed = true;
+            press(Qt::Key_Return);
+        });
+        list->change();
+        ASSERT_TRUE(typed);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(c.result(), c.expected);
+    }
+}
+
 TEST_F(ReceiptScreens, CancelledInsertGivesItsNumberBack)
 {
     auto list = openList(Competence::Cars);
