@@ -182,8 +182,10 @@ int main(int argc, char **argv)
     Window w(receiptFile, categoryFile);
     w.model->setKey(QStringLiteral("x_FechaCobro"));
     w.show(0);
-    settle(*w.table);
-    std::printf("\nthe window open a moment (the clerk reads it), every step painted\n");
+    const double settled = timeMs([&] { settle(*w.table); });
+    std::printf("\nthe window open a moment (the clerk reads it; %.0f ms until both orders were sampled),\n"
+                "every step painted\n",
+                settled);
     {
         // On the model as bench_lists times it (the located rows ready), then painted.
         std::vector<double> byDate, byPlate, paintedDate, paintedPlate;
