@@ -1,0 +1,131 @@
+#include "PageRenderer.h"
+
+#include "PageStore.h"
+
+#include <QCache>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <mutex>
+
+namespace dvk {
+namespace {
+
+// Everything is drawn at 1200 units to the inch, the PDF's own
+// resolution, so type and lines are laid out the same on every device.
+constexpr double units = 1200.0;
+
+QFont fontOf(const FontSpec &spec)
+{
+    QFont font(PageRenderer::fontFamily());
+    font.setPixelSize(std::max(1, int(std::lround(spec.points * units / 72.0))));
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(false);
+    return font;
+}
+
+QRectF scaled(const QRectF &inches)
+{
+    return QRectF(inches.x() * units, inches.y() * units, inches.width() * units, inches.height() * units);
+}
+
+// Images are read once per program run; pages of a listing repeat them.
+QImage imageOf(const QString &file)
+{
+    static std::mutex mutex;
+    static QCache<QString, QImage> cache(16);
+    std::lock_guard lock(mutex);
+    if (QImage *cached = cache.object(file))
+        return *cached;
+    auto *image = new QImage(file);
+    const QImage copy = *image;
+    cache.insert(file, image);
+    return copy;
+}
+
+void paintText(QPainter &painter, const PageItem &item)
+{
+    QFont font = fontOf(item.font);
+    const QRectF rect = scaled(item.rect);
+    if (item.shrinkToFit) {
+        const double wide = QFontMetricsF(font).horizontalAdvance(item.text);
+        if (wide > rect.width() && wide > 0)
+            font.setPixelSize(std::max(1, int(font.pixelSize() * rect.width() / wide)));
+    }
+    painter.setFont(font);
+    int flags = Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine;
+    switch (item.align) {
+    case PageItem::Align::Left: flags |= Qt::AlignLeft; break;
+    case PageItem::Align::Center: flags |= Qt::AlignHCenter; break;
+    case PageItem::Align::Right: flags |= Qt::AlignRight; break;
+    }
+    painter.drawText(rect, flags, item.text);
+}
+
+} // namespace
+
+QString PageRenderer::fontFamily()
+{
+    static const QString family = [] {
+        const QStringList families = QFontDatabase::families();
+        for (const QString &candidate : {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")})
+            if (families.contains(candidate, Qt::CaseInsensitive))
+                return candidate;
+        return QStringLiteral("Liberation Sans");
+    }();
+    return family;
+}
+
+void PageRenderer::paint(QPainter &painter, const Page &page, double dotsPerInch)
+{
+    painter.save();
+    painter.scale(dotsPerInch / units, dotsPerInch / units);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QPen line(Qt::black, units / 100.0);
+    for (const PageItem &item : page.items) {
+        switch (item.kind) {
+        case PageItem::Kind::Box:
+            painter.setPen(item.frame ? line : QPen(Qt::NoPen));
+            painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+            painter.drawRect(scaled(item.rect));
+            break;
+        case PageItem::Kind::Rule:
+            painter.setPen(line);
+            painter.drawLine(scaled(item.rect).topLeft(), scaled(item.rect).bottomRight());
+            break;
+        case PageItem::Kind::Image: {
+            const QImage image = imageOf(item.text);
+            if (!image.isNull())
+                painter.drawImage(scaled(item.rect), image);
+            break;
+        }
+        case PageItem::Kind::Text:
+            painter.setPen(Qt::black);
+            paintText(painter, item);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+bool PageRenderer::paintPages(QPainter &painter, QPagedPaintDevice &device, const PageStore &pages, int first,
+                              int last, double dotsPerInch, const std::function<bool(int)> &goOn)
+{
+    for (int i = first; i <= last; ++i) {
+        if (i > first && !device.newPage())
+            return false;
+        paint(painter, pages.page(i), dotsPerInch);
+        if (goOn && !goOn(i - first + 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace dvk
