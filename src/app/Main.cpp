@@ -4,7 +4,9 @@
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
+#include "PrinterSetup.h"
 #include "ProgramState.h"
+#include "ReportPreview.h"
 #include "Session.h"
 #include "WindowPlacement.h"
 #include "WorkspaceStart.h"
@@ -18,7 +20,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
@@ -28,12 +29,13 @@ namespace dvk {
 
 Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegistry &procedures, QWidget *parent)
     : QMainWindow(parent), m_state(state), m_placements(placements), m_procedures(procedures),
-      m_workspace(new FrameBackground(this)), m_printer(std::make_unique<QPrinter>())
+      m_workspace(new FrameBackground(this)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(title(state.versionText()));
     setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
     setCentralWidget(m_workspace);
+    ReportPreview::setProgramPrinter(m_printer.get());
     m_workspace->setPicture(QPixmap(QStringLiteral(":/dorvika/logo.png")));
     m_workspace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_workspace->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -47,6 +49,7 @@ Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegis
 
 Main::~Main()
 {
+    ReportPreview::setProgramPrinter(nullptr);
     // Windows deleted along with the frame must not call back into it.
     for (QObject *child : m_workspace->findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
@@ -82,7 +85,7 @@ void Main::createMenus()
     QAction *printerSetup = files->addAction(QStringLiteral("Configurar &Impresora"));
     printerSetup->setStatusTip(QStringLiteral("Setup Printer"));
     connect(printerSetup, &QAction::triggered, this, [this] {
-        QPageSetupDialog dialog(m_printer.get(), this);
+        PrinterSetup dialog(*m_printer, this);
         dialog.exec();
     });
 

@@ -3,6 +3,7 @@
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
 #include "Exportar_Elige.h"
+#include "PeriodReports.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
 #include "Rubros_Ver.h"
@@ -23,6 +24,7 @@ void registerProcedures(ProcedureRegistry &registry)
         registry.add(procedureOf(c, QStringLiteral("Sellados"), QStringLiteral("_Ver")),
                      [c](std::shared_ptr<Session> s) { return new Sellados_Ver(std::move(s), c); });
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s) { return new Periodos_VEr(std::move(s)); });
+    registry.add(QStringLiteral("Periodos_elige"), [](std::shared_ptr<Session> s) { return new Periodos_elige(std::move(s)); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s) { return new Exportar_Elige(std::move(s)); });
 }
 
