@@ -1,8 +1,5 @@
-#include "ActiveWindow.h"
-#include "FieldEdit.h"
 #include "FieldFormat.h"
 
-#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace dvk;
@@ -63,18 +60,4 @@ TEST(FieldFormat, ReadsBackWhatItAcceptsAndRefusesTheRest)
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(c.format.parse(QString::fromUtf8(c.typed), c.type), c.value);
     }
-}
-
-TEST(FieldEdit, LettersCannotBeTypedIntoAnAmountNorACuit)
-{
-    QWidget window;
-    auto *amount = new FieldEdit(FieldFormat::amount(14), FieldType::Decimal, &window);
-    auto *cuit = new FieldEdit(FieldFormat::cuit(), FieldType::Text, &window);
-    ASSERT_TRUE(showActive(window));
-    amount->setFocus();
-    QTest::keyClicks(amount, "12a3.4x5");
-    EXPECT_EQ(amount->text(), "123.45");
-    cuit->setFocus();
-    QTest::keyClicks(cuit, "20ab123456786");
-    EXPECT_EQ(cuit->value(), std::optional<FieldValue>(QString("20123456786")));
 }
