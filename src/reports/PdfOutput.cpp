@@ -1,6 +1,7 @@
 #include "PdfOutput.h"
 
 #include "PageRenderer.h"
+#include "OutputFile.h"
 #include "PageStore.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace dvk {
 
@@ -18,12 +18,12 @@ QString PdfOutput::write(const PageStore &pages, const QString &path, const QStr
     const QString shown = QDir::toNativeSeparators(path);
     if (pages.count() == 0)
         return QStringLiteral("El reporte no tiene páginas; no se escribió %1.").arg(shown);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("No se pudo crear %1: %2.").arg(shown, file.errorString());
+    OutputFile file(path);
+    if (const Result opened = file.open(); opened.isFailed())
+        return QStringLiteral("No se pudo crear %1: %2.").arg(shown, opened.error().errorText);
     bool complete = false;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(file.device());
         writer.setResolution(1200);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Dorvika Sellado"));
@@ -32,18 +32,18 @@ QString PdfOutput::write(const PageStore &pages, const QString &path, const QStr
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter;
         if (!painter.begin(&writer)) {
-            file.cancelWriting();
+            file.discard();
             return QStringLiteral("No se pudo escribir %1.").arg(shown);
         }
         complete = PageRenderer::paintPages(painter, writer, pages, 0, pages.count() - 1, writer.resolution(), goOn);
         painter.end();
     }
     if (!complete) {
-        file.cancelWriting();
+        file.discard();
         return QStringLiteral("Se detuvo la escritura; no se guardó %1.").arg(shown);
     }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        return QStringLiteral("No se pudo completar %1: %2.").arg(shown, file.errorString());
+    if (const Result committed = file.commit(); committed.isFailed())
+        return QStringLiteral("No se pudo completar %1: %2.").arg(shown, committed.error().errorText);
     return {};
 }
 
