@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace dvk {
 namespace {
@@ -29,6 +31,27 @@ QFont fontOf(const FontSpec &spec)
     return font;
 }
 
+// A report uses a handful of types on thousands of pages: each is resolved once per painting.
+class Fonts {
+public:
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Entry &of(const FontSpec &spec)
+    {
+        for (const auto &[key, entry] : m_entries)
+            if (key == spec)
+                return *entry;
+        const QFont font = fontOf(spec);
+        m_entries.emplace_back(spec, std::make_unique<Entry>(Entry{font, QFontMetricsF(font)}));
+        return *m_entries.back().second;
+    }
+
+private:
+    std::vector<std::pair<FontSpec, std::unique_ptr<Entry>>> m_entries;
+};
+
 QRectF scaled(const QRectF &inches)
 {
     return QRectF(inches.x() * units, inches.y() * units, inches.width() * units, inches.height() * units);
@@ -48,23 +71,27 @@ QImage imageOf(const QString &file)
     return copy;
 }
 
-void paintText(QPainter &painter, const PageItem &item)
+void paintText(QPainter &painter, Fonts &fonts, const PageItem &item)
 {
-    QFont font = fontOf(item.font);
+    const Fonts::Entry *type = &fonts.of(item.font);
     const QRectF rect = scaled(item.rect);
-    if (item.shrinkToFit) {
-        const double wide = QFontMetricsF(font).horizontalAdvance(item.text);
-        if (wide > rect.width() && wide > 0)
-            font.setPixelSize(std::max(1, int(font.pixelSize() * rect.width() / wide)));
+    double wide = type->metrics.horizontalAdvance(item.text);
+    std::optional<Fonts::Entry> smaller;
+    if (item.shrinkToFit && wide > rect.width() && wide > 0) {
+        QFont font = type->font;
+        font.setPixelSize(std::max(1, int(font.pixelSize() * rect.width() / wide)));
+        smaller.emplace(Fonts::Entry{font, QFontMetricsF(font)});
+        type = &*smaller;
+        wide = type->metrics.horizontalAdvance(item.text);
     }
-    painter.setFont(font);
-    int flags = Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine;
-    switch (item.align) {
-    case PageItem::Align::Left: flags |= Qt::AlignLeft; break;
-    case PageItem::Align::Center: flags |= Qt::AlignHCenter; break;
-    case PageItem::Align::Right: flags |= Qt::AlignRight; break;
-    }
-    painter.drawText(rect, flags, item.text);
+    double x = rect.left();
+    if (item.align == PageItem::Align::Right)
+        x = rect.right() - wide;
+    else if (item.align == PageItem::Align::Center)
+        x = rect.left() + (rect.width() - wide) / 2;
+    painter.setFont(type->font);
+    // One line from the top of its box: a plain run of glyphs, no text layout per item.
+    painter.drawText(QPointF(x, rect.top() + type->metrics.ascent()), item.text);
 }
 
 } // namespace
@@ -89,6 +116,7 @@ void PageRenderer::paint(QPainter &painter, const Page &page, double dotsPerInch
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const QPen line(Qt::black, units / 100.0);
+    Fonts fonts;
     for (const PageItem &item : page.items) {
         switch (item.kind) {
         case PageItem::Kind::Box:
@@ -108,7 +136,7 @@ void PageRenderer::paint(QPainter &painter, const Page &page, double dotsPerInch
         }
         case PageItem::Kind::Text:
             painter.setPen(Qt::black);
-            paintText(painter, item);
+            paintText(painter, fonts, item);
             break;
         }
     }

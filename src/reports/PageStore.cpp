@@ -60,6 +60,8 @@ Page PageStore::unpack(const QByteArray &packed)
 void PageStore::append(const Page &page)
 {
     QByteArray packed = pack(page);
+    // qCompress keeps the room of the unpacked page: give it back.
+    packed.squeeze();
     std::lock_guard lock(m_mutex);
     m_bytes += packed.size();
     m_pages.push_back(std::move(packed));

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "KeyboardNavigation.h"
 #include "MessageService.h"
 #include "PageRenderer.h"
 #include "PageStore.h"
@@ -13,6 +14,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -80,7 +82,7 @@ void ReportPreview::build()
     for (int p : percents)
         m_zoomBox->addItem(QStringLiteral("%1%").arg(p));
     m_print = button(QStringLiteral("Imprimir"), QStyle::SP_DialogApplyButton, QStringLiteral("Imprimir (Ctrl+P)"));
-    m_pdf = button(QStringLiteral("Guardar PDF"), QStyle::SP_DialogSaveButton, QString());
+    m_pdf = button(QStringLiteral("&Guardar PDF"), QStyle::SP_DialogSaveButton, QString());
     m_close = button(QStringLiteral("Cerrar"), QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar (Esc)"));
 
     auto *bar = new QHBoxLayout;
@@ -258,10 +260,15 @@ void ReportPreview::savePdf()
 {
     const QString folder = session().state().workingFolder();
     const QString proposed = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(procedure() + QStringLiteral(".pdf"));
-    QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Guardar PDF"), proposed,
-                                                QStringLiteral("Documentos PDF (*.pdf)"));
-    if (file.isEmpty())
+    QFileDialog dialog(this, QStringLiteral("Guardar PDF"), proposed, QStringLiteral("Documentos PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    // Enter in the file's name saves, as in any save dialog, rather than moving on.
+    for (QLineEdit *name : dialog.findChildren<QLineEdit *>())
+        name->setProperty(KeyboardNavigation::keepsEnterProperty, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    QString file = dialog.selectedFiles().constFirst();
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
         file += QStringLiteral(".pdf");
     savePdfTo(file);

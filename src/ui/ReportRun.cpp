@@ -7,7 +7,27 @@
 #include "Session.h"
 #include "WorkspaceStart.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 namespace dvk {
+namespace {
+
+// A page wants a tall window; the workspace may be smaller than that.
+void fitInWorkspace(QWidget *preview)
+{
+    auto *sub = preview ? qobject_cast<QMdiSubWindow *>(preview->parentWidget()) : nullptr;
+    if (!sub || !sub->mdiArea() || sub->isMaximized())
+        return;
+    const QRect area = sub->mdiArea()->viewport()->rect();
+    QRect placed = sub->geometry();
+    placed.setSize(placed.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width() + 1));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height() + 1));
+    sub->setGeometry(placed);
+}
+
+} // namespace
 
 QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_ptr<ReportContent> content)
 {
@@ -30,7 +50,10 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
         messages().show(*outcome.failure, from);
         return nullptr;
     }
-    return startBeside(from, new ReportPreview(std::move(session), content->procedure(), content->title(), pages));
+    QWidget *preview =
+        startBeside(from, new ReportPreview(std::move(session), content->procedure(), content->title(), pages));
+    fitInWorkspace(preview);
+    return preview;
 }
 
 } // namespace dvk

@@ -1,0 +1,177 @@
+// The page model under a report the size of a year of daily detail: a
+// generated listing of N pages (56 detail lines of 8 columns each, day
+// headers and footers), laid out on a worker as a report is read, while the
+// main thread waits for the first page and paints it as the preview would.
+// Then the whole report to PDF. Peak memory is the process's high-water
+// mark, so run it once per page count:
+//   bench_reports [pages] [pdf folder]
+#include "BandedLayout.h"
+#include "PageRenderer.h"
+#include "PageStore.h"
+#include "PdfOutput.h"
+#include "ReportFormat.h"
+#include "Timing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace dvk;
+
+namespace {
+
+long peakKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+const FontSpec body = FontSpec::regular(8);
+
+Band detailLine(std::int64_t n, Date day)
+{
+    const ReportFormat amount = ReportFormat::amount(14, ReportFormat::Zero::Blank);
+    Band b;
+    b.height = 0.135;
+    b.text(1.0, 0.7, ReportFormat::date()(day), body);
+    b.text(1.75, 0.7, QStringLiteral("AB%1CD").arg(n % 1000, 3, 10, QLatin1Char('0')), body);
+    b.text(2.5, 0.3, QString::number(10 + n % 40), body, PageItem::Align::Right);
+    b.amount(2.85, 1.0, ReportFormat::amount(17)(Decimal::fromCents(1500000 + n * 37 % 900000)), body);
+    b.text(3.9, 0.4, QStringLiteral("1.50"), body, PageItem::Align::Right);
+    b.amount(4.35, 0.8, amount(Decimal::fromCents(22500 + n % 5000)), body);
+    b.amount(5.2, 0.6, amount(Decimal::fromCents(n % 3 ? 0 : 3000)), body);
+    b.amount(5.85, 0.9, amount(Decimal::fromCents(25500 + n % 5000)), body);
+    return b;
+}
+
+Band dayBand(Date day, bool header)
+{
+    Band b;
+    b.height = 0.2;
+    if (header)
+        b.text(1.0, 3, QStringLiteral("Fecha Cobro: ") + ReportFormat::date()(day), body.withBold(), PageItem::Align::Left, 0.03);
+    else {
+        b.rule(2.85, 7.25, 0.02);
+        b.amount(5.85, 0.9, QStringLiteral("1,234,567.89"), body.withBold(), 0.04);
+    }
+    return b;
+}
+
+void layOut(PageStore &pages, int targetPages)
+{
+    PageGeometry geometry;
+    geometry.bodyTop = 2.0;
+    geometry.bodyBottom = 9.688;
+    BandedLayout layout(geometry, pages);
+    const QString today = ReportFormat::printingDate(Date::today());
+    layout.setPageHeader([&](int) {
+        Band b;
+        b.text(1.0, 0.6, QStringLiteral("05012"), body, PageItem::Align::Left, 1.0);
+        b.text(1.65, 4, QStringLiteral("REGISTRO SECCIONAL DE PRUEBA"), body, PageItem::Align::Left, 1.0);
+        b.text(6.25, 1.0, today, body, PageItem::Align::Right, 1.0);
+        b.text(1.0, 6.25, QStringLiteral("DETALLE DIARIO - AUTOS"), FontSpec::regular(14).withBold().withItalic().withUnderline(),
+               PageItem::Align::Center, 1.2, 0.3);
+        b.rule(1.0, 7.25, 1.6);
+        for (int c = 0; c < 8; ++c)
+            b.text(1.0 + c * 0.78, 0.75, QStringLiteral("Columna %1").arg(c + 1), body, PageItem::Align::Left, 1.65);
+        b.rule(1.0, 7.25, 1.85);
+        return b;
+    });
+    layout.setPageFooter([](int page) {
+        Band b;
+        b.text(5.0, 2.25, QStringLiteral("Sistema Dorvika: %1").arg(page), body, PageItem::Align::Right, 9.75);
+        return b;
+    });
+    Date day = Date::fromYmd(2026, 1, 2);
+    std::int64_t n = 0;
+    while (layout.pagesDone() < targetPages) {
+        layout.add(dayBand(day, true));
+        for (int i = 0; i < 1000 / 4 && layout.pagesDone() < targetPages; ++i)
+            layout.add(detailLine(++n, day));
+        layout.add(dayBand(day, false));
+        day = day.addDays(1);
+    }
+    layout.finish();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    bench::setProgramName("bench_reports");
+    const int targetPages = argc > 1 ? std::atoi(argv[1]) : 5000;
+    QTemporaryDir scratch;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
+    bench::printMachine();
+    std::printf("font: %s\n", qPrintable(PageRenderer::fontFamily()));
+    const long baseKb = peakKilobytes();
+
+    PageStore pages;
+    const auto start = bench::Clock::now();
+    std::atomic<bool> done{false};
+    QThread *worker = QThread::create([&] {
+        layOut(pages, targetPages);
+        done = true;
+    });
+    worker->start();
+    while (pages.count() == 0 && !done)
+        QThread::usleep(200);
+    QImage screen(int(8.5 * 96), int(11 * 96), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        PageRenderer::paint(painter, pages.page(0), 96);
+    }
+    const double firstPageMs = bench::msSince(start);
+    worker->wait();
+    delete worker;
+    const double layoutMs = bench::msSince(start);
+    const long afterLayoutKb = peakKilobytes();
+
+    // Turning to a page far in: unpack and paint one page.
+    std::vector<double> turns;
+    for (int i = 0; i < 50; ++i) {
+        const int index = (i * 7919) % pages.count();
+        turns.push_back(bench::timeMs([&] {
+            QPainter painter(&screen);
+            painter.fillRect(screen.rect(), Qt::white);
+            PageRenderer::paint(painter, pages.page(index), 96);
+        }));
+    }
+
+    const QString pdf = QDir(folder).filePath(QStringLiteral("bench_reports.pdf"));
+    const auto pdfStart = bench::Clock::now();
+    const QString failure = PdfOutput::write(pages, pdf, QStringLiteral("bench"));
+    const double pdfMs = bench::msSince(pdfStart);
+    bench::require(failure.isEmpty(), failure.toStdString());
+    const long afterPdfKb = peakKilobytes();
+
+    std::printf("pages: %d, about %d items each\n", pages.count(), int(pages.page(1).items.size()));
+    std::printf("first page laid out and painted for the preview: %.1f ms\n", firstPageMs);
+    std::printf("whole report laid out: %.0f ms (%.0f pages/s); packed pages %.1f MB\n", layoutMs,
+                pages.count() / (layoutMs / 1000), pages.packedBytes() / 1048576.0);
+    bench::printStats("turn to a page and paint it (ms)", turns);
+    std::printf("PDF: %.0f ms (%.0f pages/s), %.1f MB\n", pdfMs, pages.count() / (pdfMs / 1000),
+                QFileInfo(pdf).size() / 1048576.0);
+    std::printf("peak memory: %.1f MB at start, %.1f MB after layout, %.1f MB after PDF\n", baseKb / 1024.0,
+                afterLayoutKb / 1024.0, afterPdfKb / 1024.0);
+    if (argc <= 2)
+        QFile::remove(pdf);
+    return 0;
+}
