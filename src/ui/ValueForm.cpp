@@ -63,6 +63,21 @@ void ValueForm::addToChain(QWidget *widget)
     m_chain.push_back(widget);
 }
 
+QLabel *ValueForm::heading(const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("heading"));
+    QFont font = label->font();
+    font.setPointSize(14);
+    font.setBold(true);
+    font.setItalic(true);
+    font.setUnderline(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    m_layout->addWidget(label);
+    return label;
+}
+
 void ValueForm::beginGroup(const QString &title)
 {
     m_group = new QGroupBox(title, this);

@@ -93,8 +93,8 @@ TEST_F(PeriodReportWindows, SeveralListingsWithTheDialogOpenAndNoneWhenNothingIs
     EXPECT_EQ(dialog->toEdit()->text(), "30/06/2009");
     {
         ScriptedMessages script;
-        dialog->list();
-        dialog->list();
+        QTest::mouseClick(dialog->listButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->listButton(), Qt::LeftButton);
     }
     ASSERT_EQ(previews().size(), 2);
     EXPECT_EQ(previews()[0]->pageCount(), 1);
@@ -104,7 +104,7 @@ TEST_F(PeriodReportWindows, SeveralListingsWithTheDialogOpenAndNoneWhenNothingIs
     type(dialog->toEdit(), "31/08/2009");
     ScriptedMessages script;
     script.expect(StdMsg::NoRecords, MessageService::Answer::Ok);
-    dialog->list();
+    QTest::mouseClick(dialog->listButton(), Qt::LeftButton);
     EXPECT_EQ(previews().size(), 2);
 }
 
