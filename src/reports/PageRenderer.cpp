@@ -5,6 +5,8 @@
 #include <QCache>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -37,6 +39,7 @@ public:
     struct Entry {
         QFont font;
         QFontMetricsF metrics;
+        QRawFont raw;
     };
     const Entry &of(const FontSpec &spec)
     {
@@ -44,7 +47,7 @@ public:
             if (key == spec)
                 return *entry;
         const QFont font = fontOf(spec);
-        m_entries.emplace_back(spec, std::make_unique<Entry>(Entry{font, QFontMetricsF(font)}));
+        m_entries.emplace_back(spec, std::make_unique<Entry>(Entry{font, QFontMetricsF(font), QRawFont::fromFont(font)}));
         return *m_entries.back().second;
     }
 
@@ -71,27 +74,64 @@ QImage imageOf(const QString &file)
     return copy;
 }
 
+// The glyphs of a line of text, set one after the other: report texts are
+// short runs of Latin letters and digits that need no shaping, and skipping
+// the text layout makes a PDF of thousands of pages several times faster.
+// Empty when the font lacks a glyph: the text is then drawn the usual way.
+std::optional<QGlyphRun> glyphsOf(const QRawFont &raw, const QString &text, double &width)
+{
+    if (!raw.isValid())
+        return std::nullopt;
+    const QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u))
+        return std::nullopt;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    QPointF at;
+    for (const QPointF &advance : advances) {
+        positions.push_back(at);
+        at += advance;
+    }
+    width = at.x();
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return run;
+}
+
 void paintText(QPainter &painter, Fonts &fonts, const PageItem &item)
 {
     const Fonts::Entry *type = &fonts.of(item.font);
     const QRectF rect = scaled(item.rect);
-    double wide = type->metrics.horizontalAdvance(item.text);
+    double wide = 0;
+    std::optional<QGlyphRun> run = glyphsOf(type->raw, item.text, wide);
+    if (!run)
+        wide = type->metrics.horizontalAdvance(item.text);
     std::optional<Fonts::Entry> smaller;
     if (item.shrinkToFit && wide > rect.width() && wide > 0) {
         QFont font = type->font;
         font.setPixelSize(std::max(1, int(font.pixelSize() * rect.width() / wide)));
-        smaller.emplace(Fonts::Entry{font, QFontMetricsF(font)});
+        smaller.emplace(Fonts::Entry{font, QFontMetricsF(font), QRawFont::fromFont(font)});
         type = &*smaller;
-        wide = type->metrics.horizontalAdvance(item.text);
+        run = glyphsOf(type->raw, item.text, wide);
+        if (!run)
+            wide = type->metrics.horizontalAdvance(item.text);
     }
     double x = rect.left();
     if (item.align == PageItem::Align::Right)
         x = rect.right() - wide;
     else if (item.align == PageItem::Align::Center)
         x = rect.left() + (rect.width() - wide) / 2;
+    const QPointF baseline(x, rect.top() + type->metrics.ascent());
+    if (run) {
+        run->setUnderline(item.font.underline);
+        painter.drawGlyphRun(baseline, *run);
+        return;
+    }
     painter.setFont(type->font);
-    // One line from the top of its box: a plain run of glyphs, no text layout per item.
-    painter.drawText(QPointF(x, rect.top() + type->metrics.ascent()), item.text);
+    painter.drawText(baseline, item.text);
 }
 
 } // namespace
