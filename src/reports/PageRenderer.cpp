@@ -126,8 +126,11 @@ void paintText(QPainter &painter, Fonts &fonts, const PageItem &item)
         x = rect.left() + (rect.width() - wide) / 2;
     const QPointF baseline(x, rect.top() + type->metrics.ascent());
     if (run) {
-        run->setUnderline(item.font.underline);
         painter.drawGlyphRun(baseline, *run);
+        // A glyph run places its own underline wrongly under a scaled painter: drawn here.
+        if (item.font.underline)
+            painter.fillRect(QRectF(x, baseline.y() + type->metrics.underlinePos(), wide, type->metrics.lineWidth()),
+                             Qt::black);
         return;
     }
     painter.setFont(type->font);

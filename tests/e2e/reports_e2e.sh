@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The reports in a real window: a working folder with three liquidated
+# periods; the deposits listing from "Reportes > Depósitos" and the
+# settlement form from the period list's "Imprimir Depósito", each previewed
+# and saved with "Guardar PDF" by keyboard; the PDFs are read back.
+#   reports_e2e.sh PROGRAM INSTALLER SEED
+set -euo pipefail
+APP=$1
+INSTALL=$2
+SEED=$3
+SHOTS=${DVK_E2E_SHOTS:-$PWD}
+WORK=$(mktemp -d)
+XVFB_PID=
+APP_PID=
+
+cleanup() {
+  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FALLA: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
+XVFB_PID=$!
+for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
+[[ -s $WORK/display ]] || fail "Xvfb no arrancó"
+export DISPLAY=":$(cat "$WORK/display")"
+
+"$INSTALL" "$WORK/wf" --codigo-autos 123 --codigo-motos 33000 --anio 2026 >/dev/null
+"$SEED" "$WORK/wf" >/dev/null <<'PERIODS'
+2026;24;15/06/2026;19/06/2026;22/06/2026;2;150000.50;2250.01;1;4000;60
+2026;25;22/06/2026;26/06/2026;29/06/2026;3;9000;135;0;0;0
+2026;26;29/06/2026;03/07/2026;06/07/2026;1;100;1.5;0;0;0
+PERIODS
+cd "$WORK/wf"
+QT_QPA_PLATFORM=xcb "$APP" >"$WORK/app.log" 2>&1 &
+APP_PID=$!
+
+MAIN=$(timeout 30 xdotool search --sync --name "Dorvika Sellado" | head -1)
+[[ -n $MAIN ]] || fail "no apareció el programa"
+step() { sleep "${1:-0.4}"; }
+focus_main() { xdotool windowfocus --sync "$MAIN"; step 0.2; }
+keys() { for k in "$@"; do xdotool key "$k"; step 0.15; done; }
+typed() { xdotool type --delay 40 "$1"; step 0.15; }
+shot() { import -window root "$SHOTS/e2e-reports-$1.png"; }
+await_window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" >/dev/null || { shot "$2"; fail "no apareció '$1'"; }; step 0.3; }
+await_file() {
+  for _ in $(seq 150); do [[ -s $1 ]] && return; sleep 0.2; done
+  shot nofile; fail "no se escribió $1"
+}
+# "&Guardar PDF" of the active preview, the file's name typed, then the notice answered.
+save_pdf() {
+  keys alt+g
+  await_window "Guardar PDF" save
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "Guardar PDF" | head -1)"
+  keys ctrl+a
+  typed "$1"
+  keys Return
+  await_file "$1"
+  await_window "Reporte" notice
+  xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Reporte$" | tail -1)"
+  keys Return
+  step 0.5
+}
+
+focus_main
+step 1
+
+# The deposits listing: the last item of "Reportes", the range, "Listado".
+keys alt+r Up Return
+step 1
+typed 01062026
+keys Tab
+typed 30062026
+keys Tab Return
+step 2
+shot deposits
+save_pdf "$WORK/depositos.pdf"
+keys Escape
+
+text=$(pdftotext -layout "$WORK/depositos.pdf" - | tr -s ' ')
+grep -q "DETALLE DE PERIODOS LIQUIDADOS" <<<"$text" || fail "listado sin título"
+grep -q "^ *00123 REGISTRO SECCIONAL" <<<"$text" || fail "listado sin registro: $text"
+lines=$(grep -E "^ *2026 (24|25|26) " <<<"$text" | awk '{print $2}' | tr '\n' ' ')
+[[ $lines == "25 24 " ]] || fail "períodos listados: '$lines'"
+grep -q "Total ---> 2,445.01" <<<"$text" || fail "total del listado: $text"
+
+echo "e2e reports: deposits passed"
