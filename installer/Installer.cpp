@@ -27,10 +27,10 @@ QString randomPassword()
 QString addSettings(Table &t, const QString &mark, double code, const QString &name, double year)
 {
     t.clearBuffer();
-    t.buffer().setText(QStringLiteral("DORVIKA"), mark);
-    t.buffer().setReal(QStringLiteral("CODIGO"), code);
-    t.buffer().setText(QStringLiteral("REGISTRO"), name);
-    t.buffer().setReal(QStringLiteral("ANO"), year);
+    t.buffer().setText(field::settings::DORVIKA, mark);
+    t.buffer().setReal(field::settings::CODIGO, code);
+    t.buffer().setText(field::settings::REGISTRO, name);
+    t.buffer().setReal(field::settings::ANO, year);
     const Result r = t.add();
     return r.isDone() ? QString() : r.error().errorText;
 }

@@ -1,15 +1,12 @@
 #include "Main.h"
 
+#include "AppContext.h"
 #include "FrameBackground.h"
-#include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
 #include "PrinterSetup.h"
 #include "ProgramState.h"
-#include "ReportPreview.h"
 #include "Session.h"
-#include "WindowPlacement.h"
-#include "WorkspaceStart.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -27,15 +24,14 @@
 
 namespace dvk {
 
-Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegistry &procedures, QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_placements(placements), m_procedures(procedures),
-      m_workspace(new FrameBackground(this)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+Main::Main(AppContext &context, const ProcedureRegistry &procedures, QWidget *parent)
+    : QMainWindow(parent), m_context(context), m_procedures(procedures), m_workspace(new FrameBackground(this))
 {
     setObjectName(QStringLiteral("Main"));
-    setWindowTitle(title(state.versionText()));
+    setWindowTitle(title(context.state().versionText()));
+    context.setWorkspace(m_workspace);
     setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
     setCentralWidget(m_workspace);
-    ReportPreview::setProgramPrinter(m_printer.get());
     m_workspace->setPicture(QPixmap(QStringLiteral(":/dorvika/logo.png")));
     m_workspace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_workspace->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -49,7 +45,6 @@ Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegis
 
 Main::~Main()
 {
-    ReportPreview::setProgramPrinter(nullptr);
     // Windows deleted along with the frame must not call back into it.
     for (QObject *child : m_workspace->findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
@@ -85,7 +80,7 @@ void Main::createMenus()
     QAction *printerSetup = files->addAction(QStringLiteral("Configurar &Impresora"));
     printerSetup->setStatusTip(QStringLiteral("Setup Printer"));
     connect(printerSetup, &QAction::triggered, this, [this] {
-        PrinterSetup dialog(*m_printer, this);
+        PrinterSetup dialog(printer(), this);
         dialog.exec();
     });
 
@@ -176,10 +171,16 @@ void Main::createToolBar()
     bar->addWidget(m_registryName);
 }
 
+QPrinter &Main::printer()
+{
+    return m_context.printer();
+}
+
 void Main::refreshRegistry()
 {
-    m_registryCode->setText(QStringLiteral("%1").arg(m_state.codReg(), 5, 10, QLatin1Char('0')));
-    m_registryName->setText(m_state.nombreRegistro().left(50));
+    const ProgramState &state = m_context.state();
+    m_registryCode->setText(QStringLiteral("%1").arg(state.codReg(), 5, 10, QLatin1Char('0')));
+    m_registryName->setText(state.nombreRegistro().left(50));
 }
 
 void Main::showDayPicture()
@@ -209,12 +210,12 @@ QMdiSubWindow *Main::start(const QString &procedure)
     const ProcedureRegistry::Factory *create = m_procedures.find(procedure);
     if (!create)
         return nullptr;
-    ProcedureWindow *window = (*create)(std::make_shared<Session>(m_state));
+    ProcedureWindow *window = (*create)(std::make_shared<Session>(m_context.state()), m_context);
     if (!window)
         return nullptr;
     // A settings window runs control as it closes: the toolbar shows the registry it left.
     connect(window, &QObject::destroyed, this, &Main::refreshRegistry);
-    return startInWorkspace(m_workspace, window, m_placements);
+    return m_context.start(window);
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event)
@@ -243,8 +244,7 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
 
 void Main::closeEvent(QCloseEvent *event)
 {
-    m_workspace->closeAllSubWindows();
-    if (!m_workspace->subWindowList().isEmpty()) {
+    if (!m_context.closeAllWindows()) {
         event->ignore();   // a window kept itself open (a save question answered Cancel)
         return;
     }

@@ -1,3 +1,4 @@
+#include "AppContext.h"
 #include "Control.h"
 #include "Main.h"
 #include "MessageService.h"
@@ -36,9 +37,11 @@ int main(int argc, char **argv)
     if (!dvk::openTables(frameSession, {dvk::TableId::Dorvika}))
         return 0;
 
+    dvk::AppContext context(state, placements);
+    context.setFrameSession(&frameSession, {dvk::TableId::Dorvika});
     dvk::ProcedureRegistry procedures;
     dvk::registerProcedures(procedures);
-    dvk::Main frame(state, placements, procedures);
+    dvk::Main frame(context, procedures);
     dvk::WindowPlacement::attach(&frame, QStringLiteral("Main"), placements, true);
     frame.show();
     frame.showDayPicture();

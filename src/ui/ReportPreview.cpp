@@ -30,8 +30,6 @@
 namespace dvk {
 namespace {
 
-QPrinter *programPrinter = nullptr;
-
 const int percents[] = {50, 75, 100, 150, 200};
 
 OwnMessage notice(const QString &text, OwnMessage::Icon icon)
@@ -41,14 +39,10 @@ OwnMessage notice(const QString &text, OwnMessage::Icon icon)
 
 } // namespace
 
-void ReportPreview::setProgramPrinter(QPrinter *printer)
-{
-    programPrinter = printer;
-}
-
 ReportPreview::ReportPreview(std::shared_ptr<Session> session, const QString &procedure, const QString &title,
-                             std::shared_ptr<const PageStore> pages, QWidget *parent)
-    : ProcedureWindow(std::move(session), procedure, parent), m_pages(std::move(pages)), m_title(title)
+                             std::shared_ptr<const PageStore> pages, QPrinter &printer, QWidget *parent)
+    : ProcedureWindow(std::move(session), procedure, parent), m_pages(std::move(pages)), m_title(title),
+      m_printer(printer)
 {
     setWindowTitle(title);
     build();
@@ -213,20 +207,11 @@ void ReportPreview::showEvent(QShowEvent *event)
     QTimer::singleShot(0, m_scroll, [scroll = m_scroll] { scroll->setFocus(Qt::OtherFocusReason); });
 }
 
-QPrinter &ReportPreview::printer()
-{
-    if (programPrinter)
-        return *programPrinter;
-    if (!m_ownPrinter)
-        m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *m_ownPrinter;
-}
-
 void ReportPreview::print()
 {
     if (pageCount() == 0)
         return;
-    QPrinter &target = printer();
+    QPrinter &target = m_printer;
     QPrintDialog dialog(&target, this);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
     dialog.setMinMax(1, pageCount());

@@ -25,8 +25,9 @@ class ReportPreview : public ProcedureWindow {
 public:
     enum class Zoom { FitWidth, WholePage, Percent };
 
+    // `printer`: the program's, as "Configurar Impresora" left it.
     ReportPreview(std::shared_ptr<Session> session, const QString &procedure, const QString &title,
-                  std::shared_ptr<const PageStore> pages, QWidget *parent = nullptr);
+                  std::shared_ptr<const PageStore> pages, QPrinter &printer, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
     int pageCount() const;
@@ -39,10 +40,6 @@ public:
     void savePdf();
     // Writes the PDF and tells the clerk where it is, or why it was not written.
     bool savePdfTo(const QString &file);
-
-    // The printer and paper the clerk chose in "Configurar Impresora": the
-    // program's, for every preview.
-    static void setProgramPrinter(QPrinter *printer);
 
     PageView *pageView() const { return m_view; }
     QSpinBox *pageBox() const { return m_pageBox; }
@@ -58,7 +55,6 @@ private:
     void build();
     void applyZoom();
     void refreshNavigation();
-    QPrinter &printer();
 
     std::shared_ptr<const PageStore> m_pages;
     QString m_title;
@@ -74,7 +70,7 @@ private:
     QPushButton *m_print = nullptr;
     QPushButton *m_pdf = nullptr;
     QPushButton *m_close = nullptr;
-    std::unique_ptr<QPrinter> m_ownPrinter;
+    QPrinter &m_printer;
     Zoom m_zoom = Zoom::FitWidth;
     int m_percent = 100;
 };

@@ -29,7 +29,8 @@ void fitInWorkspace(QWidget *preview)
 
 } // namespace
 
-QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_ptr<ReportContent> content)
+QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_ptr<ReportContent> content,
+                   QPrinter &printer)
 {
     auto pages = std::make_shared<PageStore>();
     ReportOutcome outcome = ReportOutcome::cancelled();
@@ -51,7 +52,7 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
         return nullptr;
     }
     QWidget *preview =
-        startBeside(from, new ReportPreview(std::move(session), content->procedure(), content->title(), pages));
+        startBeside(from, new ReportPreview(std::move(session), content->procedure(), content->title(), pages, printer));
     fitInWorkspace(preview);
     return preview;
 }

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
@@ -39,7 +40,7 @@ protected:
 
     Periodos_elige *openDialog()
     {
-        auto *dialog = new Periodos_elige(std::make_shared<Session>(state));
+        auto *dialog = new Periodos_elige(std::make_shared<Session>(state), printer);
         EXPECT_TRUE(dialog->prepare());
         QMdiSubWindow *sub = workspace.addSubWindow(dialog);
         sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -60,6 +61,7 @@ protected:
     QList<ReportPreview *> previews() const { return workspace.findChildren<ReportPreview *>(); }
 
     QMdiArea workspace;
+    QPrinter printer;
 };
 
 TEST_F(PeriodReportWindows, DateOrderMessageThenTheFocusOnFechaDesde)
@@ -137,7 +139,7 @@ TEST_F(PeriodReportWindows, CancelShowsNothing)
         cancel->click();
     });
     ScriptedMessages script;
-    EXPECT_EQ(runReport(&workspace, std::make_shared<Session>(state), std::make_unique<EndlessReport>()), nullptr);
+    EXPECT_EQ(runReport(&workspace, std::make_shared<Session>(state), std::make_unique<EndlessReport>(), printer), nullptr);
     EXPECT_EQ(title, "Progreso...");
     EXPECT_EQ(caption, "Cancelar");
     EXPECT_TRUE(previews().isEmpty());
@@ -149,7 +151,7 @@ TEST_F(PeriodReportWindows, SettlementFormPreviewSavedAsPdf)
     state.setAnioExp(2009);
     state.setPeriodo(24);
     ScriptedMessages script;
-    auto *preview = qobject_cast<ReportPreview *>(Periodo_imp_uno(&workspace, std::make_shared<Session>(state)));
+    auto *preview = qobject_cast<ReportPreview *>(Periodo_imp_uno(&workspace, std::make_shared<Session>(state), printer));
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->procedure(), "Periodo_imp_uno");
     EXPECT_EQ(preview->pageCount(), 1);
@@ -176,7 +178,7 @@ TEST_F(PeriodReportWindows, PreviewTurnsPagesByKeyAndPaintsOnlyThePagesItShows)
         page.items.push_back(PageItem::textAt(QRectF(1, 1, 3, 0.2), QStringLiteral("Página %1").arg(i)));
         pages->append(page);
     }
-    auto *preview = new ReportPreview(std::make_shared<Session>(state), "Prueba_Imp", "Prueba", pages);
+    auto *preview = new ReportPreview(std::make_shared<Session>(state), "Prueba_Imp", "Prueba", pages, printer);
     QMdiSubWindow *sub = workspace.addSubWindow(preview);
     sub->show();
     workspace.setActiveSubWindow(sub);
