@@ -108,9 +108,9 @@ TEST_F(Frame, ItemsWithoutTheirWindowYetAreDisabled)
     }
     EXPECT_EQ(enabled, QStringList({"Rubros", "Rubros Motos", QString::fromUtf8("Períodos"), "CUIT", "Sellados",
                                     "Datos del Registro Principal", "Datos del Registro ", "Configurar &Impresora",
-                                    "Generar Archivo", "Cortar &x", "&Copiar", "Pegar &v", QString::fromUtf8("T&ítulos"),
+                                    QString::fromUtf8("Depósitos"), "Generar Archivo", "Cortar &x", "&Copiar", "Pegar &v", QString::fromUtf8("T&ítulos"),
                                     "&Cascada"}));
-    EXPECT_EQ(disabled, QStringList({"Totales Diarios", "Control Diario", QString::fromUtf8("Depósitos"),
+    EXPECT_EQ(disabled, QStringList({"Totales Diarios", "Control Diario",
                                      "Exportar a Excel", "Respaldar", "Recuperar Backup"}));
 }
 
