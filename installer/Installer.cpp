@@ -7,8 +7,12 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initInstallerResources() { Q_INIT_RESOURCE(installer); }
 
 namespace dvk {
 namespace {
@@ -34,6 +38,9 @@ QString addSettings(Table &t, const QString &mark, double code, const QString &n
     const Result r = t.add();
     return r.isDone() ? QString() : r.error().errorText;
 }
+
+// The emblems of the settlement form; the office may put its own in their place.
+const char *const logos[] = {"LogoRegistro.png", "LogoAgencia.png"};
 
 } // namespace
 
@@ -65,6 +72,14 @@ QString install(const InstallOptions &options)
                             QStringLiteral("REGISTRO SECCIONAL MOTOS (COMPLETAR NOMBRE)"), year);
     if (!error.isEmpty())
         return QStringLiteral("No se pudieron grabar los datos del registro: %1").arg(error);
+
+    initInstallerResources();
+    for (const char *logo : logos) {
+        const QString target = QDir(folder).filePath(QString::fromLatin1(logo));
+        if (!QFile::copy(QStringLiteral(":/installer/") + QString::fromLatin1(logo), target)
+            || !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner))
+            return QStringLiteral("No se pudo escribir %1.").arg(target);
+    }
     return {};
 }
 
