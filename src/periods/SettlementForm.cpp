@@ -32,9 +32,9 @@ struct Column {
     double width;
 };
 constexpr Column competence{0.6, 0.9};
-constexpr Column dateFrom{1.55, 0.95};
-constexpr Column dateTo{2.55, 0.95};
-constexpr Column rows{3.5, 0.8};
+constexpr Column dateFrom{1.75, 0.95};
+constexpr Column dateTo{2.8, 0.95};
+constexpr Column rows{3.65, 0.7};
 constexpr Column base{4.4, 1.6};
 constexpr Column deposited{6.1, 1.6};
 
