@@ -228,6 +228,12 @@ void ReportPreview::print()
     } else if (target.printRange() == QPrinter::CurrentPage) {
         first = last = currentPage();
     }
+    printPages(first, last);
+}
+
+bool ReportPreview::printPages(int first, int last)
+{
+    QPrinter &target = m_printer;
     // Positions are measured from the paper's edge, as the report states them.
     target.setFullPage(true);
     QPainter painter;
@@ -235,10 +241,11 @@ void ReportPreview::print()
         messages().ask(notice(QStringLiteral("No se pudo empezar a imprimir en %1.").arg(target.printerName()),
                               OwnMessage::Icon::Exclamation),
                        this);
-        return;
+        return false;
     }
     PageRenderer::paintPages(painter, target, *m_pages, first, last, target.resolution());
     painter.end();
+    return true;
 }
 
 void ReportPreview::savePdf()

@@ -35,7 +35,10 @@ public:
     void showPage(int index);
     void setZoom(Zoom zoom, int percent = 100);
 
+    // The print dialog, then the pages chosen there.
     void print();
+    // Pages first..last (0-based) on the printer as it is set; false when it could not start.
+    bool printPages(int first, int last);
     // Asks for the file, then writes it.
     void savePdf();
     // Writes the PDF and tells the clerk where it is, or why it was not written.

@@ -225,4 +225,24 @@ TEST_F(PeriodReportWindows, PreviewTurnsPagesByKeyAndPaintsOnlyThePagesItShows)
     EXPECT_FALSE(preview->isVisible());
 }
 
+TEST_F(PeriodReportWindows, PrintingPutsTheChosenPagesOnThePrinterFromThePapersEdge)
+{
+    auto pages = std::make_shared<PageStore>();
+    for (int i = 1; i <= 4; ++i) {
+        Page page{QSizeF(8.5, 11), {}};
+        page.items.push_back(PageItem::textAt(QRectF(0.5, 0.25, 3, 0.2), QStringLiteral("Hoja %1").arg(i)));
+        pages->append(page);
+    }
+    // A printer that prints to a file stands for the real one.
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path("impreso.pdf"));
+    ReportPreview preview(std::make_shared<Session>(state), "Prueba_Imp", "Prueba", pages, printer);
+    ASSERT_TRUE(preview.printPages(1, 2));
+    const QStringList printed = pdfPages(path("impreso.pdf"));
+    ASSERT_EQ(printed.size(), 2);
+    EXPECT_EQ(pdfLines(printed[0]).value(0).toStdString(), "Hoja 2");
+    EXPECT_EQ(pdfLines(printed[1]).value(0).toStdString(), "Hoja 3");
+    EXPECT_TRUE(printer.fullPage());
+}
+
 } // namespace
