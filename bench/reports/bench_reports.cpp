@@ -9,7 +9,8 @@
 #include "PageRenderer.h"
 #include "PageStore.h"
 #include "PdfOutput.h"
-#include "ReportFormat.h"
+#include "FieldFormat.h"
+#include "PrintingDate.h"
 #include "Timing.h"
 
 #include <QDir>
@@ -44,17 +45,17 @@ const FontSpec body = FontSpec::regular(8);
 
 Band detailLine(std::int64_t n, Date day)
 {
-    const ReportFormat amount = ReportFormat::amount(14, ReportFormat::Zero::Blank);
+    const FieldFormat amount = FieldFormat::amount(14, true, true);
     Band b;
     b.height = 0.135;
-    b.text(1.0, 0.7, ReportFormat::date()(day), body);
+    b.text(1.0, 0.7, FieldFormat::date().display(day), body);
     b.text(1.75, 0.7, QStringLiteral("AB%1CD").arg(n % 1000, 3, 10, QLatin1Char('0')), body);
     b.text(2.5, 0.3, QString::number(10 + n % 40), body, PageItem::Align::Right);
-    b.amount(2.85, 1.0, ReportFormat::amount(17)(Decimal::fromCents(1500000 + n * 37 % 900000)), body);
+    b.amount(2.85, 1.0, FieldFormat::amount(17, true, false).display(Decimal::fromCents(1500000 + n * 37 % 900000)), body);
     b.text(3.9, 0.4, QStringLiteral("1.50"), body, PageItem::Align::Right);
-    b.amount(4.35, 0.8, amount(Decimal::fromCents(22500 + n % 5000)), body);
-    b.amount(5.2, 0.6, amount(Decimal::fromCents(n % 3 ? 0 : 3000)), body);
-    b.amount(5.85, 0.9, amount(Decimal::fromCents(25500 + n % 5000)), body);
+    b.amount(4.35, 0.8, amount.display(Decimal::fromCents(22500 + n % 5000)), body);
+    b.amount(5.2, 0.6, amount.display(Decimal::fromCents(n % 3 ? 0 : 3000)), body);
+    b.amount(5.85, 0.9, amount.display(Decimal::fromCents(25500 + n % 5000)), body);
     return b;
 }
 
@@ -63,7 +64,7 @@ Band dayBand(Date day, bool header)
     Band b;
     b.height = 0.2;
     if (header)
-        b.text(1.0, 3, QStringLiteral("Fecha Cobro: ") + ReportFormat::date()(day), body.withBold(), PageItem::Align::Left, 0.03);
+        b.text(1.0, 3, QStringLiteral("Fecha Cobro: ") + FieldFormat::date().display(day), body.withBold(), PageItem::Align::Left, 0.03);
     else {
         b.rule(2.85, 7.25, 0.02);
         b.amount(5.85, 0.9, QStringLiteral("1,234,567.89"), body.withBold(), 0.04);
@@ -77,7 +78,7 @@ void layOut(PageStore &pages, int targetPages)
     geometry.bodyTop = 2.0;
     geometry.bodyBottom = 9.688;
     BandedLayout layout(geometry, pages);
-    const QString today = ReportFormat::printingDate(Date::today());
+    const QString today = printingDate(Date::today());
     layout.setPageHeader([&](int) {
         Band b;
         b.text(1.0, 0.6, QStringLiteral("05012"), body, PageItem::Align::Left, 1.0);

@@ -4,24 +4,20 @@
 #include "PageStore.h"
 #include "Progress.h"
 #include "RegistryHeading.h"
-#include "ReportFormat.h"
+#include "FieldFormat.h"
+#include "PrintingDate.h"
 #include "Session.h"
 
 namespace dvk {
 namespace {
 
 using Align = PageItem::Align;
-using Zero = ReportFormat::Zero;
 
 constexpr double left = 0.292;
 constexpr double right = left + 7.688;
 constexpr double lineHeight = 0.167;
 constexpr int pageRows = 256;
 
-struct Column {
-    double left;
-    double width;
-};
 constexpr Column year{left, 0.45};
 constexpr Column week{0.8, 0.3};
 constexpr Column from{1.25, 0.85};
@@ -37,11 +33,11 @@ Band header(const RegistryHeading &registry, const QString &printedOn, int page)
 {
     Band b;
     const double top = 0.219;
-    b.text(left, 0.6, ReportFormat::code(5)(registry.code), body, Align::Left, top);
-    b.text(left + 0.65, 4.4, ReportFormat::text(60)(registry.name), body, Align::Left, top);
+    b.text(left, 0.6, FieldFormat::zeroPadded(5).display(registry.code), body, Align::Left, top);
+    b.text(left + 0.65, 4.4, FieldFormat::text(60).display(registry.name), body, Align::Left, top);
     b.text(5.45, 0.85, QStringLiteral("Impreso el :"), body, Align::Left, top);
     b.text(6.3, 1.0, printedOn, body, Align::Left, top);
-    b.text(right - 0.5, 0.5, ReportFormat::integer(3, false)(std::int64_t(page)), body, Align::Right, top);
+    b.text(right - 0.5, 0.5, FieldFormat::integer(3, false).display(std::int64_t(page)), body, Align::Right, top);
     b.text(left, right - left, QStringLiteral("DETALLE DE PERIODOS LIQUIDADOS"),
            FontSpec::regular(18).withBold().withItalic().withUnderline(), Align::Center, 0.42, 0.36);
     b.rule(left, right, 0.86);
@@ -66,19 +62,19 @@ Band footer()
 
 Band detail(const Record &p)
 {
-    const ReportFormat date = ReportFormat::date();
+    const FieldFormat date = FieldFormat::date();
     Band b;
     b.height = lineHeight;
-    b.text(year.left, year.width, ReportFormat::integer(5, false, Zero::Blank)(p.real(QStringLiteral("ANIO"))), body,
+    b.text(year.left, year.width, FieldFormat::integer(5, false, true).display(p.real(QStringLiteral("ANIO"))), body,
            Align::Right);
-    b.text(week.left, week.width, ReportFormat::integer(3, false)(p.integer(QStringLiteral("SEMANA"))), body,
+    b.text(week.left, week.width, FieldFormat::integer(3, false).display(p.integer(QStringLiteral("SEMANA"))), body,
            Align::Right);
-    b.text(from.left, from.width, date(p.date(QStringLiteral("FECHADESDE"))), body, Align::Center);
-    b.text(to.left, to.width, date(p.date(QStringLiteral("FECHAHASTA"))), body, Align::Center);
-    b.text(deposit.left, deposit.width, date(p.date(QStringLiteral("FECHADEPOSITO"))), body, Align::Center);
-    b.amount(rows.left, rows.width, ReportFormat::integer(6, true, Zero::Blank)(p.real(QStringLiteral("FILAS"))), body);
-    b.amount(base.left, base.width, ReportFormat::amount(19)(p.decimal(QStringLiteral("BASE"))), body);
-    b.amount(total.left, total.width, ReportFormat::amount(17)(p.decimal(QStringLiteral("SELLADOS"))), body);
+    b.text(from.left, from.width, date.display(p.date(QStringLiteral("FECHADESDE"))), body, Align::Center);
+    b.text(to.left, to.width, date.display(p.date(QStringLiteral("FECHAHASTA"))), body, Align::Center);
+    b.text(deposit.left, deposit.width, date.display(p.date(QStringLiteral("FECHADEPOSITO"))), body, Align::Center);
+    b.amount(rows.left, rows.width, FieldFormat::integer(6, true, true).display(p.real(QStringLiteral("FILAS"))), body);
+    b.amount(base.left, base.width, FieldFormat::amount(19, true, false).display(p.decimal(QStringLiteral("BASE"))), body);
+    b.amount(total.left, total.width, FieldFormat::amount(17, true, false).display(p.decimal(QStringLiteral("SELLADOS"))), body);
     return b;
 }
 
@@ -88,7 +84,7 @@ Band totalBlock(Decimal sum)
     b.height = 0.3;
     b.rule(left, right, 0.03);
     b.text(total.left - 1.0, 0.95, QStringLiteral("Total --->"), body, Align::Right, 0.07);
-    b.amount(total.left, total.width, ReportFormat::amount(17)(sum), body, 0.07);
+    b.amount(total.left, total.width, FieldFormat::amount(17, true, false).display(sum), body, 0.07);
     b.rule(left, right, 0.26);
     return b;
 }
@@ -117,7 +113,7 @@ ReportOutcome DepositsListing::build(Session &session, PageStore &pages, Progres
     geometry.bodyTop = 1.219;
     geometry.bodyBottom = 10.406;
     BandedLayout layout(geometry, pages);
-    const QString printedOn = ReportFormat::printingDate(m_printedOn);
+    const QString printedOn = printingDate(m_printedOn);
     layout.setPageHeader([&](int page) { return header(registry, printedOn, page); });
     layout.setPageFooter([](int) { return footer(); });
 

@@ -4,7 +4,8 @@
 #include "PageStore.h"
 #include "Progress.h"
 #include "RegistryHeading.h"
-#include "ReportFormat.h"
+#include "FieldFormat.h"
+#include "PrintingDate.h"
 #include "Session.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@ namespace dvk {
 namespace {
 
 using Align = PageItem::Align;
-using Zero = ReportFormat::Zero;
 
 const QColor grey(0xD9, 0xD9, 0xD9);
 constexpr double left = 0.5;
@@ -26,11 +26,6 @@ constexpr double boxWidth = 2.438;
 constexpr double boxHeight = 1.042;
 constexpr double rowHeight = 0.167;
 
-// The table's columns across the page: left edge and width.
-struct Column {
-    double left;
-    double width;
-};
 constexpr Column competence{0.6, 0.9};
 constexpr Column dateFrom{1.75, 0.95};
 constexpr Column dateTo{2.8, 0.95};
@@ -66,8 +61,8 @@ Band heading(const RegistryHeading &registry, const Record &period, const QStrin
     const double band1 = top + 1.073;
     b.box(QRectF(left, band1, width, 1.625 - 1.073), QColor(), true);
     b.text(left + 0.1, 1.5, QStringLiteral("Registro Seccional: "), body, Align::Left, band1 + 0.08);
-    b.text(left + 1.55, 0.6, ReportFormat::code(5)(registry.code), body.withBold(), Align::Left, band1 + 0.08);
-    b.text(left + 2.2, 5.0, ReportFormat::text(60)(registry.name), body.withBold(), Align::Left, band1 + 0.08);
+    b.text(left + 1.55, 0.6, FieldFormat::zeroPadded(5).display(registry.code), body.withBold(), Align::Left, band1 + 0.08);
+    b.text(left + 2.2, 5.0, FieldFormat::text(60).display(registry.name), body.withBold(), Align::Left, band1 + 0.08);
     b.text(left + 0.1, 1.5, QStringLiteral("Concepto:"), body, Align::Left, band1 + 0.31);
     b.text(left + 1.55, 3.0, QStringLiteral("IMPUESTO DE SELLOS"), body, Align::Left, band1 + 0.31);
 
@@ -76,13 +71,13 @@ Band heading(const RegistryHeading &registry, const Record &period, const QStrin
     const double line = band2 + 0.17;
     b.box(QRectF(left, band2, width, 2.156 - 1.646), QColor(), true);
     b.text(left + 0.1, 0.8, QStringLiteral("Período:"), body, Align::Left, line);
-    b.text(left + 0.85, 0.35, ReportFormat::integer(3, false)(period.integer(QStringLiteral("SEMANA"))),
+    b.text(left + 0.85, 0.35, FieldFormat::integer(3, false).display(period.integer(QStringLiteral("SEMANA"))),
            body.withBold(), Align::Right, line);
     b.rule(left + 1.25, left + 1.45, line + 0.09);
-    b.text(left + 1.5, 0.5, ReportFormat::integer(5, false)(period.real(QStringLiteral("ANIO"))), body.withBold(),
+    b.text(left + 1.5, 0.5, FieldFormat::integer(5, false).display(period.real(QStringLiteral("ANIO"))), body.withBold(),
            Align::Left, line);
     b.text(left + 3.9, 1.5, QStringLiteral("Fecha de Rendición:"), body, Align::Left, line);
-    b.text(left + 5.3, 1.0, ReportFormat::date()(period.date(QStringLiteral("FECHADEPOSITO"))), body, Align::Left,
+    b.text(left + 5.3, 1.0, FieldFormat::date().display(period.date(QStringLiteral("FECHADEPOSITO"))), body, Align::Left,
            line);
 
     // The table's frame, behind the rows.
@@ -103,15 +98,15 @@ Band heading(const RegistryHeading &registry, const Record &period, const QStrin
 
 Band competenceRow(const QString &name, const Record &period, double count, Decimal amountBase, Decimal tax)
 {
-    const ReportFormat amount = ReportFormat::amount(15);
+    const FieldFormat amount = FieldFormat::amount(15, true, false);
     Band b;
     b.height = rowHeight;
-    b.text(competence.left, competence.width, ReportFormat::text(8)(name), rowType);
-    b.text(dateFrom.left, dateFrom.width, ReportFormat::date()(period.date(QStringLiteral("FECHADESDE"))), rowType);
-    b.text(dateTo.left, dateTo.width, ReportFormat::date()(period.date(QStringLiteral("FECHAHASTA"))), rowType);
-    b.amount(rows.left, rows.width, ReportFormat::integer(7, true)(count), rowType);
-    b.amount(base.left, base.width, amount(amountBase), rowType);
-    b.amount(deposited.left, deposited.width, amount(tax), rowType);
+    b.text(competence.left, competence.width, FieldFormat::text(8).display(name), rowType);
+    b.text(dateFrom.left, dateFrom.width, FieldFormat::date().display(period.date(QStringLiteral("FECHADESDE"))), rowType);
+    b.text(dateTo.left, dateTo.width, FieldFormat::date().display(period.date(QStringLiteral("FECHAHASTA"))), rowType);
+    b.amount(rows.left, rows.width, FieldFormat::integer(7, true).display(count), rowType);
+    b.amount(base.left, base.width, amount.display(amountBase), rowType);
+    b.amount(deposited.left, deposited.width, amount.display(tax), rowType);
     return b;
 }
 
@@ -123,10 +118,10 @@ Band totals(const Record &period)
     b.box(QRectF(left, top, width, 0.22), grey, false);
     b.text(competence.left, competence.width, QStringLiteral("Total:"), body.withBold().withItalic(), Align::Left,
            top + 0.03);
-    b.amount(rows.left, rows.width, ReportFormat::integer(6, true, Zero::Blank)(period.real(QStringLiteral("FILAS"))),
+    b.amount(rows.left, rows.width, FieldFormat::integer(6, true, true).display(period.real(QStringLiteral("FILAS"))),
              body, top + 0.03);
-    b.amount(base.left, base.width, ReportFormat::amount(19)(period.decimal(QStringLiteral("BASE"))), body, top + 0.03);
-    b.amount(deposited.left, deposited.width, ReportFormat::amount(17)(period.decimal(QStringLiteral("SELLADOS"))),
+    b.amount(base.left, base.width, FieldFormat::amount(19, true, false).display(period.decimal(QStringLiteral("BASE"))), body, top + 0.03);
+    b.amount(deposited.left, deposited.width, FieldFormat::amount(17, true, false).display(period.decimal(QStringLiteral("SELLADOS"))),
              body.withBold(), top + 0.03);
     return b;
 }

@@ -8,6 +8,12 @@ namespace dvk {
 
 class PageStore;
 
+// Where a column of a report lies across the page, in inches.
+struct Column {
+    double left;
+    double width;
+};
+
 // A strip of a report: a detail line, a group header or footer, a totals
 // block. Items are placed from the band's top; across, from the page's left.
 struct Band {
