@@ -2,17 +2,15 @@
 
 #include "Control.h"
 #include "OwnerKey.h"
+#include "ProgramData.h"
 #include "Table.h"
 #include "Tables.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-// Resources of a static library are registered by hand, outside any namespace.
-static void initInstallerResources() { Q_INIT_RESOURCE(installer); }
 
 namespace dvk {
 namespace {
@@ -39,10 +37,28 @@ QString addSettings(Table &t, const QString &mark, double code, const QString &n
     return r.isDone() ? QString() : r.error().errorText;
 }
 
-// The emblems of the settlement form; the office may put its own in their place.
-const char *const logos[] = {"LogoRegistro.png", "LogoAgencia.png"};
+// Every file of the defaults tree, at the same path in the new folder. A tree
+// that is not there (a build without defaults) lays nothing.
+QString layDefaults(const QString &defaults, const QString &folder)
+{
+    QDirIterator files(defaults, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = QDir(folder).filePath(QDir(defaults).relativeFilePath(source));
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            return QStringLiteral("No se pudo copiar %1 a %2.").arg(source, target);
+        // The office replaces these files with its own.
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return {};
+}
 
 } // namespace
+
+int workingYear(const InstallOptions &options)
+{
+    return options.year > 0 ? int(options.year) : QDate::currentDate().year();
+}
 
 QString install(const InstallOptions &options)
 {
@@ -55,12 +71,15 @@ QString install(const InstallOptions &options)
     for (const char *sub : dataFolders)
         if (!root.mkpath(QDir(folder).filePath(QString::fromLatin1(sub))))
             return QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir(folder).filePath(QString::fromLatin1(sub)));
+    const QString laid = layDefaults(options.defaults.isEmpty() ? programData::defaultsFolder() : options.defaults, folder);
+    if (!laid.isEmpty())
+        return laid;
 
     const QString key = ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
     if (!ownerKey::write(folder, key))
         return QStringLiteral("No se pudo escribir %1.").arg(ownerKey::settingFile(folder));
 
-    const double year = options.year > 0 ? options.year : QDate::currentDate().year();
+    const double year = workingYear(options);
     Table settings(tableDef(TableId::Dorvika));
     const OpenOutcome opened = settings.open(QDir(folder).filePath(fileNames::settings()), key);
     if (!opened.opened())
@@ -72,14 +91,6 @@ QString install(const InstallOptions &options)
                             QStringLiteral("REGISTRO SECCIONAL MOTOS (COMPLETAR NOMBRE)"), year);
     if (!error.isEmpty())
         return QStringLiteral("No se pudieron grabar los datos del registro: %1").arg(error);
-
-    initInstallerResources();
-    for (const char *logo : logos) {
-        const QString target = QDir(folder).filePath(QString::fromLatin1(logo));
-        if (!QFile::copy(QStringLiteral(":/installer/") + QString::fromLatin1(logo), target)
-            || !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner))
-            return QStringLiteral("No se pudo escribir %1.").arg(target);
-    }
     return {};
 }
 

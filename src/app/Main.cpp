@@ -5,6 +5,7 @@
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
 #include "PrinterSetup.h"
+#include "ProgramIdentity.h"
 #include "ProgramState.h"
 #include "Session.h"
 
@@ -30,7 +31,7 @@ Main::Main(AppContext &context, const ProcedureRegistry &procedures, QWidget *pa
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(title(context.state().versionText()));
     context.setWorkspace(m_workspace);
-    setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
+    setWindowIcon(programIdentity::icon());
     setCentralWidget(m_workspace);
     m_workspace->setPicture(QPixmap(QStringLiteral(":/dorvika/logo.png")));
     m_workspace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

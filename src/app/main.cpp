@@ -5,6 +5,7 @@
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "Procedures.h"
+#include "ProgramIdentity.h"
 #include "ProgramState.h"
 #include "Session.h"
 #include "Startup.h"
@@ -20,8 +21,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(app);
-    app.setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
+    dvk::programIdentity::apply(app);
     dvk::installTranslations(app);
     dvk::installWindowBehaviour(app);
 
