@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "Cuit_Ver.h"
+#include "DailyReportWindows.h"
 #include "Dorvika_Ver.h"
 #include "Exportar_Elige.h"
 #include "PeriodReports.h"
@@ -27,6 +28,10 @@ void registerProcedures(ProcedureRegistry &registry)
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
     registry.add(QStringLiteral("Periodos_elige"),
                  [](std::shared_ptr<Session> s, AppContext &c) { return new Periodos_elige(std::move(s), c.printer()); });
+    registry.add(QStringLiteral("TotalesDiarios_Elige"),
+                 [](std::shared_ptr<Session> s, AppContext &c) { return TotalesDiarios_Elige(std::move(s), c.printer()); });
+    registry.add(QStringLiteral("DetalleDiario_elige"),
+                 [](std::shared_ptr<Session> s, AppContext &c) { return DetalleDiario_elige(std::move(s), c.printer()); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
 }
 

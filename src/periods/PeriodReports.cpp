@@ -23,7 +23,7 @@ QWidget *DetalleDepositos_Imp(QWidget *from, std::shared_ptr<Session> session, Q
 
 Periodos_elige::Periodos_elige(std::shared_ptr<Session> session, QPrinter &printer, QWidget *parent)
     : ReportRangeDialog(std::move(session),
-                        {QStringLiteral("Periodos_elige"), QStringLiteral("DEPOSITOS REALIZADOS"), false,
+                        {QStringLiteral("Periodos_elige"), QStringLiteral("DEPOSITOS REALIZADOS"), {},
                          [&printer](ReportRangeDialog &dialog) {
                              DetalleDepositos_Imp(&dialog, dialog.sharedSession(), printer);
                          }},

@@ -15,7 +15,7 @@ ReportRangeDialog::ReportRangeDialog(std::shared_ptr<Session> session, Definitio
 
 bool ReportRangeDialog::begin()
 {
-    if (m_definition.competence)
+    if (!m_definition.competence.first.isEmpty())
         state().setCompetencia(Competence::Cars);
     return true;
 }
@@ -26,11 +26,11 @@ void ReportRangeDialog::build()
     beginGroup(QString());
     m_from = dateEntry(QStringLiteral("Fecha Desde:"), &ProgramState::fechaDesde, &ProgramState::setFechaDesde);
     m_to = dateEntry(QStringLiteral("Fecha Hasta:"), &ProgramState::fechaHasta, &ProgramState::setFechaHasta);
-    if (m_definition.competence) {
+    if (!m_definition.competence.first.isEmpty()) {
         using Choice = std::optional<Competence>;
         m_competence = radioGroup<Choice, Choice>(
             QStringLiteral("Competencia"),
-            {{QStringLiteral("Autos"), Competence::Cars}, {QStringLiteral(" Motos"), Competence::Motorcycles}},
+            {{m_definition.competence.first, Competence::Cars}, {m_definition.competence.second, Competence::Motorcycles}},
             &ProgramState::competencia, &ProgramState::setCompetencia);
     }
     m_list = actionButton(QStringLiteral("Listado"), QStyle::SP_FileDialogDetailedView, [this] { list(); });

@@ -17,7 +17,8 @@ public:
     struct Definition {
         QString procedure;
         QString heading;
-        bool competence = false;
+        // The "Competencia" radios for "A" and "M", "A" set on opening; none when empty.
+        std::pair<QString, QString> competence;
         // Starts the report of the range in force, beside the dialog.
         std::function<void(ReportRangeDialog &)> start;
     };
