@@ -5,7 +5,15 @@
 // Then the whole report to PDF. Peak memory is the process's high-water
 // mark, so run it once per page count:
 //   bench_reports [pages] [pdf folder]
+// The real case, a year of one competence's daily detail and daily totals
+// from a generated file of 200,000 receipts, next to sqlite3 reading the
+// same rows and columns:
+//   bench_reports daily [folder]     default /tmp/dvk-bench-reports
 #include "BandedLayout.h"
+#include "DailyReports.h"
+#include "Progress.h"
+#include "ReceiptFile.h"
+#include "Session.h"
 #include "PageRenderer.h"
 #include "PageStore.h"
 #include "PdfOutput.h"
@@ -109,6 +117,95 @@ void layOut(PageStore &pages, int targetPages)
     layout.finish();
 }
 
+struct Unstopped : Progress {
+    void setTotal(std::int64_t) override {}
+    bool advance(std::int64_t) override { return true; }
+};
+
+// A report built on a worker as the preview runs it, the first page painted
+// on the main thread as soon as it is there; then the PDF.
+void runReport(ReportContent &content, ProgramState &state, const QString &pdf)
+{
+    PageStore pages;
+    const auto start = bench::Clock::now();
+    std::atomic<bool> done{false};
+    QThread *worker = QThread::create([&] {
+        Session session(state);
+        Unstopped progress;
+        bench::require(content.build(session, pages, progress).kind == ReportOutcome::Kind::Ready, "the report failed");
+        done = true;
+    });
+    worker->start();
+    while (pages.count() == 0 && !done)
+        QThread::usleep(200);
+    QImage screen(int(8.5 * 96), int(11 * 96), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        PageRenderer::paint(painter, pages.page(0), 96);
+    }
+    const double firstMs = bench::msSince(start);
+    worker->wait();
+    delete worker;
+    const double allMs = bench::msSince(start);
+    const long afterLayoutKb = peakKilobytes();
+    const auto pdfStart = bench::Clock::now();
+    bench::require(PdfOutput::write(pages, pdf, content.title()).isEmpty(), "the PDF failed");
+    const double pdfMs = bench::msSince(pdfStart);
+    std::printf("%s: %d pages; first page on screen %.0f ms; read and laid out %.2f s; PDF %.1f s (%.0f pages/s, "
+                "%.1f MB); peak memory %.1f MB after layout, %.1f MB after PDF\n",
+                qPrintable(content.title()), pages.count(), firstMs, allMs / 1000, pdfMs / 1000,
+                pages.count() / (pdfMs / 1000), QFileInfo(pdf).size() / 1048576.0, afterLayoutKb / 1024.0,
+                peakKilobytes() / 1024.0);
+    QFile::remove(pdf);
+}
+
+int daily(const QString &base)
+{
+    constexpr std::int64_t yearReceipts = 200000;
+    bench::require(QDir().mkpath(base), "cannot create " + base.toStdString());
+    const QString receipts = bench::receiptFileName(base, yearReceipts);
+    bench::ensureReceiptFile(receipts, yearReceipts);
+    const QString settings = QDir(base).filePath(QStringLiteral("DORVIKA.TPS"));
+    bench::removeFile(settings);
+    {
+        Table t(tableDef(TableId::Dorvika));
+        bench::require(t.open(settings, bench::ownerKey).opened(), "cannot create the settings file");
+        t.buffer().setText("DORVIKA", QStringLiteral("*"));
+        t.buffer().setReal("CODIGO", 5012);
+        t.buffer().setText("REGISTRO", QStringLiteral("REGISTRO SECCIONAL DE PRUEBA"));
+        bench::require(t.add().isDone(), "cannot write the settings");
+    }
+    bench::warmFileCache(receipts);
+    ProgramState state;
+    state.setOwnerKey(bench::ownerKey);
+    state.setFileName(TableId::Dorvika, settings);
+    state.setFileName(TableId::Recibos, receipts);
+    const Date from = Date::fromYmd(2025, 1, 1);
+    const Date to = Date::fromYmd(2025, 12, 31);
+
+    const std::string sql = "SELECT FECHACOBRO, FECHAACTO, DOMINIO, ID_RUBRO, BASEIMPONIBLE, ALICUOTA, SELLADO, MULTA, "
+                            "INTERESES, IMPORTEFOJAS, TOTAL FROM records WHERE FECHACOBRO BETWEEN " +
+                            std::to_string(from.dayNumber()) + " AND " + std::to_string(to.dayNumber()) +
+                            " ORDER BY FECHACOBRO, rowid";
+    const QString out = QDir(base).filePath(QStringLiteral("sqlite3.csv"));
+    const std::string command = "sqlite3 -csv " + bench::shellQuoted(receipts) + " " +
+                                bench::shellQuoted(QString::fromStdString(sql)) + " > " + bench::shellQuoted(out);
+    bench::timeCommand(command);
+    std::vector<double> reads;
+    for (int i = 0; i < 3; ++i)
+        reads.push_back(bench::timeCommand(command));
+    bench::printStats("sqlite3 reading the report's rows and columns (ms)", reads);
+    QFile::remove(out);
+
+    const QString pdf = QDir(base).filePath(QStringLiteral("daily.pdf"));
+    DailyDetailReport detail(Competence::Cars, from, to, Date::today());
+    runReport(detail, state, pdf);
+    DailyTotalsReport totals(Competence::Cars, from, to, Date::today());
+    runReport(totals, state, pdf);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -116,11 +213,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     bench::setProgramName("bench_reports");
+    bench::printMachine();
+    std::printf("font: %s\n", qPrintable(PageRenderer::fontFamily()));
+    if (argc > 1 && QByteArray(argv[1]) == "daily")
+        return daily(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/dvk-bench-reports"));
     const int targetPages = argc > 1 ? std::atoi(argv[1]) : 5000;
     QTemporaryDir scratch;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
-    bench::printMachine();
-    std::printf("font: %s\n", qPrintable(PageRenderer::fontFamily()));
     const long baseKb = peakKilobytes();
 
     PageStore pages;

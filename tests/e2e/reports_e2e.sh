@@ -33,6 +33,9 @@ export DISPLAY=":$(cat "$WORK/display")"
 2026;24;15/06/2026;19/06/2026;22/06/2026;2;150000.50;2250.01;1;4000;60
 2026;25;22/06/2026;26/06/2026;29/06/2026;3;9000;135;0;0;0
 2026;26;29/06/2026;03/07/2026;06/07/2026;1;100;1.5;0;0;0
+R;autos;2026;15/06/2026;12/06/2026;AB123CD;12;150000.50;2250.01;2250.01
+R;autos;2026;17/06/2026;17/06/2026;ABC123;12;1000;15;15
+R;autos;2026;25/06/2026;25/06/2026;AC001AA;12;500;7.50;7.50
 PERIODS
 cd "$WORK/wf"
 QT_QPA_PLATFORM=xcb "$APP" >"$WORK/app.log" 2>&1 &
@@ -78,7 +81,7 @@ keys Tab Return
 step 2
 shot deposits
 save_pdf "$WORK/depositos.pdf"
-keys Escape
+focus_main; keys Escape
 
 text=$(pdftotext -layout "$WORK/depositos.pdf" - | tr -s ' ')
 grep -q "DETALLE DE PERIODOS LIQUIDADOS" <<<"$text" || fail "listado sin título"
@@ -87,4 +90,40 @@ lines=$(grep -E "^ *2026 (24|25|26) " <<<"$text" | awk '{print $2}' | tr '\n' ' 
 [[ $lines == "25 24 " ]] || fail "períodos listados: '$lines'"
 grep -q "Total ---> 2,445.01" <<<"$text" || fail "total del listado: $text"
 
-echo "e2e reports: deposits passed"
+# A range typed in "Totales Diarios" (the first item of "Reportes", highlighted
+# as the menu opens) shows in "Control Diario" (the second): its detail lists only the days of the range.
+focus_main
+keys alt+r Return
+step 1
+typed 15062026
+keys Tab
+typed 19062026
+keys Tab
+step 0.3
+shot totals-dialog
+keys Tab Return
+step 2
+shot totals
+save_pdf "$WORK/totales.pdf"
+focus_main; keys Escape
+text=$(pdftotext -layout "$WORK/totales.pdf" - | tr -s ' ')
+grep -q "DETALLA DE TOTALES DIARIOS - AUTOS" <<<"$text" || fail "totales sin título: $text"
+days=$(grep -oE "^ *[0-9]{2}/06/2026" <<<"$text" | tr -d ' ' | tr '\n' ' ')
+[[ $days == "15/06/2026 17/06/2026 " ]] || fail "días de los totales: '$days'"
+grep -q "Totales: 151,000.50 2,265.01 2,265.01" <<<"$text" || fail "totales del rango: $text"
+
+focus_main
+keys alt+r Down Return
+step 1
+shot detail-dialog
+keys Tab Tab Tab Return
+step 2
+shot detail
+save_pdf "$WORK/detalle.pdf"
+focus_main; keys Escape
+text=$(pdftotext -layout "$WORK/detalle.pdf" - | tr -s ' ')
+grep -q "DETALLA DE MOVIMIENTOS DIARIOS - AUTOS" <<<"$text" || fail "detalle sin título: $text"
+plates=$(grep -oE "^ *(AB123CD|ABC123|AC001AA)" <<<"$text" | tr -d ' ' | tr '\n' ' ')
+[[ $plates == "AB123CD ABC123 " ]] || fail "el detalle no tomó el rango de los totales: '$plates'"
+
+echo "e2e reports: deposits, daily totals and detail passed"
