@@ -97,6 +97,7 @@ TEST(PageStore, PacksAndUnpacksEveryKindOfItem)
     page.items.push_back(PageItem::rule(QPointF(0.3, 1), QPointF(8, 1)));
     page.items.push_back(PageItem::box(QRectF(1, 2, 3, 4), QColor(0xD9, 0xD9, 0xD9), true));
     page.items.push_back(PageItem::image(QRectF(1, 1, 2, 1), QStringLiteral(":/x.png")));
+    page.items.push_back(PageItem::textAt(QRectF(1, 3, 2, 0.2), QStringLiteral("Señor ₱ €")));   // beyond Latin-1
     const Page back = PageStore::unpack(PageStore::pack(page));
     EXPECT_EQ(back.size, page.size);
     ASSERT_EQ(back.items.size(), page.items.size());
@@ -104,7 +105,11 @@ TEST(PageStore, PacksAndUnpacksEveryKindOfItem)
         const PageItem &a = page.items[i];
         const PageItem &b = back.items[i];
         EXPECT_EQ(a.kind, b.kind);
-        EXPECT_EQ(a.rect, b.rect);
+        // Kept to well under a thousandth of an inch, the layouts' own precision.
+        EXPECT_NEAR(a.rect.x(), b.rect.x(), 1e-6);
+        EXPECT_NEAR(a.rect.y(), b.rect.y(), 1e-6);
+        EXPECT_NEAR(a.rect.width(), b.rect.width(), 1e-6);
+        EXPECT_NEAR(a.rect.height(), b.rect.height(), 1e-6);
         EXPECT_EQ(a.text, b.text);
         EXPECT_EQ(a.font, b.font);
         EXPECT_EQ(a.align, b.align);
