@@ -4,6 +4,7 @@
 #include "Cuit_Ver.h"
 #include "DailyReportWindows.h"
 #include "Dorvika_Ver.h"
+#include "Excel_Elige.h"
 #include "Exportar_Elige.h"
 #include "PeriodReports.h"
 #include "Periodos_VEr.h"
@@ -33,6 +34,7 @@ void registerProcedures(ProcedureRegistry &registry)
     registry.add(QStringLiteral("DetalleDiario_elige"),
                  [](std::shared_ptr<Session> s, AppContext &c) { return DetalleDiario_elige(std::move(s), c.printer()); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
+    registry.add(QStringLiteral("Excel_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Excel_Elige(std::move(s)); });
 }
 
 } // namespace dvk

@@ -1,9 +1,8 @@
-// Stores periods and receipts in a working folder, for the end-to-end run
-// of the reports. A period a line, "year;number;from;to;deposit;car rows;
-// car base;car tax;moto rows;moto base;moto tax" (the totals are the sums);
-// a receipt a line, "R;autos|motos;year;collected;act;plate;category;base;
-// tax;total". Dates as dd/mm/yyyy.
-//   dvk_period_seed FOLDER < lines
+// Stores periods in a working folder's period file, for the end-to-end run
+// of the reports: one line per period, "year;number;from;to;deposit;
+// car rows;car base;car tax;moto rows;moto base;moto tax" with dates as
+// dd/mm/yyyy; the totals are the sums.
+//   dvk_period_seed FOLDER < periods
 #include "Control.h"
 #include "OwnerKey.h"
 #include "Table.h"
@@ -27,27 +26,6 @@ int main(int argc, char **argv)
     std::optional<Table> periods;
     while (!in.atEnd()) {
         const QStringList f = in.readLine().split(QLatin1Char(';'));
-        if (f.size() == 10 && f[0] == QLatin1String("R")) {
-            const bool motos = f[1] == QLatin1String("motos");
-            const double year = f[2].toDouble();
-            Table t(tableDef(motos ? TableId::RecibosM : TableId::Recibos));
-            const QString file = motos ? fileNames::motorcycleReceipts(folder, year) : fileNames::carReceipts(folder, year);
-            if (!t.open(file, ownerKey::read(folder)).opened())
-                return 3;
-            Record &b = t.buffer();
-            b.setDate("FECHACOBRO", *Date::parse(f[3]));
-            b.setDate("FECHAACTO", *Date::parse(f[4]));
-            b.setText("DOMINIO", f[5]);
-            b.setInteger("ID_RUBRO", f[6].toInt());
-            b.setReal("ALICUOTA", 1.5);
-            b.setDecimal("BASEIMPONIBLE", *Decimal::parse(f[7]));
-            b.setDecimal("SELLADO", *Decimal::parse(f[8]));
-            b.setDecimal("TOTAL", *Decimal::parse(f[9]));
-            if (!t.addAutoNumbered().isDone())
-                return 4;
-            ++stored;
-            continue;
-        }
         if (f.size() != 11)
             continue;
         const double year = f[0].toDouble();

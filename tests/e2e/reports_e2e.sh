@@ -1,54 +1,31 @@
 #!/usr/bin/env bash
 # The reports in a real window: a working folder with three liquidated
-# periods; the deposits listing from "Reportes > Depósitos" and the
-# settlement form from the period list's "Imprimir Depósito", each previewed
-# and saved with "Guardar PDF" by keyboard; the PDFs are read back.
-#   reports_e2e.sh PROGRAM INSTALLER SEED
-set -euo pipefail
+# periods and some car receipts; the deposits listing from "Reportes >
+# Depósitos", the daily totals and the daily detail, each previewed and saved
+# with "Guardar PDF" by keyboard; the PDFs are read back.
+#   reports_e2e.sh PROGRAM INSTALLER PERIOD_SEED RECEIPT_SEED
 APP=$1
 INSTALL=$2
-SEED=$3
-SHOTS=${DVK_E2E_SHOTS:-$PWD}
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
+PERIODS=$3
+RECEIPTS=$4
+source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
+start_display
 
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() { echo "FALLA: $*" >&2; exit 1; }
-
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
-[[ -s $WORK/display ]] || fail "Xvfb no arrancó"
-export DISPLAY=":$(cat "$WORK/display")"
-
-"$INSTALL" "$WORK/wf" --codigo-autos 123 --codigo-motos 33000 --anio 2026 >/dev/null
-"$SEED" "$WORK/wf" >/dev/null <<'PERIODS'
+"$INSTALL" "$WORK/wf" --codigo-autos 123 --codigo-motos 33000 --anio 2026 >/dev/null || fail "no se pudo instalar"
+"$PERIODS" "$WORK/wf" >/dev/null <<'LINES' || fail "no se pudieron cargar los períodos"
 2026;24;15/06/2026;19/06/2026;22/06/2026;2;150000.50;2250.01;1;4000;60
 2026;25;22/06/2026;26/06/2026;29/06/2026;3;9000;135;0;0;0
 2026;26;29/06/2026;03/07/2026;06/07/2026;1;100;1.5;0;0;0
-R;autos;2026;15/06/2026;12/06/2026;AB123CD;12;150000.50;2250.01;2250.01
-R;autos;2026;17/06/2026;17/06/2026;ABC123;12;1000;15;15
-R;autos;2026;25/06/2026;25/06/2026;AC001AA;12;500;7.50;7.50
-PERIODS
+LINES
+"$RECEIPTS" "$WORK/wf" autos 2026 <<'LINES' || fail "no se pudieron cargar los recibos"
+15/06/2026;12/06/2026;12;AB123CD;20123456786;;COMPRADOR;150000.50;1.5;2250.01;0;2250.01
+17/06/2026;17/06/2026;12;ABC123;20123456786;;COMPRADOR;1000;1.5;15;0;15
+25/06/2026;25/06/2026;12;AC001AA;20123456786;;COMPRADOR;500;1.5;7.50;0;7.50
+LINES
 cd "$WORK/wf"
-QT_QPA_PLATFORM=xcb "$APP" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
+start_program
 
-MAIN=$(timeout 30 xdotool search --sync --name "Dorvika Sellado" | head -1)
-[[ -n $MAIN ]] || fail "no apareció el programa"
-step() { sleep "${1:-0.4}"; }
-focus_main() { xdotool windowfocus --sync "$MAIN"; step 0.2; }
-keys() { for k in "$@"; do xdotool key "$k"; step 0.15; done; }
-typed() { xdotool type --delay 40 "$1"; step 0.15; }
 shot() { import -window root "$SHOTS/e2e-reports-$1.png"; }
-await_window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" >/dev/null || { shot "$2"; fail "no apareció '$1'"; }; step 0.3; }
 await_file() {
   for _ in $(seq 150); do [[ -s $1 ]] && return; sleep 0.2; done
   shot nofile; fail "no se escribió $1"
@@ -56,13 +33,13 @@ await_file() {
 # "&Guardar PDF" of the active preview, the file's name typed, then the notice answered.
 save_pdf() {
   keys alt+g
-  await_window "Guardar PDF" save
+  await_window "Guardar PDF"
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "Guardar PDF" | head -1)"
   keys ctrl+a
   typed "$1"
   keys Return
   await_file "$1"
-  await_window "Reporte" notice
+  await_window "Reporte"
   xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^Reporte$" | tail -1)"
   keys Return
   step 0.5
@@ -126,4 +103,6 @@ grep -q "DETALLA DE MOVIMIENTOS DIARIOS - AUTOS" <<<"$text" || fail "detalle sin
 plates=$(grep -oE "^ *(AB123CD|ABC123|AC001AA)" <<<"$text" | tr -d ' ' | tr '\n' ' ')
 [[ $plates == "AB123CD ABC123 " ]] || fail "el detalle no tomó el rango de los totales: '$plates'"
 
+focus_main
+quit_program
 echo "e2e reports: deposits, daily totals and detail passed"
