@@ -40,6 +40,7 @@ public:
     virtual ProgressTexts progressTexts() const { return {}; }
 
     // Reads the tables and lays the pages out into `pages`, a page at a time.
+    // A content is built once: each run of a report makes its own.
     virtual ReportOutcome build(Session &session, PageStore &pages, Progress &progress) = 0;
 };
 
