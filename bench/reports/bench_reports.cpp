@@ -4,7 +4,7 @@
 // main thread waits for the first page and paints it as the preview would.
 // Then the whole report to PDF. Peak memory is the process's high-water
 // mark, so run it once per page count:
-//   bench_reports [pages] [pdf folder]
+//   bench_reports [pages]
 // The real case, a year of one competence's daily detail and daily totals
 // from a generated file of 200,000 receipts, next to sqlite3 reading the
 // same rows and columns:
@@ -117,6 +117,22 @@ void layOut(PageStore &pages, int targetPages)
     layout.finish();
 }
 
+// The generated listing as a report of its own, so that it runs as every report does.
+class GeneratedListing : public ReportContent {
+public:
+    explicit GeneratedListing(int pages) : m_pages(pages) {}
+    QString procedure() const override { return QStringLiteral("Generado_Imp"); }
+    QString title() const override { return QStringLiteral("generated listing"); }
+    ReportOutcome build(Session &, PageStore &pages, Progress &) override
+    {
+        layOut(pages, m_pages);
+        return ReportOutcome::ready();
+    }
+
+private:
+    int m_pages;
+};
+
 struct Unstopped : Progress {
     void setTotal(std::int64_t) override {}
     bool advance(std::int64_t) override { return true; }
@@ -149,14 +165,28 @@ void runReport(ReportContent &content, ProgramState &state, const QString &pdf)
     delete worker;
     const double allMs = bench::msSince(start);
     const long afterLayoutKb = peakKilobytes();
+
+    // Turning to a page far in: unpack and paint one page.
+    std::vector<double> turns;
+    for (int i = 0; i < 50; ++i) {
+        const int index = (i * 7919) % pages.count();
+        turns.push_back(bench::timeMs([&] {
+            QPainter painter(&screen);
+            painter.fillRect(screen.rect(), Qt::white);
+            PageRenderer::paint(painter, pages.page(index), 96);
+        }));
+    }
     const auto pdfStart = bench::Clock::now();
     bench::require(PdfOutput::write(pages, pdf, content.title()).isEmpty(), "the PDF failed");
     const double pdfMs = bench::msSince(pdfStart);
-    std::printf("%s: %d pages; first page on screen %.0f ms; read and laid out %.2f s; PDF %.1f s (%.0f pages/s, "
-                "%.1f MB); peak memory %.1f MB after layout, %.1f MB after PDF\n",
-                qPrintable(content.title()), pages.count(), firstMs, allMs / 1000, pdfMs / 1000,
+    std::printf("%s: %d pages, about %d items each; first page on screen %.0f ms; read and laid out %.2f s "
+                "(%.0f pages/s), packed pages %.1f MB; PDF %.1f s (%.0f pages/s, %.1f MB); peak memory %.1f MB after "
+                "layout, %.1f MB after PDF\n",
+                qPrintable(content.title()), pages.count(), int(pages.page(pages.count() / 2).items.size()), firstMs,
+                allMs / 1000, pages.count() / (allMs / 1000), pages.packedBytes() / 1048576.0, pdfMs / 1000,
                 pages.count() / (pdfMs / 1000), QFileInfo(pdf).size() / 1048576.0, afterLayoutKb / 1024.0,
                 peakKilobytes() / 1024.0);
+    bench::printStats("  turn to a page and paint it (ms)", turns);
     QFile::remove(pdf);
 }
 
@@ -219,59 +249,9 @@ int main(int argc, char **argv)
         return daily(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/dvk-bench-reports"));
     const int targetPages = argc > 1 ? std::atoi(argv[1]) : 5000;
     QTemporaryDir scratch;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
-    const long baseKb = peakKilobytes();
-
-    PageStore pages;
-    const auto start = bench::Clock::now();
-    std::atomic<bool> done{false};
-    QThread *worker = QThread::create([&] {
-        layOut(pages, targetPages);
-        done = true;
-    });
-    worker->start();
-    while (pages.count() == 0 && !done)
-        QThread::usleep(200);
-    QImage screen(int(8.5 * 96), int(11 * 96), QImage::Format_RGB32);
-    screen.fill(Qt::white);
-    {
-        QPainter painter(&screen);
-        PageRenderer::paint(painter, pages.page(0), 96);
-    }
-    const double firstPageMs = bench::msSince(start);
-    worker->wait();
-    delete worker;
-    const double layoutMs = bench::msSince(start);
-    const long afterLayoutKb = peakKilobytes();
-
-    // Turning to a page far in: unpack and paint one page.
-    std::vector<double> turns;
-    for (int i = 0; i < 50; ++i) {
-        const int index = (i * 7919) % pages.count();
-        turns.push_back(bench::timeMs([&] {
-            QPainter painter(&screen);
-            painter.fillRect(screen.rect(), Qt::white);
-            PageRenderer::paint(painter, pages.page(index), 96);
-        }));
-    }
-
-    const QString pdf = QDir(folder).filePath(QStringLiteral("bench_reports.pdf"));
-    const auto pdfStart = bench::Clock::now();
-    const QString failure = PdfOutput::write(pages, pdf, QStringLiteral("bench"));
-    const double pdfMs = bench::msSince(pdfStart);
-    bench::require(failure.isEmpty(), failure.toStdString());
-    const long afterPdfKb = peakKilobytes();
-
-    std::printf("pages: %d, about %d items each\n", pages.count(), int(pages.page(1).items.size()));
-    std::printf("first page laid out and painted for the preview: %.1f ms\n", firstPageMs);
-    std::printf("whole report laid out: %.0f ms (%.0f pages/s); packed pages %.1f MB\n", layoutMs,
-                pages.count() / (layoutMs / 1000), pages.packedBytes() / 1048576.0);
-    bench::printStats("turn to a page and paint it (ms)", turns);
-    std::printf("PDF: %.0f ms (%.0f pages/s), %.1f MB\n", pdfMs, pages.count() / (pdfMs / 1000),
-                QFileInfo(pdf).size() / 1048576.0);
-    std::printf("peak memory: %.1f MB at start, %.1f MB after layout, %.1f MB after PDF\n", baseKb / 1024.0,
-                afterLayoutKb / 1024.0, afterPdfKb / 1024.0);
-    if (argc <= 2)
-        QFile::remove(pdf);
+    std::printf("peak memory before any report: %.1f MB\n", peakKilobytes() / 1024.0);
+    ProgramState state;
+    GeneratedListing listing(targetPages);
+    runReport(listing, state, scratch.filePath(QStringLiteral("bench_reports.pdf")));
     return 0;
 }

@@ -1,7 +1,6 @@
-#include "ActiveWindow.h"
 #include "ModalDriver.h"
 #include "PdfText.h"
-#include "PeriodFixture.h"
+#include "ReportWindowFixture.h"
 #include "ScriptedMessages.h"
 
 #include "PageStore.h"
@@ -24,44 +23,14 @@ using namespace dvk;
 
 namespace {
 
-class PeriodReportWindows : public PeriodFixture {
+class PeriodReportWindows : public ReportWindowFixture {
 protected:
-    void SetUp() override
-    {
-        PeriodFixture::SetUp();
-        workspace.resize(1200, 900);
-        ASSERT_TRUE(showActive(workspace));
-    }
-
     void addDeposited(int number, Date deposit, const char *tax)
     {
         addPeriod(2009, number, deposit.addDays(-10), deposit.addDays(-6), deposit, tax);
     }
 
-    Periodos_elige *openDialog()
-    {
-        auto *dialog = new Periodos_elige(std::make_shared<Session>(state), printer);
-        EXPECT_TRUE(dialog->prepare());
-        QMdiSubWindow *sub = workspace.addSubWindow(dialog);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
-        workspace.setActiveSubWindow(sub);
-        QTest::qWait(0);
-        QApplication::processEvents();
-        return dialog;
-    }
-
-    static void type(FieldEdit *edit, const char *text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-
-    QList<ReportPreview *> previews() const { return workspace.findChildren<ReportPreview *>(); }
-
-    QMdiArea workspace;
-    QPrinter printer;
+    Periodos_elige *openDialog() { return open(new Periodos_elige(std::make_shared<Session>(state), printer)); }
 };
 
 TEST_F(PeriodReportWindows, DateOrderMessageThenTheFocusOnFechaDesde)

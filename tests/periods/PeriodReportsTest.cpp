@@ -96,6 +96,15 @@ protected:
         return out;
     }
 
+    // Registry 123 and a period of 2 car rows and 1 motorcycle row, its settlement form built.
+    void buildTheExample(SettlementForm &form, PageStore &pages)
+    {
+        setRegistry(123, "REGISTRO SECCIONAL PARANA N 1");
+        addLiquidated(2009, 24, day(15, 6), day(19, 6), day(22, 6), {2, "150000.50", "2250.01"}, {1, "4000", "60"},
+                      {3, "154000.50", "2310.01"});
+        ASSERT_EQ(build(form, pages).kind, ReportOutcome::Kind::Ready);
+    }
+
     // Five periods of June and July 2009 with deposit dates around the month's end.
     void addDepositPeriods()
     {
@@ -109,12 +118,9 @@ protected:
 
 TEST_F(PeriodReports, SettlementFormOfCarsAndMotorcycles)
 {
-    setRegistry(123, "REGISTRO SECCIONAL PARANA N 1");
-    addLiquidated(2009, 24, day(15, 6), day(19, 6), day(22, 6), {2, "150000.50", "2250.01"}, {1, "4000", "60"},
-                  {3, "154000.50", "2310.01"});
-    SettlementForm form(2009, 24, dir.path());
     PageStore pages;
-    ASSERT_EQ(build(form, pages).kind, ReportOutcome::Kind::Ready);
+    SettlementForm form(2009, 24, dir.path());
+    buildTheExample(form, pages);
     ASSERT_EQ(pages.count(), 1);
     const QStringList l = lines(pages.page(0));
     EXPECT_TRUE(l.contains("Registro Seccional: |00123|REGISTRO SECCIONAL PARANA N 1")) << l.join('\n').toStdString();
@@ -294,12 +300,9 @@ TEST_F(PeriodReports, DepositsListingBreaksPagesWithTheHeadingRepeatedAndReadsBa
 
 TEST_F(PeriodReports, SettlementFormReadsBackAsPdf)
 {
-    setRegistry(123, "REGISTRO SECCIONAL PARANA N 1");
-    addLiquidated(2009, 24, day(15, 6), day(19, 6), day(22, 6), {2, "150000.50", "2250.01"}, {1, "4000", "60"},
-                  {3, "154000.50", "2310.01"});
-    SettlementForm form(2009, 24, dir.path());
     PageStore pages;
-    ASSERT_EQ(build(form, pages).kind, ReportOutcome::Kind::Ready);
+    SettlementForm form(2009, 24, dir.path());
+    buildTheExample(form, pages);
     const QString file = path("rendicion.pdf");
     ASSERT_EQ(PdfOutput::write(pages, file, form.title()), QString());
     const QStringList read = pdfPages(file);

@@ -1,5 +1,4 @@
-#include "ActiveWindow.h"
-#include "PeriodFixture.h"
+#include "ReportWindowFixture.h"
 #include "ScriptedMessages.h"
 
 #include "DailyReportWindows.h"
@@ -18,44 +17,15 @@ using namespace dvk;
 
 namespace {
 
-class DailyDialogs : public PeriodFixture {
+class DailyDialogs : public ReportWindowFixture {
 protected:
-    void SetUp() override
-    {
-        PeriodFixture::SetUp();
-        workspace.resize(1200, 900);
-        ASSERT_TRUE(showActive(workspace));
-    }
-
-    ReportRangeDialog *open(ReportRangeDialog *dialog)
-    {
-        EXPECT_TRUE(dialog->prepare());
-        QMdiSubWindow *sub = workspace.addSubWindow(dialog);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
-        workspace.setActiveSubWindow(sub);
-        QTest::qWait(0);
-        QApplication::processEvents();
-        return dialog;
-    }
-
-    static void type(FieldEdit *edit, const char *text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
-
     QStringList previewTitles() const
     {
         QStringList titles;
-        for (ReportPreview *p : workspace.findChildren<ReportPreview *>())
+        for (ReportPreview *p : previews())
             titles << p->windowTitle();
         return titles;
     }
-
-    QMdiArea workspace;
-    QPrinter printer;
 };
 
 TEST_F(DailyDialogs, OneDialogTwoDefinitions)
