@@ -30,6 +30,15 @@ bool Table::isOpen() const
     return m_file.isOpen();
 }
 
+std::int64_t Table::changeMark()
+{
+    try {
+        return m_file.changeMark();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
 void Table::close()
 {
     m_cursor.reset();

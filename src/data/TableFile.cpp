@@ -738,6 +738,16 @@ void TableFile::erase(std::int64_t rowId)
     st.reset();
 }
 
+std::int64_t TableFile::changeMark()
+{
+    if (!m_db)
+        return 0;
+    SQLite::Statement &st = statement(QStringLiteral("PRAGMA data_version"));
+    const std::int64_t mark = st.executeStep() ? st.getColumn(0).getInt64() : 0;
+    st.reset();
+    return mark;
+}
+
 QString TableFile::integrityCheck()
 {
     if (!m_db)

@@ -63,6 +63,8 @@ public:
     void erase(std::int64_t rowId);
 
     QString integrityCheck();
+    // Changes whenever another connection has committed to the file.
+    std::int64_t changeMark();
     // How long a write waits for another's lock (10 s; tests make it short).
     static void setLockWait(int milliseconds);
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
