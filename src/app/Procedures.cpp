@@ -26,7 +26,7 @@ void registerProcedures(ProcedureRegistry &registry)
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Sellados"), QStringLiteral("_Ver")),
                      [c](std::shared_ptr<Session> s, AppContext &) { return new Sellados_Ver(std::move(s), c); });
-    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
+    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &c) { return new Periodos_VEr(std::move(s), c.printer()); });
     registry.add(QStringLiteral("Periodos_elige"),
                  [](std::shared_ptr<Session> s, AppContext &c) { return new Periodos_elige(std::move(s), c.printer()); });
     registry.add(QStringLiteral("TotalesDiarios_Elige"),

@@ -9,6 +9,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 namespace dvk {
 namespace {
@@ -25,6 +26,22 @@ void fitInWorkspace(QWidget *preview)
     placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width() + 1));
     placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height() + 1));
     sub->setGeometry(placed);
+}
+
+// Closing a preview takes the clerk back to the window that started it.
+void returnToOpener(QWidget *preview, QWidget *from)
+{
+    auto *sub = preview ? qobject_cast<QMdiSubWindow *>(preview->parentWidget()) : nullptr;
+    QMdiSubWindow *opener = nullptr;
+    for (QWidget *w = from; w && !opener; w = w->parentWidget())
+        opener = qobject_cast<QMdiSubWindow *>(w);
+    if (!sub || !opener || !sub->mdiArea())
+        return;
+    QObject::connect(sub, &QObject::destroyed, opener,
+                     [area = QPointer<QMdiArea>(sub->mdiArea()), opener = QPointer<QMdiSubWindow>(opener)] {
+                         if (area && opener)
+                             area->setActiveSubWindow(opener);
+                     });
 }
 
 } // namespace
@@ -54,6 +71,7 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
     QWidget *preview =
         startBeside(from, new ReportPreview(std::move(session), content->procedure(), content->title(), pages, printer));
     fitInWorkspace(preview);
+    returnToOpener(preview, from);
     return preview;
 }
 

@@ -63,7 +63,7 @@ focus_main; keys Escape
 text=$(pdftotext -layout "$WORK/depositos.pdf" - | tr -s ' ')
 grep -q "DETALLE DE PERIODOS LIQUIDADOS" <<<"$text" || fail "listado sin título"
 grep -q "^ *00123 REGISTRO SECCIONAL" <<<"$text" || fail "listado sin registro: $text"
-lines=$(grep -E "^ *2026 (24|25|26) " <<<"$text" | awk '{print $2}' | tr '\n' ' ')
+lines=$(grep -E "^ *2026 (24|25|26) " <<<"$text" | awk '{print $2}' | tr '\n' ' ' || true)
 [[ $lines == "25 24 " ]] || fail "períodos listados: '$lines'"
 grep -q "Total ---> 2,445.01" <<<"$text" || fail "total del listado: $text"
 
@@ -85,7 +85,7 @@ save_pdf "$WORK/totales.pdf"
 focus_main; keys Escape
 text=$(pdftotext -layout "$WORK/totales.pdf" - | tr -s ' ')
 grep -q "DETALLA DE TOTALES DIARIOS - AUTOS" <<<"$text" || fail "totales sin título: $text"
-days=$(grep -oE "^ *[0-9]{2}/06/2026" <<<"$text" | tr -d ' ' | tr '\n' ' ')
+days=$(grep -oE "^ *[0-9]{2}/06/2026" <<<"$text" | tr -d ' ' | tr '\n' ' ' || true)
 [[ $days == "15/06/2026 17/06/2026 " ]] || fail "días de los totales: '$days'"
 grep -q "Totales: 151,000.50 2,265.01 2,265.01" <<<"$text" || fail "totales del rango: $text"
 
@@ -100,9 +100,45 @@ save_pdf "$WORK/detalle.pdf"
 focus_main; keys Escape
 text=$(pdftotext -layout "$WORK/detalle.pdf" - | tr -s ' ')
 grep -q "DETALLA DE MOVIMIENTOS DIARIOS - AUTOS" <<<"$text" || fail "detalle sin título: $text"
-plates=$(grep -oE "^ *(AB123CD|ABC123|AC001AA)" <<<"$text" | tr -d ' ' | tr '\n' ' ')
+plates=$(grep -oE "^ *(AB123CD|ABC123|AC001AA)" <<<"$text" | tr -d ' ' | tr '\n' ' ' || true)
 [[ $plates == "AB123CD ABC123 " ]] || fail "el detalle no tomó el rango de los totales: '$plates'"
+
+# The settlement form of period 24 from the period list: "Archivos > Períodos"
+# (the third item), the newest period highlighted, two down, Tab to
+# "Imprimir Depósito", Enter.
+focus_main
+keys alt+a Down Down Return
+step 1
+keys Down Down Tab Return
+step 2
+shot settlement
+save_pdf "$WORK/rendicion.pdf"
+text=$(pdftotext -layout "$WORK/rendicion.pdf" - | tr -s ' ')
+order=(RENDICIÓN "Convenio de" "Registro Seccional: 00123 REGISTRO SECCIONAL" "Concepto: IMPUESTO DE SELLOS"
+       "Período: 24" "Fecha de Rendición: 22/06/2026" "AUTOS 15/06/2026 19/06/2026 2 150,000.50 2,250.01"
+       "MOTOS 15/06/2026 19/06/2026 1 4,000.00 60.00" "Total: 3 154,000.50 2,310.01" "Firma y Sellos")
+rest=$text
+for t in "${order[@]}"; do
+  [[ $rest == *"$t"* ]] || fail "rendición: falta '$t' (o fuera de orden): $text"
+  rest=${rest#*"$t"}
+done
+[[ $(pdfimages -list "$WORK/rendicion.pdf" | tail -n +3 | wc -l) -ge 2 ]] || fail "rendición sin los dos emblemas"
+focus_main; keys Escape
+
+# "Movimientos Autos" of the same period: its dates into the range, the detail
+# without a date check. Closing the preview brought the period list back, its
+# focus on "Imprimir Depósito".
+step 0.5
+shot period-list
+keys Tab Tab Return
+step 2
+shot movements
+save_pdf "$WORK/movimientos.pdf"
+text=$(pdftotext -layout "$WORK/movimientos.pdf" - | tr -s ' ')
+plates=$(grep -oE "^ *(AB123CD|ABC123|AC001AA)" <<<"$text" | tr -d ' ' | tr '\n' ' ' || true)
+[[ $plates == "AB123CD ABC123 " ]] || fail "movimientos del período 24: '$plates'"
+focus_main; keys Escape
 
 focus_main
 quit_program
-echo "e2e reports: deposits, daily totals and detail passed"
+echo "e2e reports: deposits, daily totals and detail, settlement form, movements passed"

@@ -7,10 +7,13 @@
 #include "Periodos_VEr.h"
 #include "Periodos_VerAMB.h"
 #include "Periodos_abm.h"
+#include "PeriodReports.h"
+#include "ReportPreview.h"
 
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -58,7 +61,7 @@ protected:
 
     std::unique_ptr<Periodos_VEr> openOverview()
     {
-        auto overview = std::make_unique<Periodos_VEr>(std::make_shared<Session>(state));
+        auto overview = std::make_unique<Periodos_VEr>(std::make_shared<Session>(state), printer);
         EXPECT_TRUE(overview->prepare());
         return overview;
     }
@@ -70,6 +73,8 @@ protected:
             rows << w.model()->index(r, 0).data().toString() + "/" + w.model()->index(r, 1).data().toString();
         return rows;
     }
+
+    QPrinter printer;
 };
 
 } // namespace
@@ -181,27 +186,61 @@ TEST_F(PeriodWindows, ButtonsSetTheirGlobals)
     addPeriod(2009, 24, Date(), Date(), Date(), "100");
     state.setFechaDesde(day(1, 1));
     state.setFechaHasta(day(2, 1));
-    auto overview = openOverview();
-    // Their reports are not built yet.
-    EXPECT_FALSE(overview->printDepositButton()->isEnabled());
-    EXPECT_FALSE(overview->listingButton()->isEnabled());
-    EXPECT_FALSE(overview->carMovementsButton()->isEnabled());
-    EXPECT_FALSE(overview->motorcycleMovementsButton()->isEnabled());
+    QMdiArea workspace;
+    workspace.resize(1000, 800);
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state), printer);
+    ASSERT_TRUE(overview->prepare());
+    workspace.addSubWindow(overview)->show();
+    ASSERT_TRUE(showActive(workspace));
+    for (QPushButton *b : {overview->printDepositButton(), overview->listingButton(), overview->carMovementsButton(),
+                           overview->motorcycleMovementsButton()})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    const auto previews = [&] {
+        QStringList procedures;
+        for (ReportPreview *p : workspace.findChildren<ReportPreview *>())
+            procedures << p->procedure();
+        return procedures;
+    };
 
     overview->selectRow(0);
-    overview->printDeposit();
+    overview->printDepositButton()->click();
     EXPECT_EQ(state.periodo(), 24);
     EXPECT_EQ(state.anioExp(), 2009);
-    overview->carMovements();
+    EXPECT_EQ(previews(), QStringList({"Periodo_imp_uno"}));
+    // No date check from here: the period's empty dates go to the globals as they are.
+    overview->carMovementsButton()->click();
     EXPECT_TRUE(state.fechaDesde().isNull());
     EXPECT_TRUE(state.fechaHasta().isNull());
+    overview->motorcycleMovementsButton()->click();
+    EXPECT_EQ(previews(), QStringList({"Periodo_imp_uno", "DetalleDiarios_Imp", "DetalleDiariosM_Imp"}));
+    overview->listingButton()->click();
+    bool dialog = false;
+    for (QMdiSubWindow *sub : workspace.subWindowList())
+        dialog = dialog || qobject_cast<Periodos_elige *>(sub->widget());
+    EXPECT_TRUE(dialog);
+
+    // With no period on the tab there is nothing to print.
+    overview->tabBar()->setCurrentIndex(1);
+    overview->tabBar()->setCurrentIndex(0);
+    EXPECT_TRUE(overview->printDepositButton()->isEnabled());
+}
+
+TEST_F(PeriodWindows, NothingToPrintWhileTheLiquidatedTabIsEmpty)
+{
+    addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));
+    auto overview = openOverview();
+    EXPECT_EQ(overview->model()->rowCount(), 0);
+    EXPECT_FALSE(overview->printDepositButton()->isEnabled());
+    addPeriod(2009, 25, day(22, 6), day(26, 6), day(29, 6), "10");
+    overview->reload();
+    EXPECT_TRUE(overview->printDepositButton()->isEnabled());
 }
 
 TEST_F(PeriodWindows, NewPeriodIsListedUnliquidatedAfterActualizar)
 {
     QMdiArea workspace;
     workspace.resize(900, 700);
-    auto *overview = new Periodos_VEr(std::make_shared<Session>(state));
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state), printer);
     ASSERT_TRUE(overview->prepare());
     workspace.addSubWindow(overview)->show();
     ASSERT_TRUE(showActive(workspace));
@@ -246,7 +285,7 @@ TEST_F(PeriodWindows, ComingBackToTheOverviewShowsAnExportMadeMeanwhile)
     addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));
     QMdiArea workspace;
     workspace.resize(900, 700);
-    auto *overview = new Periodos_VEr(std::make_shared<Session>(state));
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state), printer);
     ASSERT_TRUE(overview->prepare());
     QMdiSubWindow *overviewSub = workspace.addSubWindow(overview);
     overviewSub->show();
