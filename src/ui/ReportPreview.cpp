@@ -236,16 +236,31 @@ bool ReportPreview::printPages(int first, int last)
     QPrinter &target = m_printer;
     // Positions are measured from the paper's edge, as the report states them.
     target.setFullPage(true);
-    QPainter painter;
-    if (!painter.begin(&target)) {
+    bool started = true;
+    // A printer is painted on off the GUI thread, as a PDF is: a long report
+    // keeps the window alive and can be stopped; a stopped job is abandoned.
+    const bool finished = ProgressWindow::run(
+        this, ProgressWindow::Options{QStringLiteral("Progreso..."), QStringLiteral("Cancelar"), true},
+        [&](Progress &progress) {
+            progress.setTotal(last - first + 1);
+            QPainter painter;
+            if (!painter.begin(&target)) {
+                started = false;
+                return;
+            }
+            const bool all = PageRenderer::paintPages(painter, target, *m_pages, first, last, target.resolution(),
+                                                      [&](int done) { return progress.advance(done); });
+            if (!all)
+                target.abort();
+            painter.end();
+        });
+    if (!started) {
         messages().ask(notice(QStringLiteral("No se pudo empezar a imprimir en %1.").arg(target.printerName()),
                               OwnMessage::Icon::Exclamation),
                        this);
         return false;
     }
-    PageRenderer::paintPages(painter, target, *m_pages, first, last, target.resolution());
-    painter.end();
-    return true;
+    return finished;
 }
 
 void ReportPreview::savePdf()

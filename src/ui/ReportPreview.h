@@ -37,7 +37,8 @@ public:
 
     // The print dialog, then the pages chosen there.
     void print();
-    // Pages first..last (0-based) on the printer as it is set; false when it could not start.
+    // Pages first..last (0-based) on the printer as it is set, behind the progress
+    // window; false when it could not start or the clerk stopped it.
     bool printPages(int first, int last);
     // Asks for the file, then writes it.
     void savePdf();
