@@ -263,7 +263,7 @@ Table::Transaction::Transaction(Table &table) : m_table(table)
         return;
     }
     if (table.isReadOnly()) {
-        m_started = Result::failed(table.m_file.message(StdMsg::AccessDenied));
+        m_started = Result::failed(table.m_file.message(StdMsg::AccessDenied, QStringLiteral("la tabla está abierta sólo para lectura")));
         return;
     }
     m_level = table.m_transactionDepth;
