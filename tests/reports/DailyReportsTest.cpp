@@ -36,22 +36,19 @@ protected:
 
     void add(Competence c, const Amounts &a)
     {
-        Session s(state);
-        Table &t = opened(s, receiptsOf(c));
-        t.clearBuffer();
-        Record &b = t.buffer();
-        b.setDate("FECHACOBRO", a.collected);
-        b.setDate("FECHAACTO", a.act.isNull() ? a.collected : a.act);
-        b.setInteger("ID_RUBRO", a.category);
-        b.setText("DOMINIO", QString::fromLatin1(a.plate));
-        b.setReal("ALICUOTA", a.rate);
-        b.setDecimal("BASEIMPONIBLE", money(a.base));
-        b.setDecimal("SELLADO", money(a.stamp));
-        b.setDecimal("MULTA", money(a.fine));
-        b.setDecimal("INTERESES", money(a.interest));
-        b.setDecimal("IMPORTEFOJAS", money(a.copies));
-        b.setDecimal("TOTAL", money(a.total));
-        ASSERT_TRUE(t.addAutoNumbered().isDone());
+        Receipt r;
+        r.category = a.category;
+        r.plate = a.plate;
+        r.collected = a.collected;
+        r.act = a.act.isNull() ? a.collected : a.act;
+        r.base = a.base;
+        r.rate = a.rate;
+        r.stamp = a.stamp;
+        r.copies = a.copies;
+        r.total = a.total;
+        r.fine = a.fine;
+        r.interest = a.interest;
+        addReceipt(c, r);
     }
 
     std::unique_ptr<PageStore> build(ReportContent &&content)
