@@ -200,9 +200,20 @@ void FocusHighlight::unlight(Lit &lit)
         c->removeEventFilter(this);
         disconnect(c, &QObject::destroyed, this, &FocusHighlight::controlDestroyed);
     }
-    delete lit.frame.data();
-    delete lit.marker.data();
+    discard(lit);
     lit = Lit();
+}
+
+void FocusHighlight::discard(Lit &lit)
+{
+    // Qt may be walking the parent's children (hiding a window, a maximized
+    // MDI child giving way to another): they go once that walk is over.
+    for (QWidget *w : {static_cast<QWidget *>(lit.frame.data()), static_cast<QWidget *>(lit.marker.data())}) {
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    }
 }
 
 void FocusHighlight::controlDestroyed(QObject *control)
@@ -211,8 +222,7 @@ void FocusHighlight::controlDestroyed(QObject *control)
     auto it = std::find_if(m_lit.begin(), m_lit.end(), [&](const Lit &l) { return l.control.data() == control; });
     if (it == m_lit.end())
         return;
-    delete it->frame.data();
-    delete it->marker.data();
+    discard(*it);
     m_lit.erase(it);
 }
 
@@ -240,6 +250,10 @@ bool FocusHighlight::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Hide:
+        // Hidden with its window, it comes back with it, frame and marker too.
+        if (auto *control = qobject_cast<QWidget *>(watched); control && !control->isHidden())
+            break;
+        [[fallthrough]];
     case QEvent::ParentAboutToChange: {
         auto it = std::find_if(m_lit.begin(), m_lit.end(), [&](const Lit &l) { return l.control == watched; });
         if (it != m_lit.end()) {

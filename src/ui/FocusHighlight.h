@@ -72,6 +72,7 @@ private:
     void focusChanged(QWidget *old, QWidget *now);
     void light(QWidget *control, QWidget *scope);
     void unlight(Lit &lit);
+    static void discard(Lit &lit);
     void place(const Lit &lit);
     void controlDestroyed(QObject *control);
     void forgetDestroyed();

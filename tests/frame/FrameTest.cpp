@@ -1,12 +1,14 @@
 #include "ActiveWindow.h"
 #include "StoreFixture.h"
 
+#include "FocusHighlight.h"
 #include "FrameBackground.h"
 #include "Main.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
 #include "Procedures.h"
+#include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
 #include <QLabel>
@@ -160,4 +162,50 @@ TEST_F(Frame, PlacementOffEveryScreenIsBroughtBack)
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->maximized);
     EXPECT_FALSE(saved->position.has_value());
+}
+
+// A maximized window hides its highlighted control when another window takes
+// over the maximized state; the highlight must not pull its frame and marker
+// out of the widget tree while Qt is walking it.
+TEST_F(Frame, MaximizedWindowsSurviveOpeningAndSwitchingOthers)
+{
+    installWindowBehaviour(*qApp);
+    Main frame(state, *placements, procedures);
+    ASSERT_TRUE(showActive(frame));
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    QMdiSubWindow *cars = frame.start("Sellados_Ver");
+    ASSERT_NE(cars, nullptr);
+    settle();
+    cars->showMaximized();
+    settle();
+    QMdiSubWindow *motos = frame.start("SelladosM_Ver");
+    ASSERT_NE(motos, nullptr);
+    settle();
+    QMdiSubWindow *periods = frame.start("Periodos_VEr");
+    ASSERT_NE(periods, nullptr);
+    settle();
+    FocusHighlight *highlight = FocusHighlight::install(*qApp);
+    for (QMdiSubWindow *w : {cars, motos, periods, cars, motos}) {
+        frame.workspace()->setActiveSubWindow(w);
+        settle();
+        EXPECT_TRUE(w->isMaximized());
+        // The control that had the focus there shows its highlight again.
+        QWidget *lit = highlight->highlighted(w->widget());
+        ASSERT_NE(lit, nullptr);
+        ASSERT_NE(highlight->frameFor(lit), nullptr);
+        EXPECT_TRUE(highlight->frameFor(lit)->isVisible());
+    }
+    // A remembered maximized placement opens maximized, over another maximized window.
+    periods->close();
+    settle();
+    QMdiSubWindow *again = frame.start("Periodos_VEr");
+    ASSERT_NE(again, nullptr);
+    settle();
+    EXPECT_TRUE(again->isMaximized());
+    frame.workspace()->setActiveSubWindow(cars);
+    settle();
+    frame.close();
 }

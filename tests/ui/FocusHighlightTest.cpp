@@ -64,6 +64,8 @@ int framesIn(const QWidget *window)
 // highlighted control, or none at all.
 void expectDrawingsOnlyAround(const FocusHighlight &highlight, const QWidget *window)
 {
+    // Drawings taken away go at the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QWidget *lit = highlight.highlighted(window);
     const int expected = lit ? 1 : 0;
     EXPECT_EQ(framesIn(window), expected);
