@@ -4,6 +4,7 @@
 #include "MessageCatalog.h"
 #include "MessageService.h"
 #include "ProgressWindow.h"
+#include "RefusalNote.h"
 #include "TableOpening.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace dvk {
@@ -196,14 +196,14 @@ void Exportar_Elige::buildFileName()
 
 bool Exportar_Elige::commit(FieldEdit *edit)
 {
-    const std::optional<FieldValue> value = edit->value();
+    const FieldFormat::Reading reading = edit->reading();
+    const std::optional<FieldValue> &value = reading.value;
     bool fits = value.has_value();
     if (fits && edit == m_period)
         fits = std::get<std::int64_t>(*value) <= 255;
     if (!fits) {
         QApplication::beep();
-        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
-                           edit == m_period ? QStringLiteral("Ingrese un número de período de 0 a 255.") : edit->format().refusal(), edit);
+        RefusalNote::show(edit, edit == m_period ? QStringLiteral("Ingrese un número de período de 0 a 255.") : reading.refusal);
         QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
         return false;
     }

@@ -121,7 +121,7 @@ void Sellados_ABM::build()
     grid->addWidget(m_categoryMinimum, row++, 1);
 
     prompt(m_competence == Competence::Motorcycles ? QStringLiteral("Dominio MOTO:") : QStringLiteral("Dominio:"), row);
-    grid->addWidget(sized(entry(R::Plate, F::text(8)), 8), row++, 1);
+    grid->addWidget(sized(entry(R::Plate, F::agencyText(8)), 8), row++, 1);
     prompt(QStringLiteral("Base Imponible:"), row);
     grid->addWidget(sized(entry(R::Base, F::amount(17, true, false)), 17), row++, 1);
     prompt(QStringLiteral("Alicuota:"), row);
@@ -191,7 +191,7 @@ void Sellados_ABM::build()
     grid->addWidget(names, row++, 0, 1, 5);
 
     prompt(QString::fromUtf8("En condición de:"), row);
-    grid->addWidget(sized(entry(R::Condition, F::text(20)), 20), row++, 1);
+    grid->addWidget(sized(entry(R::Condition, F::agencyText(20)), 20), row++, 1);
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
 

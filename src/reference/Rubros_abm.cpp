@@ -30,7 +30,7 @@ Rubros_abm::Rubros_abm(std::shared_ptr<Session> session, Competence competence, 
     add(QStringLiteral("Alicuota:"), QStringLiteral("ALICUOTA"), FieldFormat::number(6), 8);
     add(QStringLiteral("Cuit 1:"), QStringLiteral("CUIT_1"), FieldFormat::text(20), 20);
     add(QStringLiteral("Cuit 2:"), QStringLiteral("CUIT_2"), FieldFormat::text(20), 20);
-    add(QString::fromUtf8("En Condición de:"), QStringLiteral("CONDICION"), FieldFormat::text(20), 20);
+    add(QString::fromUtf8("En Condición de:"), QStringLiteral("CONDICION"), FieldFormat::agencyText(20), 20);
     add(QString::fromUtf8("Mínimo:"), QStringLiteral("MINIMO"), FieldFormat::amount(14), 16);
     layout->addLayout(form);
     layout->addLayout(buttonRow());

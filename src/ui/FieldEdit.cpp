@@ -42,14 +42,19 @@ void FieldEdit::setValue(const FieldValue &value)
         const QString digits = std::get_if<QString>(&value) ? std::get<QString>(value) : QString();
         setInputMask(digits.isEmpty() && !hasFocus() ? QString() : QStringLiteral("99-99999999-9"));
         setText(digits);
+        m_shownValue.reset();
         return;
     }
     setText(m_format.display(value));
+    m_shownValue = value;
+    m_shownText = text();
 }
 
-std::optional<FieldValue> FieldEdit::value() const
+FieldFormat::Reading FieldEdit::reading() const
 {
-    return m_format.parse(text(), m_type);
+    if (m_shownValue && text() == m_shownText)
+        return {m_shownValue, {}};
+    return m_format.read(text(), m_type);
 }
 
 void FieldEdit::focusInEvent(QFocusEvent *event)

@@ -1,6 +1,7 @@
 #include "FormWindow.h"
 
 #include "MessageService.h"
+#include "RefusalNote.h"
 #include "TableOpening.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
-#include <QToolTip>
 
 namespace dvk {
 
@@ -160,8 +160,12 @@ void FormWindow::showEvent(QShowEvent *event)
 void FormWindow::refuse(FieldEdit *field, const QString &why)
 {
     QApplication::beep();
-    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), why, field);
-    // Back to the field once the focus change that left it is over.
+    RefusalNote::show(field, why);
+    // Back to the field once the focus change that left it is over. The clerk
+    // never left it: its arrival reaction would show the record's value over
+    // what was typed.
+    if (!field->hasFocus())
+        m_refused = field;
     QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
 }
 
@@ -170,9 +174,10 @@ bool FormWindow::commitEdit(FieldEdit *field)
     const Binding *b = bindingOf(field);
     if (!b)
         return true;
-    const std::optional<FieldValue> value = field->value();
+    const FieldFormat::Reading reading = field->reading();
+    const std::optional<FieldValue> &value = reading.value;
     if (!value) {
-        refuse(field, field->format().refusal());
+        refuse(field, reading.refusal);
         return false;
     }
     if (b->fieldIndex < 0)
@@ -180,7 +185,10 @@ bool FormWindow::commitEdit(FieldEdit *field)
     try {
         table().buffer().setValue(b->fieldIndex, *value);
     } catch (const FieldError &e) {
-        refuse(field, QString::fromUtf8(e.what()));
+        const FieldDef &def = tableDef(m_tableId).fields[size_t(b->fieldIndex)];
+        refuse(field, def.type == FieldType::Decimal
+                          ? QStringLiteral("El importe admite hasta %1 cifras antes de los decimales.").arg(def.size - 2)
+                          : QString::fromUtf8(e.what()));
         return false;
     }
     // Shown again in its display form once it has been left: 1.5 becomes 1.50.
@@ -245,6 +253,10 @@ bool FormWindow::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
     if (widget && event->type() == QEvent::FocusIn) {
+        if (widget == m_refused) {
+            m_refused = nullptr;
+            return ProcedureWindow::eventFilter(watched, event);
+        }
         for (auto &[w, reaction] : m_enter)
             if (w == widget) {
                 queue(Pending::Kind::Enter, widget);

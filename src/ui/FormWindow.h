@@ -112,6 +112,7 @@ private:
     bool m_historyOnPress = true;
     bool m_shownOnce = false;
     bool m_abandoned = false;   // "No" to retrying a failed store
+    QPointer<FieldEdit> m_refused;   // the focus is on its way back to it
 };
 
 } // namespace dvk

@@ -4,6 +4,7 @@
 #include "ScriptedMessages.h"
 
 #include "PagedTableModel.h"
+#include "RefusalNote.h"
 #include "Sellados_ABM.h"
 #include "Sellados_Ver.h"
 #include "WindowBehaviour.h"
@@ -153,4 +154,62 @@ TEST_F(ReceiptScreens, MissingCategoryShowsABlankProcedureName)
     EXPECT_EQ(cell(*list, 0, 4), "10");
     EXPECT_EQ(cell(*list, 0, 5), "");
     EXPECT_FALSE(list->chooseButton()->isVisible());
+}
+
+// A refused entry says why below the field, and the note stays through the
+// focus coming back to the field, until the clerk's next key. What was typed
+// stays as typed.
+TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        QTest::qWaitForWindowActive(modal);
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        struct Case {
+            ReceiptField field;
+            QString typed;
+            int key;
+            QString why;   // part of the note
+        };
+        const Case cases[] = {
+            {ReceiptField::CollectionDate, "31/02/2026", Qt::Key_Tab, QString::fromUtf8("«31/02/2026» no es una fecha válida")},
+            {ReceiptField::ActDate, "31/02/2026", Qt::Key_Return, QString::fromUtf8("no es una fecha válida")},
+            {ReceiptField::Base, "123456789012", Qt::Key_Tab, QString::fromUtf8("hasta 11 cifras antes de los decimales")},
+            {ReceiptField::Base, "1,500", Qt::Key_Tab, QString::fromUtf8("se puede leer de dos maneras")},
+            {ReceiptField::Plate, "AB;12", Qt::Key_Tab, QString::fromUtf8("punto y coma")},
+            {ReceiptField::Condition, "TITULAR;X", Qt::Key_Return, QString::fromUtf8("punto y coma")},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            auto *edit = static_cast<FieldEdit *>(form->control(c.field));
+            edit->setFocus();
+            settle();
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            QTest::keyClick(edit, Qt::Key(c.key));
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            EXPECT_EQ(edit->text(), c.typed);
+            ASSERT_NE(RefusalNote::current(), nullptr);
+            EXPECT_TRUE(RefusalNote::current()->isVisible());
+            EXPECT_EQ(RefusalNote::current()->field(), edit);
+            EXPECT_TRUE(RefusalNote::current()->text().contains(c.why)) << RefusalNote::current()->text().toStdString();
+            // The next key takes the note away.
+            QTest::keyClick(edit, Qt::Key_End);
+            settle();
+            EXPECT_EQ(RefusalNote::current(), nullptr);
+            edit->clear();
+        }
+        checked = true;
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
 }
