@@ -99,7 +99,7 @@ void pointState(ProgramState &state, const Folder &f, Date from, Date to)
     state.setFechaDesde(from);
     state.setFechaHasta(to);
     state.setFechaDeposito(to.addDays(3));
-    state.setDecimales(QStringLiteral("C"));
+    state.setDecimales(DecimalSeparator::Comma);
     state.setFileName(TableId::Exportar, AgencyExport::fileName(f.root, 5012, 2025, 24));
 }
 

@@ -13,7 +13,6 @@ class ProgramState;
 namespace startup {
 
 inline const QString versionText = QStringLiteral(" 2.021-11a2");
-inline const QString settingsFileName = QStringLiteral("DvkSell2.INI");
 
 void prepare(ProgramState &state, const QDir &folder);
 

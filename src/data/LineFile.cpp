@@ -4,37 +4,29 @@
 
 namespace dvk {
 
-LineFile::LineFile(const QString &fileName, int lineWidth) : m_fileName(fileName), m_lineWidth(lineWidth) {}
-
-LineFile::~LineFile()
-{
-    cancel();
-}
+LineFile::LineFile(const QString &fileName, int lineWidth) : m_file(fileName), m_lineWidth(lineWidth) {}
 
 StandardMessage LineFile::failure(StdMsg id, const QString &error) const
 {
     StandardMessage m;
     m.id = id;
-    m.file = m_fileName;
+    m.file = m_file.fileName();
     m.errorText = error;
     return m;
 }
 
 Result LineFile::open()
 {
-    m_file = std::make_unique<QSaveFile>(m_fileName);
     m_failed = false;
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        const QString error = QStringLiteral("%1 (%2)").arg(m_file->errorString()).arg(int(m_file->error()));
-        m_file.reset();
-        return Result::failed(failure(StdMsg::OpenError, error));
-    }
-    return Result::done();
+    m_lines = 0;
+    const Result opened = m_file.open();
+    m_opened = opened.isDone();
+    return opened;
 }
 
 Result LineFile::append(const QString &line)
 {
-    if (!m_file || m_failed)
+    if (!m_opened || m_failed)
         return Result::failed(failure(StdMsg::TableNotOpen, {}));
     QByteArray bytes;
     try {
@@ -46,30 +38,26 @@ Result LineFile::append(const QString &line)
         return Result::failed(failure(StdMsg::AddError, QString::fromUtf8(e.what())));
     }
     bytes += "\r\n";
-    if (m_file->write(bytes) != bytes.size()) {
+    if (const Result written = m_file.write(bytes); written.isFailed()) {
         m_failed = true;
-        return Result::failed(failure(StdMsg::AddError, QStringLiteral("%1 (%2)").arg(m_file->errorString()).arg(int(m_file->error()))));
+        return written;
     }
+    ++m_lines;
     return Result::done();
 }
 
 Result LineFile::commit()
 {
-    if (!m_file || m_failed)
+    if (!m_opened || m_failed)
         return Result::failed(failure(StdMsg::AddError, QStringLiteral("archivo no completado")));
-    const bool ok = m_file->commit();
-    const QString error = QStringLiteral("%1 (%2)").arg(m_file->errorString()).arg(int(m_file->error()));
-    m_file.reset();
-    if (!ok)
-        return Result::failed(failure(StdMsg::AddError, error));
-    return Result::done();
+    m_opened = false;
+    return m_file.commit();
 }
 
 void LineFile::cancel()
 {
-    if (m_file)
-        m_file->cancelWriting();
-    m_file.reset();
+    m_opened = false;
+    m_file.discard();
 }
 
 } // namespace dvk

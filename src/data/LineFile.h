@@ -1,10 +1,9 @@
 #pragma once
 
+#include "OutputFile.h"
 #include "Result.h"
 
-#include <QSaveFile>
 #include <QString>
-#include <memory>
 
 namespace dvk {
 
@@ -14,7 +13,6 @@ namespace dvk {
 class LineFile {
 public:
     explicit LineFile(const QString &fileName, int lineWidth = 120);
-    ~LineFile();
 
     Result open();
     // Fails on a character outside Windows-1252, a line wider than the file's
@@ -23,15 +21,19 @@ public:
     Result commit();
     void cancel();
 
-    const QString &fileName() const { return m_fileName; }
+    const QString &fileName() const { return m_file.fileName(); }
+    std::int64_t lineCount() const { return m_lines; }
+    // After a commit: whether an earlier file of that name was replaced.
+    bool replacedEarlier() const { return m_file.replacedEarlier(); }
 
 private:
     StandardMessage failure(StdMsg id, const QString &error) const;
 
-    QString m_fileName;
+    OutputFile m_file;
     int m_lineWidth;
-    std::unique_ptr<QSaveFile> m_file;
+    bool m_opened = false;
     bool m_failed = false;
+    std::int64_t m_lines = 0;
 };
 
 } // namespace dvk

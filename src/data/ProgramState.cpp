@@ -31,16 +31,16 @@ Date ProgramState::fechaDesde() const { return get(m_fechaDesde); }
 void ProgramState::setFechaDesde(Date date) { set(m_fechaDesde, date); }
 Date ProgramState::fechaHasta() const { return get(m_fechaHasta); }
 void ProgramState::setFechaHasta(Date date) { set(m_fechaHasta, date); }
-QString ProgramState::competencia() const { return get(m_competencia); }
-void ProgramState::setCompetencia(const QString &value) { set(m_competencia, value); }
+std::optional<Competence> ProgramState::competencia() const { return get(m_competencia); }
+void ProgramState::setCompetencia(std::optional<Competence> value) { set(m_competencia, value); }
 double ProgramState::anioExp() const { return get(m_anioExp); }
 void ProgramState::setAnioExp(double year) { set(m_anioExp, year); }
 std::uint8_t ProgramState::periodo() const { return get(m_periodo); }
 void ProgramState::setPeriodo(std::uint8_t period) { set(m_periodo, period); }
 Date ProgramState::fechaDeposito() const { return get(m_fechaDeposito); }
 void ProgramState::setFechaDeposito(Date date) { set(m_fechaDeposito, date); }
-QString ProgramState::decimales() const { return get(m_decimales); }
-void ProgramState::setDecimales(const QString &value) { set(m_decimales, value); }
+DecimalSeparator ProgramState::decimales() const { return get(m_decimales); }
+void ProgramState::setDecimales(DecimalSeparator value) { set(m_decimales, value); }
 QString ProgramState::backup() const { return get(m_backup); }
 void ProgramState::setBackup(const QString &folder) { set(m_backup, folder); }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "Competence.h"
 #include "Date.h"
+#include "DecimalSeparator.h"
 #include "Tables.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace dvk {
 
@@ -39,16 +42,17 @@ public:
     void setFechaDesde(Date date);
     Date fechaHasta() const;
     void setFechaHasta(Date date);
-    QString competencia() const;
-    void setCompetencia(const QString &value);
+    // The report dialogs' competence; none until one of them sets it.
+    std::optional<Competence> competencia() const;
+    void setCompetencia(std::optional<Competence> value);
     double anioExp() const;
     void setAnioExp(double year);
     std::uint8_t periodo() const;
     void setPeriodo(std::uint8_t period);
     Date fechaDeposito() const;
     void setFechaDeposito(Date date);
-    QString decimales() const;
-    void setDecimales(const QString &value);
+    DecimalSeparator decimales() const;
+    void setDecimales(DecimalSeparator value);
     QString backup() const;
     void setBackup(const QString &folder);
 
@@ -78,11 +82,11 @@ private:
     std::array<QString, std::size(allTables)> m_fileNames;
     Date m_fechaDesde;
     Date m_fechaHasta;
-    QString m_competencia;
+    std::optional<Competence> m_competencia;
     double m_anioExp = 0;
     std::uint8_t m_periodo = 0;
     Date m_fechaDeposito;
-    QString m_decimales;
+    DecimalSeparator m_decimales = DecimalSeparator::Point;
     QString m_backup;
     std::array<QString, 2> m_cuitHandBack;
 };

@@ -169,10 +169,10 @@ QString AgencyLine::header(const Record &settings, const Record &period)
     return line;
 }
 
-void AgencyLine::finish(QString &line, const QString &decimales)
+void AgencyLine::finish(QString &line, DecimalSeparator decimales)
 {
     line.truncate(width);
-    if (decimales == QLatin1String("C"))
+    if (decimales == DecimalSeparator::Comma)
         line.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 

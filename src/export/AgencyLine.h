@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecimalSeparator.h"
 #include "Record.h"
 
 #include <QString>
@@ -25,9 +26,9 @@ public:
     // From the car settings record and the period record.
     static QString header(const Record &carSettings, const Record &period);
 
-    // The line as written: cut to the file's width and, with "C", every
+    // The line as written: cut to the file's width and, with a comma, every
     // point turned into a comma wherever it stands.
-    static void finish(QString &line, const QString &decimales);
+    static void finish(QString &line, DecimalSeparator decimales);
 
     // A real in plain form: rounded to six decimals, trailing zeros dropped.
     static QString number(double value);

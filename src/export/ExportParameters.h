@@ -11,7 +11,7 @@ namespace dvk {
 // once when it starts.
 struct ExportParameters {
     LiquidationInput period;
-    QString decimales;   // GLO:DECIMALES: "C" turns every point of a line into a comma
+    DecimalSeparator decimales = DecimalSeparator::Point;   // GLO:DECIMALES
     QString fileName;    // ARC:EXPORTAR
 
     static ExportParameters fromState(const ProgramState &state)

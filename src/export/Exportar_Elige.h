@@ -1,8 +1,7 @@
 #pragma once
 
 #include "AgencyExport.h"
-#include "FieldEdit.h"
-#include "ProcedureWindow.h"
+#include "ValueForm.h"
 
 class QLabel;
 class QPushButton;
@@ -15,13 +14,10 @@ namespace dvk {
 // "Año:" empties the dates; accepting "Año:" copies in the period's dates;
 // the focus entering "Exportar" builds the file name. "Exportar" checks the
 // dates, runs the export and closes the window.
-class Exportar_Elige : public ProcedureWindow {
+class Exportar_Elige : public ValueForm {
     Q_OBJECT
 public:
     explicit Exportar_Elige(std::shared_ptr<Session> session, QWidget *parent = nullptr);
-
-    bool prepare() override;
-    bool resizable() const override { return false; }
 
     // "Exportar" pressed.
     void exportFile();
@@ -41,19 +37,14 @@ public:
     void setPassRunner(AgencyExport::PassRunner runner) { m_runner = std::move(runner); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    std::vector<TableId> tables() const override { return {TableId::Periodos}; }
+    bool begin() override;
+    void build() override;
 
 private:
-    void build();
-    // The globals as the fields show them.
-    void display();
     void emptyDates();
     void lookUpPeriod();
     void buildFileName();
-    // Writes one entry into its global; false, with the focus back on it, when refused.
-    bool commit(FieldEdit *edit);
-    bool commitAll();
     void tellNothingExported();
 
     FieldEdit *m_period = nullptr;
@@ -67,7 +58,6 @@ private:
     QPushButton *m_close = nullptr;
     QLabel *m_fileName = nullptr;
     AgencyExport::PassRunner m_runner;
-    bool m_exporting = false;
 };
 
 } // namespace dvk

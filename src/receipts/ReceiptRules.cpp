@@ -523,6 +523,18 @@ bool ReceiptRules::stopAt(ReceiptField field)
 ReceiptRules::SaveOutcome ReceiptRules::save()
 {
     using Kind = SaveOutcome::Kind;
+    const SaveOutcome checked = checkForStore();
+    if (checked.kind != Kind::Ready)
+        return checked;
+    const Result stored = store();
+    if (stored.isDone())
+        return {Kind::Stored, ReceiptField::OrderNumber, {}};
+    return {Kind::StoreFailed, ReceiptField::OrderNumber, stored.error()};
+}
+
+ReceiptRules::SaveOutcome ReceiptRules::checkForStore()
+{
+    using Kind = SaveOutcome::Kind;
     if (auto stopped = runChecks())
         return {Kind::Stopped, *stopped, {}};
     if (m_mode == Request::View)
@@ -530,11 +542,7 @@ ReceiptRules::SaveOutcome ReceiptRules::save()
     addDirectoryEntries();
     if (auto stopped = finalPass())
         return {Kind::Stopped, *stopped, {}};
-    const Result stored = store();
-    if (stored.isDone())
-        return {Kind::Stored, ReceiptField::OrderNumber, {}};
-    refresh();
-    return {Kind::StoreFailed, ReceiptField::OrderNumber, stored.error()};
+    return {Kind::Ready, ReceiptField::OrderNumber, {}};
 }
 
 std::optional<ReceiptField> ReceiptRules::runChecks()
@@ -649,6 +657,8 @@ Result ReceiptRules::store()
     const Result written = t.put();
     if (written.isDone())
         m_reservedRow = 0;
+    else
+        refresh();
     return written;
 }
 

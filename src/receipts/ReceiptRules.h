@@ -72,6 +72,7 @@ public:
             Viewed,       // view: the checks passed, the form closes without storing
             Stopped,      // a check or a reaction stopped; the focus is on `field`
             StoreFailed,  // the store refused: show `error`, the form stays open
+            Ready,        // only from checkForStore(): store() may store it now
         };
         Kind kind = Kind::Stored;
         ReceiptField field = ReceiptField::OrderNumber;
@@ -79,7 +80,10 @@ public:
     };
     // "Grabar": the checks, the directory additions, the final pass and the store.
     SaveOutcome save();
-    // The store alone, for a retry after a failed one.
+    // All of "Grabar" but the store: Ready, Viewed or Stopped.
+    SaveOutcome checkForStore();
+    // The store alone: after checkForStore(), and for each retry of a failed one.
+    // A failure re-reads the category for the window.
     Result store();
 
     // Re-reads the category by the receipt's id and redisplays.

@@ -245,43 +245,15 @@ bool Sellados_ABM::checkBeforeSave()
 {
     m_rules.setName(1, m_name1->text());
     m_rules.setName(2, m_name2->text());
-    while (true) {
-        const ReceiptRules::SaveOutcome outcome = m_rules.save();
-        redisplay();
-        switch (outcome.kind) {
-        case ReceiptRules::SaveOutcome::Kind::Stored: m_stored = true; return true;
-        case ReceiptRules::SaveOutcome::Kind::Viewed: return true;
-        case ReceiptRules::SaveOutcome::Kind::Stopped: return false;
-        case ReceiptRules::SaveOutcome::Kind::StoreFailed: {
-            const StandardMessage &error = outcome.error;
-            messages().show(error, this);
-            if (error.id == StdMsg::DuplicateKey || error.id == StdMsg::ChangedByOther || error.id == StdMsg::AccessDenied)
-                return false;
-            // Any other failure of the store may be tried again.
-            for (;;) {
-                switch (messages().show(StandardMessage{StdMsg::UpdateRetry, table().fileName(), {}, {}, {}}, this)) {
-                case MessageService::Answer::Yes: {
-                    const Result again = m_rules.store();
-                    if (again.isDone()) {
-                        m_stored = true;
-                        return true;
-                    }
-                    messages().show(again.error(), this);
-                    continue;
-                }
-                case MessageService::Answer::No: close(); return false;
-                default: return false;
-                }
-            }
-        }
-        }
-    }
+    const ReceiptRules::SaveOutcome outcome = m_rules.checkForStore();
+    redisplay();
+    return outcome.kind != ReceiptRules::SaveOutcome::Kind::Stopped;
 }
 
-bool Sellados_ABM::store()
+Result Sellados_ABM::write()
 {
-    // The rules stored the receipt when the checks passed.
-    return m_stored;
+    // The form's store shows a failure and offers the retry.
+    return m_rules.store();
 }
 
 void Sellados_ABM::abandoned()

@@ -32,7 +32,7 @@ public:
 protected:
     bool begin(Request request) override;
     bool checkBeforeSave() override;
-    bool store() override;
+    Result write() override;
     void abandoned() override;
     QWidget *firstField() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -62,7 +62,6 @@ private:
     QLabel *m_copyPrice = nullptr;
     QLabel *m_party1 = nullptr;
     QLabel *m_party2 = nullptr;
-    bool m_stored = false;
 };
 
 } // namespace dvk

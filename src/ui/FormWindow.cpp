@@ -1,7 +1,6 @@
 #include "FormWindow.h"
 
 #include "MessageService.h"
-#include "RefusalNote.h"
 #include "TableOpening.h"
 
 #include <QApplication>
@@ -13,7 +12,7 @@
 namespace dvk {
 
 FormWindow::FormWindow(std::shared_ptr<Session> session, const QString &procedure, TableId table, QWidget *parent)
-    : ProcedureWindow(std::move(session), procedure, parent), m_tableId(table)
+    : ProcedureWindow(std::move(session), procedure, parent), m_tableId(table), m_fields(new FormFields(this))
 {
 }
 
@@ -50,53 +49,60 @@ FieldEdit *FormWindow::bindField(const QString &fieldName, FieldFormat format)
     auto *edit = new FieldEdit(format, def.fields[size_t(index)].type, this);
     edit->setObjectName(fieldName);
     edit->installEventFilter(this);
-    m_bindings.push_back({edit, index});
+    m_fields->bind(
+        edit, [this, index] { return std::optional<FieldValue>(table().buffer().value(index)); },
+        [this, index](const FieldValue &value) {
+            try {
+                table().buffer().setValue(index, value);
+            } catch (const FieldError &e) {
+                const FieldDef &field = tableDef(m_tableId).fields[size_t(index)];
+                if (field.type == FieldType::Decimal)
+                    return QStringLiteral("El importe admite hasta %1 cifras antes de los decimales.").arg(field.size - 2);
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        });
+    m_recordFields.push_back({edit, index});
     return edit;
 }
 
 FieldEdit *FormWindow::workingField(FieldFormat format, FieldType type)
 {
     auto *edit = new FieldEdit(format, type, this);
-    edit->installEventFilter(this);
-    m_bindings.push_back({edit, -1});
+    m_fields->bind(edit);
     return edit;
 }
 
 FieldEdit *FormWindow::field(const QString &fieldName) const
 {
-    const TableDef &def = tableDef(m_tableId);
-    const int index = def.fieldIndex(fieldName);
-    for (const Binding &b : m_bindings)
-        if (b.fieldIndex == index && index >= 0)
-            return b.edit;
+    const int index = tableDef(m_tableId).fieldIndex(fieldName);
+    for (const RecordField &f : m_recordFields)
+        if (f.fieldIndex == index && index >= 0)
+            return f.edit;
     return nullptr;
+}
+
+int FormWindow::fieldIndexOf(const QWidget *edit) const
+{
+    for (const RecordField &f : m_recordFields)
+        if (f.edit == edit)
+            return f.fieldIndex;
+    return -1;
 }
 
 void FormWindow::onEnter(QWidget *widget, std::function<void()> reaction)
 {
-    widget->installEventFilter(this);
-    m_enter.emplace_back(widget, std::move(reaction));
+    m_fields->onEnter(widget, std::move(reaction));
 }
 
 void FormWindow::onLeave(FieldEdit *field, std::function<bool()> reaction)
 {
-    m_leave.emplace_back(field, std::move(reaction));
-}
-
-const FormWindow::Binding *FormWindow::bindingOf(const QWidget *widget) const
-{
-    for (const Binding &b : m_bindings)
-        if (b.edit == widget)
-            return &b;
-    return nullptr;
+    m_fields->onLeave(field, std::move(reaction));
 }
 
 void FormWindow::display()
 {
-    const Record &rec = table().buffer();
-    for (const Binding &b : m_bindings)
-        if (b.edit && b.fieldIndex >= 0)
-            b.edit->setValue(rec.value(b.fieldIndex));
+    m_fields->display();
 }
 
 bool FormWindow::begin(Request request)
@@ -108,9 +114,9 @@ bool FormWindow::begin(Request request)
 
 QWidget *FormWindow::firstField() const
 {
-    for (const Binding &b : m_bindings)
-        if (b.edit && b.edit->isEnabled())
-            return b.edit;
+    for (FieldEdit *edit : m_fields->edits())
+        if (edit->isEnabled())
+            return edit;
     return nullptr;
 }
 
@@ -157,119 +163,27 @@ void FormWindow::showEvent(QShowEvent *event)
     }
 }
 
-void FormWindow::refuse(FieldEdit *field, const QString &why)
-{
-    QApplication::beep();
-    RefusalNote::show(field, why);
-    // Back to the field once the focus change that left it is over. The clerk
-    // never left it: its arrival reaction would show the record's value over
-    // what was typed.
-    if (!field->hasFocus())
-        m_refused = field;
-    QTimer::singleShot(0, field, [field] { field->setFocus(Qt::OtherFocusReason); });
-}
-
 bool FormWindow::commitEdit(FieldEdit *field)
 {
-    const Binding *b = bindingOf(field);
-    if (!b)
-        return true;
-    const FieldFormat::Reading reading = field->reading();
-    const std::optional<FieldValue> &value = reading.value;
-    if (!value) {
-        refuse(field, reading.refusal);
-        return false;
-    }
-    if (b->fieldIndex < 0)
-        return true;
-    try {
-        table().buffer().setValue(b->fieldIndex, *value);
-    } catch (const FieldError &e) {
-        const FieldDef &def = tableDef(m_tableId).fields[size_t(b->fieldIndex)];
-        refuse(field, def.type == FieldType::Decimal
-                          ? QStringLiteral("El importe admite hasta %1 cifras antes de los decimales.").arg(def.size - 2)
-                          : QString::fromUtf8(e.what()));
-        return false;
-    }
-    // Shown again in its display form once it has been left: 1.5 becomes 1.50.
-    if (!field->hasFocus())
-        field->setValue(table().buffer().value(b->fieldIndex));
-    return true;
+    return m_fields->commit(field);
 }
 
 bool FormWindow::commitEdits()
 {
-    for (const Binding &b : m_bindings)
-        if (b.edit && !commitEdit(b.edit))
-            return false;
-    return true;
-}
-
-void FormWindow::queue(Pending::Kind kind, QWidget *widget)
-{
-    m_pending.push_back({kind, widget});
-    QTimer::singleShot(0, this, &FormWindow::runPendingReactions);
+    return m_fields->commitAll();
 }
 
 void FormWindow::runPendingReactions()
 {
-    if (m_processing)
-        return;
-    m_processing = true;
-    while (!m_pending.empty()) {
-        const Pending p = m_pending.front();
-        m_pending.pop_front();
-        if (!p.widget)
-            continue;
-        if (p.kind == Pending::Kind::Enter) {
-            for (auto &[widget, reaction] : m_enter)
-                if (widget == p.widget)
-                    reaction();
-            continue;
-        }
-        auto *edit = qobject_cast<FieldEdit *>(p.widget.data());
-        if (!edit)
-            continue;
-        if (!commitEdit(edit)) {
-            m_pending.clear();   // the field keeps the focus: nothing after it happens
-            break;
-        }
-        if (!edit->isChanged())
-            continue;
-        edit->setChanged(false);
-        bool stopped = false;
-        for (auto &[field, reaction] : m_leave)
-            if (field == edit && !reaction())
-                stopped = true;
-        if (stopped) {
-            m_pending.clear();
-            break;
-        }
-    }
-    m_processing = false;
+    m_fields->runPending();
 }
 
 bool FormWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (widget && event->type() == QEvent::FocusIn) {
-        if (widget == m_refused) {
-            m_refused = nullptr;
-            return ProcedureWindow::eventFilter(watched, event);
-        }
-        for (auto &[w, reaction] : m_enter)
-            if (w == widget) {
-                queue(Pending::Kind::Enter, widget);
-                break;
-            }
-    } else if (widget && event->type() == QEvent::FocusOut) {
-        if (bindingOf(widget) && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason
-            && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason)
-            queue(Pending::Kind::Leave, widget);
-    } else if (widget && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_H && key->modifiers() == Qt::ControlModifier) {
-            if (auto *edit = qobject_cast<FieldEdit *>(widget)) {
+            if (auto *edit = qobject_cast<FieldEdit *>(watched); edit && m_fields->isBound(edit)) {
                 restoreFromHistory(edit);
                 return true;
             }
@@ -280,14 +194,14 @@ bool FormWindow::eventFilter(QObject *watched, QEvent *event)
 
 void FormWindow::restoreFromHistory(FieldEdit *edit)
 {
-    const Binding *b = bindingOf(edit);
-    if (!b || b->fieldIndex < 0)
+    const int index = fieldIndexOf(edit);
+    if (index < 0)
         return;
     const std::optional<Record> &history = session().fieldHistory(m_tableId);
     if (history)
-        edit->setValue(history->value(b->fieldIndex));
+        edit->setValue(history->value(index));
     else
-        edit->setValue(Record(tableDef(m_tableId)).value(b->fieldIndex));
+        edit->setValue(Record(tableDef(m_tableId)).value(index));
     edit->setChanged(true);
 }
 
@@ -299,11 +213,11 @@ void FormWindow::takeHistory()
 bool FormWindow::changedSinceOpening()
 {
     // What the clerk has typed counts even if the field was not left yet.
-    for (const Binding &b : m_bindings) {
-        if (!b.edit || b.fieldIndex < 0)
+    for (const RecordField &f : m_recordFields) {
+        if (!f.edit)
             continue;
-        const std::optional<FieldValue> v = b.edit->value();
-        if (!v || !m_opened || !(*v == m_opened->value(b.fieldIndex)))
+        const std::optional<FieldValue> v = f.edit->value();
+        if (!v || !m_opened || !(*v == m_opened->value(f.fieldIndex)))
             return true;
     }
     return m_opened && !table().buffer().sameValues(*m_opened);
@@ -322,9 +236,7 @@ FormWindow::SaveOutcome FormWindow::saveNow()
 {
     // The reaction of the field just left runs before the save, as if the
     // clerk had tabbed out of it.
-    if (auto *focused = qobject_cast<FieldEdit *>(QApplication::focusWidget());
-        focused && bindingOf(focused) && focused->isChanged())
-        queue(Pending::Kind::Leave, focused);
+    m_fields->leaveFocused();
     runPendingReactions();
     if (!commitEdits())
         return SaveOutcome::Stopped;
@@ -339,10 +251,15 @@ FormWindow::SaveOutcome FormWindow::saveNow()
     return store() ? SaveOutcome::Stored : SaveOutcome::Stopped;
 }
 
+Result FormWindow::write()
+{
+    return m_request == Request::Insert ? table().add() : table().put();
+}
+
 bool FormWindow::store()
 {
     while (true) {
-        const Result r = m_request == Request::Insert ? table().add() : table().put();
+        const Result r = write();
         if (r.isDone())
             return true;
         const StdMsg id = r.error().id;
@@ -357,7 +274,12 @@ bool FormWindow::store()
             return false;
         switch (messages().show(StandardMessage{StdMsg::UpdateRetry, table().fileName(), {}, {}, {}})) {
         case MessageService::Answer::Yes: continue;
-        case MessageService::Answer::No: m_abandoned = true; close(); return false;
+        case MessageService::Answer::No:
+            m_abandoned = true;
+            // Asked while closing, the closing itself goes on.
+            if (!m_closing)
+                close();
+            return false;
         default:
             if (QWidget *first = firstField())
                 first->setFocus(Qt::OtherFocusReason);
@@ -379,13 +301,17 @@ bool FormWindow::decideClose()
     if (m_abandoned || m_request == Request::View || !changedSinceOpening())
         return true;
     switch (messages().show(StandardMessage{StdMsg::SaveChanges, table().fileName(), {}, {}, {}})) {
-    case MessageService::Answer::Yes:
-        switch (saveNow()) {
+    case MessageService::Answer::Yes: {
+        m_closing = true;
+        const SaveOutcome saved = saveNow();
+        m_closing = false;
+        switch (saved) {
         case SaveOutcome::Stored: session().setResponse(Response::Completed); return true;
         case SaveOutcome::Viewed: return true;
-        case SaveOutcome::Stopped: return false;
+        case SaveOutcome::Stopped: return m_abandoned;
         }
         return false;
+    }
     case MessageService::Answer::No: return true;
     default:
         if (QWidget *first = firstField())

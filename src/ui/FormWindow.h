@@ -1,11 +1,11 @@
 #pragma once
 
 #include "FieldEdit.h"
+#include "FormFields.h"
 #include "ProcedureWindow.h"
 #include "Tables.h"
 
 #include <QPointer>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -58,7 +58,10 @@ protected:
 
     // The form's own checks before storing; false stops the save.
     virtual bool checkBeforeSave() { return true; }
-    // Stores the buffer for the request; the standard messages on failure.
+    // Writes the buffer for the request, once; the store below retries it.
+    virtual Result write();
+    // Stores the buffer for the request through write(): the standard
+    // messages on failure, and the retry question where retrying may help.
     virtual bool store();
     // Readies the buffer for the request (insert, change or view); an insert
     // starts from a cleared record by default. False: the form does not open.
@@ -84,35 +87,26 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    struct Binding {
+    struct RecordField {
         QPointer<FieldEdit> edit;
-        int fieldIndex = -1;   // -1 for a working value
+        int fieldIndex;
     };
-    struct Pending {
-        enum class Kind { Enter, Leave } kind;
-        QPointer<QWidget> widget;
-    };
-    const Binding *bindingOf(const QWidget *widget) const;
-    void queue(Pending::Kind kind, QWidget *widget);
-    void refuse(FieldEdit *field, const QString &why);
+    int fieldIndexOf(const QWidget *edit) const;
     void restoreFromHistory(FieldEdit *field);
     bool deleteRecord();
     bool decideClose();
 
     TableId m_tableId;
     Request m_request = Request::None;
-    std::vector<Binding> m_bindings;
-    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> m_enter;
-    std::vector<std::pair<QPointer<FieldEdit>, std::function<bool()>>> m_leave;
-    std::deque<Pending> m_pending;
-    bool m_processing = false;
+    FormFields *m_fields;
+    std::vector<RecordField> m_recordFields;
     std::optional<Record> m_opened;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
     bool m_historyOnPress = true;
     bool m_shownOnce = false;
     bool m_abandoned = false;   // "No" to retrying a failed store
-    QPointer<FieldEdit> m_refused;   // the focus is on its way back to it
+    bool m_closing = false;     // inside the closing's own save question
 };
 
 } // namespace dvk

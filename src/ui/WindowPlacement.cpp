@@ -1,7 +1,6 @@
 #include "WindowPlacement.h"
 
 #include "PlacementStore.h"
-#include "Startup.h"
 
 #include <QDir>
 #include <QEvent>
@@ -46,7 +45,7 @@ WindowPlacement::WindowPlacement(QWidget *window, const QString &procedure, Plac
 
 PlacementStore &WindowPlacement::store()
 {
-    static PlacementStore placements(QDir::current().filePath(startup::settingsFileName));
+    static PlacementStore placements(QDir::current().filePath(settingsFileName));
     return placements;
 }
 

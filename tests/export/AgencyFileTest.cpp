@@ -24,9 +24,9 @@ struct Refusing : Progress {
 
 class AgencyFile : public PeriodFixture {
 protected:
-    AgencyExport::Outcome exportNow(const char *decimales = "P", AgencyExport::PassRunner runner = {})
+    AgencyExport::Outcome exportNow(DecimalSeparator decimales = DecimalSeparator::Point, AgencyExport::PassRunner runner = {})
     {
-        state.setDecimales(QString::fromLatin1(decimales));
+        state.setDecimales(decimales);
         state.setFileName(TableId::Exportar, aterFile());
         Session s(state);
         const ExportParameters p = ExportParameters::fromState(state);
@@ -53,12 +53,12 @@ TEST_F(AgencyFile, ExampleByteForByteWithPointAndComma)
         passes << procedure;
         return pass(nullptr).isCompleted();
     };
-    ASSERT_EQ(exportNow("P", recording).kind, AgencyExport::Outcome::Kind::Exported);
+    ASSERT_EQ(exportNow(DecimalSeparator::Point, recording).kind, AgencyExport::Outcome::Kind::Exported);
     EXPECT_EQ(contents(aterFile()), fixture("agency_point.csv"));
     EXPECT_EQ(passes, QStringList({"exportar_cabecera", "exportar_cabeceram", "exportar", "exportarm"}));
 
     // Exporting again replaces the file.
-    ASSERT_EQ(exportNow("C").kind, AgencyExport::Outcome::Kind::Exported);
+    ASSERT_EQ(exportNow(DecimalSeparator::Comma).kind, AgencyExport::Outcome::Kind::Exported);
     EXPECT_EQ(contents(aterFile()), fixture("agency_comma.csv"));
     EXPECT_EQ(aterEntries(), QStringList({"5012-2009-24.csv"}));
 }
@@ -69,35 +69,35 @@ TEST_F(AgencyFile, LinesOfSingleReceipts)
     struct Case {
         const char *name;
         std::vector<std::pair<Competence, Receipt>> receipts;
-        const char *decimales;
+        DecimalSeparator decimales;
         QStringList expected;
     };
     const Case cases[] = {
-        {"no receipt: the header alone, with zero figures", {}, "P", {header.arg("0;0;0")}},
+        {"no receipt: the header alone, with zero figures", {}, DecimalSeparator::Point, {header.arg("0;0;0")}},
         {"total zero: no line, not even for copies",
          {{Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(15, 6), day(14, 6), "1000", 1.5, "15", "30", "0"}}},
-         "P", {header.arg("0;0;0")}},
+         DecimalSeparator::Point, {header.arg("0;0;0")}},
         {"the copies category itself: one line with its fee left out",
          {{Competence::Cars, {99, "ABC123", "20123456786", "", "COMPRADOR", day(15, 6), day(14, 6), "0", 0, "0", "30", "30"}}},
-         "P", {header.arg("1;30;30"), "99;ABC123;20123456786;14/06/2009;0;0;0;COMPRADOR;"}},
+         DecimalSeparator::Point, {header.arg("1;30;30"), "99;ABC123;20123456786;14/06/2009;0;0;0;COMPRADOR;"}},
         {"the motorcycles' own copies category",
          {{Competence::Motorcycles, {98, "123ABC", "27234567891", "", "COMPRADOR", day(15, 6), day(14, 6), "0", 0, "0", "20", "20"}}},
-         "P", {header.arg("1;20;20"), "98;123ABC;27234567891;14/06/2009;0;0;0;COMPRADOR;"}},
+         DecimalSeparator::Point, {header.arg("1;20;20"), "98;123ABC;27234567891;14/06/2009;0;0;0;COMPRADOR;"}},
         {"a motorcycle copies line carries the motorcycles' copies category",
          {{Competence::Motorcycles, {3, "123ABC", "27234567891", "", "COMPRADOR", day(15, 6), day(14, 6), "100", 2, "2", "20", "22"}}},
-         "P", {header.arg("2;120;22"), "3;123ABC;27234567891;14/06/2009;100;2;2;COMPRADOR;",
+         DecimalSeparator::Point, {header.arg("2;120;22"), "3;123ABC;27234567891;14/06/2009;100;2;2;COMPRADOR;",
                "98;123ABC;27234567891;14/06/2009;0;0;20;COMPRADOR;"}},
         {"comma: every point of the line, plate and condition included",
          {{Competence::Cars, {12, "AB.123", "20123456786", "27234567891", "S.A.", day(15, 6), day(14, 6), "1500.50", 0.75, "11.25", "0", "11.25"}}},
-         "C", {header.arg("1;1500,5;11,25"), "12;AB,123;20123456786;14/06/2009;1500,5;0,75;11,25;S,A,;27234567891"}},
+         DecimalSeparator::Comma, {header.arg("1;1500,5;11,25"), "12;AB,123;20123456786;14/06/2009;1500,5;0,75;11,25;S,A,;27234567891"}},
         {"amounts below one keep their zero; a missing act date stays empty",
          {{Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(15, 6), Date(), "0.50", 1, "0.05", "0", "0.05"}}},
-         "P", {header.arg("1;0.5;0.05"), "12;ABC123;20123456786;;0.5;1;0.05;COMPRADOR;"}},
+         DecimalSeparator::Point, {header.arg("1;0.5;0.05"), "12;ABC123;20123456786;;0.5;1;0.05;COMPRADOR;"}},
         {"car lines before motorcycle lines whatever their dates",
          {{Competence::Motorcycles, {3, "123ABC", "27234567891", "", "COMPRADOR", day(15, 6), day(15, 6), "4000", 1.5, "60", "0", "60"}},
           {Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(19, 6), day(19, 6), "1000", 1, "10", "0", "10"}},
           {Competence::Cars, {12, "DEF456", "20123456786", "", "COMPRADOR", day(16, 6), day(16, 6), "2000", 1, "20", "0", "20"}}},
-         "P", {header.arg("3;7000;90"), "12;DEF456;20123456786;16/06/2009;2000;1;20;COMPRADOR;",
+         DecimalSeparator::Point, {header.arg("3;7000;90"), "12;DEF456;20123456786;16/06/2009;2000;1;20;COMPRADOR;",
                "12;ABC123;20123456786;19/06/2009;1000;1;10;COMPRADOR;", "3;123ABC;27234567891;15/06/2009;4000;1.5;60;COMPRADOR;"}},
     };
     int n = 0;
@@ -135,7 +135,7 @@ TEST_F(AgencyFile, CancellingAnyPassLeavesThePeriodAndTheFolderAsTheyWere)
             pass(&clerk);
             return false;
         };
-        EXPECT_EQ(exportNow("P", runner).kind, AgencyExport::Outcome::Kind::Cancelled);
+        EXPECT_EQ(exportNow(DecimalSeparator::Point, runner).kind, AgencyExport::Outcome::Kind::Cancelled);
         EXPECT_EQ(contents(aterFile()), earlierFile);
         EXPECT_EQ(aterEntries(), QStringList({"5012-2009-24.csv"}));
         const std::optional<Record> now = period(2009, 24);
@@ -155,7 +155,7 @@ TEST_F(AgencyFile, FileThatCannotBeCompletedIsReportedAndChangesNothing)
         }
         return pass(nullptr).isCompleted();
     };
-    const AgencyExport::Outcome outcome = exportNow("P", runner);
+    const AgencyExport::Outcome outcome = exportNow(DecimalSeparator::Point, runner);
     EXPECT_EQ(outcome.kind, AgencyExport::Outcome::Kind::WriteFailed);
     ASSERT_TRUE(outcome.message);
     EXPECT_EQ(outcome.message->id, StdMsg::AddError);

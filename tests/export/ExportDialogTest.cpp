@@ -49,13 +49,13 @@ protected:
 
 TEST_F(ExportDialog, OpensWithPointAndEmptyDatesOnPeriodo)
 {
-    state.setDecimales("C");
+    state.setDecimales(DecimalSeparator::Comma);
     state.setPeriodo(24);
     state.setAnioExp(2009);
     setExportGlobals();
     auto dialog = openDialog();
     EXPECT_EQ(dialog->windowTitle(), "Seleccionar");
-    EXPECT_EQ(state.decimales(), "P");
+    EXPECT_EQ(state.decimales(), DecimalSeparator::Point);
     EXPECT_TRUE(dialog->pointButton()->isChecked());
     EXPECT_EQ(dialog->pointButton()->text(), " Punto (1.00)");
     EXPECT_EQ(dialog->commaButton()->text(), " Coma (1,00)");
@@ -67,7 +67,7 @@ TEST_F(ExportDialog, OpensWithPointAndEmptyDatesOnPeriodo)
     EXPECT_TRUE(state.fechaHasta().isNull());
     EXPECT_TRUE(state.fechaDeposito().isNull());
     dialog->commaButton()->click();
-    EXPECT_EQ(state.decimales(), "C");
+    EXPECT_EQ(state.decimales(), DecimalSeparator::Comma);
 }
 
 TEST_F(ExportDialog, AcceptedYearCopiesThePeriodsDatesAndPeriodoEmptiesThem)

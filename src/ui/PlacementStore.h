@@ -7,6 +7,9 @@
 
 namespace dvk {
 
+// The program's settings file, in the folder the program started in.
+inline const QString settingsFileName = QStringLiteral("DvkSell2.INI");
+
 // Where a window was when it last closed.
 struct Placement {
     bool maximized = false;

@@ -1,0 +1,63 @@
+#include "FieldFormat.h"
+
+#include <gtest/gtest.h>
+
+using namespace dvk;
+
+TEST(FieldFormat, ShowsEachKindAsTheWindowsDo)
+{
+    struct Case {
+        const char *name;
+        FieldFormat format;
+        FieldValue value;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"amount", FieldFormat::amount(14), Decimal::fromCents(-123456789), "-1,234,567.89"},
+        {"amount blank when zero", FieldFormat::amount(14), Decimal(), ""},
+        {"amount zero shown", FieldFormat::amount(17, true, false), Decimal(), "0.00"},
+        {"rate", FieldFormat::number(6), 1.5, "1.50"},
+        {"rate zero", FieldFormat::number(6), 0.0, ""},
+        {"grouped integer", FieldFormat::integer(6, true), std::int64_t(12345), "12,345"},
+        {"integer blank when zero", FieldFormat::integer(6, false, true), std::int64_t(0), ""},
+        {"registry code", FieldFormat::zeroPadded(5), 42.0, "00042"},
+        {"date", FieldFormat::date(), Date::fromYmd(2026, 3, 5), "05/03/2026"},
+        {"no date", FieldFormat::date(), Date(), ""},
+        {"cuit", FieldFormat::cuit(), QString("20123456786"), "20-12345678-6"},
+        {"blank cuit", FieldFormat::cuit(), QString(), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.format.display(c.value), c.shown);
+    }
+}
+
+TEST(FieldFormat, ReadsBackWhatItAcceptsAndRefusesTheRest)
+{
+    struct Case {
+        const char *typed;
+        FieldFormat format;
+        FieldType type;
+        std::optional<FieldValue> value;
+    };
+    const std::vector<Case> cases = {
+        {"1,500.50", FieldFormat::amount(14), FieldType::Decimal, FieldValue(Decimal::fromCents(150050))},
+        {"-3.2", FieldFormat::amount(14), FieldType::Decimal, FieldValue(Decimal::fromCents(-320))},
+        {"-3.2", FieldFormat::amount(14, false), FieldType::Decimal, std::nullopt},
+        {"12a", FieldFormat::amount(14), FieldType::Decimal, std::nullopt},
+        {"1.234", FieldFormat::amount(14), FieldType::Decimal, std::nullopt},
+        {"", FieldFormat::amount(14), FieldType::Decimal, FieldValue(Decimal())},
+        {"31/02/2026", FieldFormat::date(), FieldType::Date, std::nullopt},
+        {"5032026", FieldFormat::date(), FieldType::Date, std::nullopt},
+        {"05032026", FieldFormat::date(), FieldType::Date, FieldValue(Date::fromYmd(2026, 3, 5))},
+        {"1234567", FieldFormat::integer(6), FieldType::UInt32, std::nullopt},
+        {"2026", FieldFormat::integer(4), FieldType::Real, FieldValue(2026.0)},
+        {"20-12345678-6", FieldFormat::cuit(), FieldType::Text, FieldValue(QString("20123456786"))},
+        {"20-1234", FieldFormat::cuit(), FieldType::Text, FieldValue(QString("201234"))},
+        {"2.555", FieldFormat::number(6), FieldType::Real, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(c.format.parse(QString::fromUtf8(c.typed), c.type), c.value);
+    }
+}
