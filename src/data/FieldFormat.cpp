@@ -194,6 +194,23 @@ bool FieldFormat::rightAligned() const
     return m_kind == Kind::Amount || m_kind == Kind::Number || m_kind == Kind::Integer || m_kind == Kind::ZeroPadded;
 }
 
+QString FieldFormat::widestSample(int chars) const
+{
+    // Plates, codes and conditions are short: any of them may be all "W".
+    constexpr int shortText = 20;
+    switch (m_kind) {
+    case Kind::Date: return QStringLiteral("00/00/0000");
+    case Kind::Cuit: return QStringLiteral("00-00000000-0");
+    case Kind::Text: return chars <= shortText ? QString(chars, QLatin1Char('W')) : QString();
+    case Kind::Amount:
+    case Kind::Number:
+    case Kind::Integer:
+    case Kind::ZeroPadded:
+    case Kind::Digits: return QString(chars, QLatin1Char('0'));
+    }
+    return {};
+}
+
 QString formatCuit(const QString &digits)
 {
     const QString d = digits.trimmed();

@@ -38,6 +38,11 @@ public:
     int width() const { return m_width; }
     bool negativeAllowed() const { return m_negative; }
     bool rightAligned() const;
+    // The widest text of `chars` characters a field of this format shows:
+    // "00/00/0000", "00-00000000-0", capitals and digits for a short text.
+    // Empty for a long free text, which may scroll.
+    QString widestSample(int chars) const;
+    QString widestSample() const { return widestSample(m_width); }
 
     QString display(const FieldValue &value) const;
 

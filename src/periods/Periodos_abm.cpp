@@ -22,7 +22,7 @@ Periodos_abm::Periodos_abm(std::shared_ptr<Session> session, QWidget *parent)
     int row = 0;
     const auto add = [&](const QString &prompt, const QString &field, FieldFormat format, int chars) {
         FieldEdit *edit = bindField(field, format);
-        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+        edit->fitWidth(chars);
         auto *label = new QLabel(prompt, this);
         label->setBuddy(edit);
         grid->addWidget(label, row, 0);

@@ -83,7 +83,7 @@ void Sellados_ABM::build()
         return label;
     };
     auto sized = [](FieldEdit *edit, int chars) {
-        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+        edit->fitWidth(chars);
         return edit;
     };
     auto red = [](QLabel *label, bool italic = false, bool bold = false) {

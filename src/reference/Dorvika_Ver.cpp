@@ -18,14 +18,6 @@ namespace {
 
 constexpr double lowestYear = 2000;
 
-// Wide enough for the sample in the bold type the focus highlight gives the entry.
-int entryWidth(const QWidget *edit, const QString &sample)
-{
-    QFont bold = edit->font();
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(sample) + 16;
-}
-
 } // namespace
 
 Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence, QWidget *parent)
@@ -56,7 +48,7 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
     const auto add = [&](int row, const QString &prompt, const QString &field, FieldFormat format, const QString &widest) {
         auto *label = new QLabel(prompt, this);
         FieldEdit *edit = bindField(field, format);
-        edit->setFixedWidth(entryWidth(edit, widest));
+        edit->fitWidthTo(widest);
         label->setBuddy(edit);
         grid->addWidget(label, row, Prompt);
         grid->addWidget(edit, row, Entry, Qt::AlignLeft);
@@ -81,7 +73,7 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
     big.setPointSize(20);
     m_year = bindField(QStringLiteral("ANO"), FieldFormat::integer(4));
     m_year->setFont(big);
-    m_year->setFixedWidth(entryWidth(m_year, QStringLiteral("0000")));
+    m_year->fitWidthTo(QStringLiteral("0000"));
     big.setBold(true);
     yearPrompt->setFont(big);
     yearPrompt->setBuddy(m_year);

@@ -22,7 +22,7 @@ Rubros_abm::Rubros_abm(std::shared_ptr<Session> session, Competence competence, 
     form->setContentsMargins(16, 4, 8, 4);
     const auto add = [&](const QString &prompt, const QString &field, FieldFormat format, int chars) {
         FieldEdit *edit = bindField(field, format);
-        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+        edit->fitWidth(chars);
         form->addRow(prompt, edit);
     };
     add(QStringLiteral("Id:"), QStringLiteral("ID"), FieldFormat::integer(6, true), 8);

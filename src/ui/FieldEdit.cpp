@@ -1,6 +1,8 @@
 #include "FieldEdit.h"
 
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 namespace dvk {
@@ -34,6 +36,27 @@ void FieldEdit::showCuitMask(bool editing)
         setInputMask(QString());
         setText(QString());
     }
+}
+
+void FieldEdit::fitWidth(int chars)
+{
+    const QString sample = m_format.widestSample(chars);
+    if (!sample.isEmpty()) {
+        fitWidthTo(sample);
+        return;
+    }
+    fitWidthTo(QString(chars, QLatin1Char('x')));
+}
+
+void FieldEdit::fitWidthTo(const QString &sample)
+{
+    QFont bold = font();
+    bold.setBold(true);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // The text, its margins and frame as the style draws them, and the cursor after the last character.
+    const QSize text(QFontMetrics(bold).horizontalAdvance(sample) + 2, QFontMetrics(bold).height());
+    setFixedWidth(style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width() + 4);
 }
 
 void FieldEdit::setValue(const FieldValue &value)

@@ -24,6 +24,12 @@ public:
     std::optional<FieldValue> value() const { return reading().value; }
     FieldFormat::Reading reading() const;
 
+    // Wide enough for `chars` characters of its widest content, also in the
+    // bold type of the focus highlight; a long free text gets room for
+    // `chars` average characters and scrolls past them.
+    void fitWidth(int chars);
+    void fitWidthTo(const QString &sample);
+
     // Changed by the clerk since the last time it was left (or marked so).
     bool isChanged() const { return m_changed; }
     void setChanged(bool changed) { m_changed = changed; }

@@ -77,8 +77,7 @@ void ListWindow::build()
         edit->setObjectName(QStringLiteral("locator_") + tab.locatorField);
         prompt->setBuddy(edit);
         const int chars = std::min(tab.format.width(), 40);
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-        edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * (chars + 4));
+        edit->fitWidth(chars);
         connect(edit, &QLineEdit::editingFinished, this, &ListWindow::locate);
         rowLayout->addWidget(prompt);
         rowLayout->addWidget(edit);

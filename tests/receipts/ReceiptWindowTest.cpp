@@ -3,6 +3,7 @@
 #include "ReceiptFixture.h"
 #include "ScriptedMessages.h"
 
+#include "ColumnAutoSize.h"
 #include "PagedTableModel.h"
 #include "RefusalNote.h"
 #include "Sellados_ABM.h"
@@ -11,6 +12,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QtTest/QTest>
 
@@ -211,5 +214,68 @@ TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
         form->cancelButton()->click();
     });
     list->add();
+    EXPECT_TRUE(checked);
+}
+
+namespace {
+
+// Room the line edit leaves for its text, as it lays the text out.
+int textRoom(const FieldEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2;   // the edit's own margin
+}
+
+} // namespace
+
+// The widest content of a field fits it, also in the bold type the focus
+// highlight gives it, and the list's plate column fits the widest plate.
+TEST_F(ReceiptScreens, WidestContentFitsEntriesAndColumns)
+{
+    {
+        Session s(state);
+        storeValid();
+        Table &t = opened(s, TableId::Recibos);
+        t.buffer().setInteger("NRORECIBO", 1);
+        ASSERT_TRUE(t.fetch("x_Recibo").isDone());
+        t.buffer().setText("DOMINIO", "WWWWWWWW");
+        ASSERT_TRUE(t.put().isDone());
+    }
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    EXPECT_GE(list->view()->columnWidth(3), ColumnAutoSize::fittingWidth(list->view(), 3));
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        QTest::qWaitForWindowActive(modal);
+        const std::pair<ReceiptField, QString> widest[] = {
+            {ReceiptField::Plate, "WWWWWWWW"},
+            {ReceiptField::CollectionDate, "28/02/2026"},
+            {ReceiptField::Base, "99,999,999,999.99"},
+            {ReceiptField::Total, "-999,999,999.99"},
+            {ReceiptField::Cuit1, "20-12345678-6"},
+            {ReceiptField::CategoryId, "999999"},
+        };
+        for (const auto &[field, text] : widest) {
+            SCOPED_TRACE(text.toStdString());
+            auto *edit = static_cast<FieldEdit *>(form->control(field));
+            edit->setText(text);
+            const int unfocused = QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+            edit->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(edit->font().bold());
+            EXPECT_LE(unfocused, textRoom(edit));
+            EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 1, textRoom(edit));
+        }
+        checked = true;
+        form->cancelButton()->click();
+    });
+    script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+    list->change();
     EXPECT_TRUE(checked);
 }
