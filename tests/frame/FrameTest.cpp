@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QtTest/QTest>
+
+#include <map>
 
 // Resources of a static library are brought in by hand, from the global namespace.
 static void initResources() { Q_INIT_RESOURCE(app); }
@@ -208,4 +211,53 @@ TEST_F(Frame, MaximizedWindowsSurviveOpeningAndSwitchingOthers)
     frame.workspace()->setActiveSubWindow(cars);
     settle();
     frame.close();
+}
+
+// Every window opens wholly inside the visible workspace, a remembered
+// placement that no longer fits is brought in, and "Cascada" keeps sizes.
+TEST_F(Frame, WindowsStayWhollyInsideTheWorkspace)
+{
+    Placement off;
+    off.position = QPoint(700, 500);
+    off.size = QSize(900, 700);
+    placements->write("Cuit_Ver", off);
+    Main frame(state, *placements, procedures);
+    frame.resize(1000, 700);
+    ASSERT_TRUE(showActive(frame));
+    const QRect area = frame.workspace()->viewport()->rect();
+    auto inside = [&](QMdiSubWindow *w) { return area.contains(w->geometry()); };
+    std::vector<QMdiSubWindow *> opened;
+    for (const char *procedure : {"Sellados_Ver", "SelladosM_Ver", "Rubros_Ver", "RubrosM_Ver", "Periodos_VEr",
+                                  "Cuit_Ver", "Sellados_Ver", "SelladosM_Ver"}) {
+        SCOPED_TRACE(procedure);
+        QMdiSubWindow *w = frame.start(procedure);
+        ASSERT_NE(w, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inside(w)) << w->geometry().x() << "," << w->geometry().y() << " " << w->width() << "x"
+                               << w->height();
+        opened.push_back(w);
+    }
+    std::map<QMdiSubWindow *, QSize> before;
+    for (QMdiSubWindow *w : opened)
+        before[w] = w->size();
+    QMenu *windows = nullptr;
+    for (QAction *top : frame.menuBar()->actions())
+        if (top->text() == "&Ventanas")
+            windows = top->menu();
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    for (QAction *a : windows->actions())
+        if (a->text() == "&Cascada")
+            a->trigger();
+    QCoreApplication::processEvents();
+    for (QMdiSubWindow *w : opened) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(inside(w));
+        EXPECT_EQ(w->size(), before[w]);
+    }
+    frame.close();
+    // What is remembered fits: no window shrunk by the cascade.
+    const std::optional<Placement> cars = placements->read("Sellados_Ver");
+    ASSERT_TRUE(cars && cars->size);
+    EXPECT_GE(cars->size->width(), 500);
 }
