@@ -290,13 +290,15 @@ int Sellados_ABM::ask(const OwnMessage &message)
 bool Sellados_ABM::pickCategory()
 {
     session().setRequest(Request::Select);
-    return ProcedureWindow::runModal(new Rubros_Ver(sharedSession(), m_competence), this) == Response::Completed;
+    return ProcedureWindow::runModal(new Rubros_Ver(sharedSession(), m_competence), this,
+                                     control(ReceiptField::CategoryId)) == Response::Completed;
 }
 
 QString Sellados_ABM::pickCuit(int party)
 {
     session().setRequest(Request::Select);
-    ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this);
+    ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this,
+                              control(party == 1 ? ReceiptField::Cuit1 : ReceiptField::Cuit2));
     return session().state().cuitHandBack(party);
 }
 

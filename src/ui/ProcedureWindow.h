@@ -32,8 +32,9 @@ public:
     void finish(Response response);
 
     // Runs a window opened by another one, on the opener's session, and
-    // returns the response it left there.
-    static Response runModal(ProcedureWindow *window, QWidget *opener);
+    // returns the response it left there. A picker opens `beside` the field
+    // it fills, wherever it was last.
+    static Response runModal(ProcedureWindow *window, QWidget *opener, const QWidget *beside = nullptr);
 
 signals:
     void finished();

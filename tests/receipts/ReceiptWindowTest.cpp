@@ -4,6 +4,7 @@
 #include "ScriptedMessages.h"
 
 #include "ColumnAutoSize.h"
+#include "FocusHighlight.h"
 #include "PagedTableModel.h"
 #include "RefusalNote.h"
 #include "Sellados_ABM.h"
@@ -278,4 +279,51 @@ TEST_F(ReceiptScreens, WidestContentFitsEntriesAndColumns)
     script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
     list->change();
     EXPECT_TRUE(checked);
+}
+
+// The category and CUIT pickers open beside the field they fill, and a
+// focused lookup button shows the highlight the fields have.
+TEST_F(ReceiptScreens, PickersOpenBesideTheirFieldAndButtonsShowTheFocus)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    int pickers = 0;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(showActive(*modal));
+        const std::pair<ReceiptField, ReceiptField> lookups[] = {
+            {ReceiptField::CategoryLookup, ReceiptField::CategoryId},
+            {ReceiptField::Cuit1Lookup, ReceiptField::Cuit1},
+            {ReceiptField::Cuit2Lookup, ReceiptField::Cuit2},
+        };
+        for (const auto &[button, field] : lookups) {
+            QWidget *lookup = form->control(button);
+            ASSERT_TRUE(showActive(*modal));   // back from the previous picker
+            lookup->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            FocusHighlight *highlight = FocusHighlight::install(*qApp);
+            ASSERT_EQ(QApplication::focusWidget(), lookup);
+            EXPECT_EQ(highlight->highlighted(lookup), lookup);
+            EXPECT_EQ(lookup->palette().color(QPalette::Button), FocusHighlight::fillColour());
+            const QRect fieldRect(form->control(field)->mapToGlobal(QPoint(0, 0)), form->control(field)->size());
+            whenModal([&, fieldRect](QWidget *picker) {
+                QTest::qWaitForWindowExposed(picker);
+                const QRect at = picker->frameGeometry();
+                EXPECT_FALSE(at.intersects(fieldRect)) << "the picker covers its field";
+                EXPECT_TRUE(at.intersects(fieldRect.adjusted(-40, -40, 40, 40)))
+                    << "the picker is not beside its field: " << at.x() << "," << at.y() << " field " << fieldRect.x()
+                    << "," << fieldRect.y();
+                ++pickers;
+                picker->close();
+            });
+            QTest::keyClick(lookup, Qt::Key_Return);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        }
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_EQ(pickers, 3);
 }
