@@ -2,11 +2,13 @@
 
 #include "Control.h"
 #include "OwnerKey.h"
+#include "ProgramData.h"
 #include "Table.h"
 #include "Tables.h"
 
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -27,15 +29,36 @@ QString randomPassword()
 QString addSettings(Table &t, const QString &mark, double code, const QString &name, double year)
 {
     t.clearBuffer();
-    t.buffer().setText(QStringLiteral("DORVIKA"), mark);
-    t.buffer().setReal(QStringLiteral("CODIGO"), code);
-    t.buffer().setText(QStringLiteral("REGISTRO"), name);
-    t.buffer().setReal(QStringLiteral("ANO"), year);
+    t.buffer().setText(field::settings::DORVIKA, mark);
+    t.buffer().setReal(field::settings::CODIGO, code);
+    t.buffer().setText(field::settings::REGISTRO, name);
+    t.buffer().setReal(field::settings::ANO, year);
     const Result r = t.add();
     return r.isDone() ? QString() : r.error().errorText;
 }
 
+// Every file of the defaults tree, at the same path in the new folder. A tree
+// that is not there (a build without defaults) lays nothing.
+QString layDefaults(const QString &defaults, const QString &folder)
+{
+    QDirIterator files(defaults, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = QDir(folder).filePath(QDir(defaults).relativeFilePath(source));
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            return QStringLiteral("No se pudo copiar %1 a %2.").arg(source, target);
+        // The office replaces these files with its own.
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return {};
+}
+
 } // namespace
+
+int workingYear(const InstallOptions &options)
+{
+    return options.year > 0 ? int(options.year) : QDate::currentDate().year();
+}
 
 QString install(const InstallOptions &options)
 {
@@ -48,12 +71,15 @@ QString install(const InstallOptions &options)
     for (const char *sub : dataFolders)
         if (!root.mkpath(QDir(folder).filePath(QString::fromLatin1(sub))))
             return QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir(folder).filePath(QString::fromLatin1(sub)));
+    const QString laid = layDefaults(options.defaults.isEmpty() ? programData::defaultsFolder() : options.defaults, folder);
+    if (!laid.isEmpty())
+        return laid;
 
     const QString key = ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
     if (!ownerKey::write(folder, key))
         return QStringLiteral("No se pudo escribir %1.").arg(ownerKey::settingFile(folder));
 
-    const double year = options.year > 0 ? options.year : QDate::currentDate().year();
+    const double year = workingYear(options);
     Table settings(tableDef(TableId::Dorvika));
     const OpenOutcome opened = settings.open(QDir(folder).filePath(fileNames::settings()), key);
     if (!opened.opened())

@@ -11,10 +11,14 @@ struct InstallOptions {
     double carCode = 1;        // up to 32000: the car registry
     double motorcycleCode = 32001;
     double year = 0;           // 0: the current year
+    QString defaults;          // files laid into the new folder; empty: the program's own
 };
 
-// Lays out a new working folder: its data folders, the owner key setting and
-// the two registry-settings records. An existing folder is never touched.
+// The working year a new installation gets from these options.
+int workingYear(const InstallOptions &options);
+
+// Lays out a new working folder: its data folders, the default files, the
+// owner key setting and the two registry-settings records. An existing folder is never touched.
 // Returns an empty text on success, otherwise what went wrong, in Spanish.
 QString install(const InstallOptions &options);
 

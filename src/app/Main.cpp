@@ -1,12 +1,12 @@
 #include "Main.h"
 
+#include "AppContext.h"
 #include "FrameBackground.h"
-#include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
+#include "ProgramIdentity.h"
 #include "ProgramState.h"
 #include "Session.h"
-#include "WindowPlacement.h"
 #include "WorkspaceStart.h"
 
 #include <QAbstractButton>
@@ -26,13 +26,13 @@
 
 namespace dvk {
 
-Main::Main(ProgramState &state, PlacementStore &placements, const ProcedureRegistry &procedures, QWidget *parent)
-    : QMainWindow(parent), m_state(state), m_placements(placements), m_procedures(procedures),
-      m_workspace(new FrameBackground(this)), m_printer(std::make_unique<QPrinter>())
+Main::Main(AppContext &context, const ProcedureRegistry &procedures, QWidget *parent)
+    : QMainWindow(parent), m_context(context), m_procedures(procedures), m_workspace(new FrameBackground(this))
 {
     setObjectName(QStringLiteral("Main"));
-    setWindowTitle(title(state.versionText()));
-    setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
+    setWindowTitle(title(context.state().versionText()));
+    context.setWorkspace(m_workspace);
+    setWindowIcon(programIdentity::icon());
     setCentralWidget(m_workspace);
     m_workspace->setPicture(QPixmap(QStringLiteral(":/dorvika/logo.png")));
     m_workspace->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -82,7 +82,7 @@ void Main::createMenus()
     QAction *printerSetup = files->addAction(QStringLiteral("Configurar &Impresora"));
     printerSetup->setStatusTip(QStringLiteral("Setup Printer"));
     connect(printerSetup, &QAction::triggered, this, [this] {
-        QPageSetupDialog dialog(m_printer.get(), this);
+        QPageSetupDialog dialog(&printer(), this);
         dialog.exec();
     });
 
@@ -173,10 +173,16 @@ void Main::createToolBar()
     bar->addWidget(m_registryName);
 }
 
+QPrinter &Main::printer()
+{
+    return m_context.printer();
+}
+
 void Main::refreshRegistry()
 {
-    m_registryCode->setText(QStringLiteral("%1").arg(m_state.codReg(), 5, 10, QLatin1Char('0')));
-    m_registryName->setText(m_state.nombreRegistro().left(50));
+    const ProgramState &state = m_context.state();
+    m_registryCode->setText(QStringLiteral("%1").arg(state.codReg(), 5, 10, QLatin1Char('0')));
+    m_registryName->setText(state.nombreRegistro().left(50));
 }
 
 void Main::showDayPicture()
@@ -206,12 +212,12 @@ QMdiSubWindow *Main::start(const QString &procedure)
     const ProcedureRegistry::Factory *create = m_procedures.find(procedure);
     if (!create)
         return nullptr;
-    ProcedureWindow *window = (*create)(std::make_shared<Session>(m_state));
+    ProcedureWindow *window = (*create)(std::make_shared<Session>(m_context.state()), m_context);
     if (!window)
         return nullptr;
     // A settings window runs control as it closes: the toolbar shows the registry it left.
     connect(window, &QObject::destroyed, this, &Main::refreshRegistry);
-    return startInWorkspace(m_workspace, window, m_placements);
+    return m_context.start(window);
 }
 
 bool Main::eventFilter(QObject *watched, QEvent *event)
@@ -240,8 +246,7 @@ bool Main::eventFilter(QObject *watched, QEvent *event)
 
 void Main::closeEvent(QCloseEvent *event)
 {
-    m_workspace->closeAllSubWindows();
-    if (!m_workspace->subWindowList().isEmpty()) {
+    if (!m_context.closeAllWindows()) {
         event->ignore();   // a window kept itself open (a save question answered Cancel)
         return;
     }

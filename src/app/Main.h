@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <memory>
 
 class QAction;
 class QLabel;
@@ -12,10 +11,9 @@ class QPrinter;
 
 namespace dvk {
 
+class AppContext;
 class FrameBackground;
-class PlacementStore;
 class ProcedureRegistry;
-class ProgramState;
 
 // The application frame: menu, toolbar with the registry's code and name,
 // the day's picture, and the workspace where every window is started, each
@@ -23,8 +21,8 @@ class ProgramState;
 class Main : public QMainWindow {
     Q_OBJECT
 public:
-    Main(ProgramState &state, PlacementStore &placements, const ProcedureRegistry &procedures,
-         QWidget *parent = nullptr);
+    // The frame's workspace becomes the context's.
+    Main(AppContext &context, const ProcedureRegistry &procedures, QWidget *parent = nullptr);
     ~Main() override;
 
     static QString title(const QString &versionText);
@@ -36,7 +34,7 @@ public:
     void showDayPicture();
 
     FrameBackground *workspace() const { return m_workspace; }
-    QPrinter &printer() { return *m_printer; }
+    QPrinter &printer();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -49,14 +47,12 @@ private:
     void editFocused(const char *slot);
     void fillWindowMenu();
 
-    ProgramState &m_state;
-    PlacementStore &m_placements;
+    AppContext &m_context;
     const ProcedureRegistry &m_procedures;
     FrameBackground *m_workspace;
     QMenu *m_windowMenu = nullptr;
     QLabel *m_registryCode = nullptr;
     QLabel *m_registryName = nullptr;
-    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace dvk

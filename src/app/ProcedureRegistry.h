@@ -7,15 +7,16 @@
 
 namespace dvk {
 
+class AppContext;
 class ProcedureWindow;
 class Session;
 
 // The windows the frame can start, by procedure name. A window receives the
-// session it owns for its whole life; a name without an entry is not built
-// yet and its menu item stays disabled.
+// session it owns for its whole life and the program's context; a name
+// without an entry is not built yet and its menu item stays disabled.
 class ProcedureRegistry {
 public:
-    using Factory = std::function<ProcedureWindow *(std::shared_ptr<Session>)>;
+    using Factory = std::function<ProcedureWindow *(std::shared_ptr<Session>, AppContext &)>;
 
     void add(const QString &procedure, Factory create);
     const Factory *find(const QString &procedure) const;

@@ -1,5 +1,6 @@
 #include "Procedures.h"
 
+#include "AppContext.h"
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
 #include "Exportar_Elige.h"
@@ -12,18 +13,18 @@ namespace dvk {
 
 void registerProcedures(ProcedureRegistry &registry)
 {
-    registry.add(QStringLiteral("Cuit_Ver"), [](std::shared_ptr<Session> s) { return new Cuit_Ver(std::move(s), 1); });
+    registry.add(QStringLiteral("Cuit_Ver"), [](std::shared_ptr<Session> s, AppContext &) { return new Cuit_Ver(std::move(s), 1); });
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Dorvika"), QStringLiteral("_Ver")),
-                     [c](std::shared_ptr<Session> s) { return new Dorvika_Ver(std::move(s), c); });
+                     [c](std::shared_ptr<Session> s, AppContext &) { return new Dorvika_Ver(std::move(s), c); });
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Rubros"), QStringLiteral("_Ver")),
-                     [c](std::shared_ptr<Session> s) { return new Rubros_Ver(std::move(s), c); });
+                     [c](std::shared_ptr<Session> s, AppContext &) { return new Rubros_Ver(std::move(s), c); });
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Sellados"), QStringLiteral("_Ver")),
-                     [c](std::shared_ptr<Session> s) { return new Sellados_Ver(std::move(s), c); });
-    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s) { return new Periodos_VEr(std::move(s)); });
-    registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s) { return new Exportar_Elige(std::move(s)); });
+                     [c](std::shared_ptr<Session> s, AppContext &) { return new Sellados_Ver(std::move(s), c); });
+    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
+    registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
 }
 
 } // namespace dvk

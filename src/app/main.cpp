@@ -1,9 +1,11 @@
+#include "AppContext.h"
 #include "Control.h"
 #include "Main.h"
 #include "MessageService.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "Procedures.h"
+#include "ProgramIdentity.h"
 #include "ProgramState.h"
 #include "Session.h"
 #include "Startup.h"
@@ -19,8 +21,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(app);
-    app.setWindowIcon(QIcon(QStringLiteral(":/dorvika/icon.png")));
+    dvk::programIdentity::apply(app);
     dvk::installTranslations(app);
     dvk::installWindowBehaviour(app);
 
@@ -36,9 +37,11 @@ int main(int argc, char **argv)
     if (!dvk::openTables(frameSession, {dvk::TableId::Dorvika}))
         return 0;
 
+    dvk::AppContext context(state, placements);
+    context.setFrameSession(&frameSession, {dvk::TableId::Dorvika});
     dvk::ProcedureRegistry procedures;
     dvk::registerProcedures(procedures);
-    dvk::Main frame(state, placements, procedures);
+    dvk::Main frame(context, procedures);
     dvk::WindowPlacement::attach(&frame, QStringLiteral("Main"), placements, true);
     frame.show();
     frame.showDayPicture();

@@ -47,13 +47,13 @@ std::uint16_t registryCode(double code)
 void applyRecord(ProgramState &state, const Record &rec)
 {
     const QString folder = QDir::currentPath();
-    const double year = rec.real(QStringLiteral("ANO"));
+    const double year = rec.real(field::settings::ANO);
     state.setWorkingFolder(folder);
     state.setWorkingYear(year);
     state.setFileName(TableId::Rubros, fileNames::categories(folder));
     state.setFileName(TableId::RubrosM, fileNames::categories(folder));
     state.setFileName(TableId::BaseCuit, fileNames::directory(folder));
-    if (registryCode(rec.real(QStringLiteral("CODIGO"))) > motorcycleCodesAbove)
+    if (registryCode(rec.real(field::settings::CODIGO)) > motorcycleCodesAbove)
         state.setFileName(TableId::RecibosM, fileNames::motorcycleReceipts(folder, year));
     else
         state.setFileName(TableId::Recibos, fileNames::carReceipts(folder, year));
@@ -76,10 +76,10 @@ OpenOutcome control(ProgramState &state, Progress *progress)
     reader.setToStart(QString());
     while (reader.next().isDone()) {
         const Record &rec = reader.buffer();
-        const QString mark = rec.text(QStringLiteral("DORVIKA"));
+        const QString mark = rec.text(field::settings::DORVIKA);
         if (mark == QLatin1String("*")) {
-            state.setNombreRegistro(rec.text(QStringLiteral("REGISTRO")).left(50));
-            state.setCodReg(registryCode(rec.real(QStringLiteral("CODIGO"))));
+            state.setNombreRegistro(rec.text(field::settings::REGISTRO).left(50));
+            state.setCodReg(registryCode(rec.real(field::settings::CODIGO)));
             applyRecord(state, rec);
         } else if (mark == QLatin1String("&")) {
             applyRecord(state, rec);

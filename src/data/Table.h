@@ -2,56 +2,22 @@
 
 #include "Record.h"
 #include "Result.h"
+#include "TableCursor.h"
 #include "TableDef.h"
+#include "TableFile.h"
+#include "TableTypes.h"
 
 #include <QString>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace SQLite {
-class Database;
-class Statement;
-}
-
 namespace dvk {
 
-// What happened while a table was opened, in the order the clerk must see it.
-struct OpenOutcome {
-    std::vector<StandardMessage> messages;   // notices shown before going on
-    std::optional<StandardMessage> fatal;    // set when the program must end
-    bool readOnly = false;
-    bool opened() const { return !fatal; }
-};
-
-enum class Direction { Forward, Backward };
-
-// Only the records whose field is, or is not, zero: a list's tab that shows
-// part of a table ("liquidated" periods are those whose tax is not zero).
-struct RowFilter {
-    QString field;
-    bool zero = false;
-};
-
-// Where a page of records starts, in key order.
-struct Bound {
-    enum class Kind {
-        Edge,   // the start of the key (forward) or its end (backward)
-        Key,    // compare the key fields of `record` only, as a locator does
-        Row,    // compare key fields and the stored position: continue after a row
-    };
-    Kind kind = Kind::Edge;
-    std::optional<Record> record;
-    bool inclusive = true;
-
-    static Bound edge() { return {}; }
-    static Bound key(const Record &values, bool inclusive = true) { return {Kind::Key, values, inclusive}; }
-    static Bound row(const Record &row, bool inclusive = false) { return {Kind::Row, row, inclusive}; }
-};
-
-// One session's handle on one table file: its own connection, its own record
-// buffer and scan position. All SQL of the store lives here and binds its values.
-// Not shared between threads: every window or worker opens its own.
+// One session's handle on one table: its own record buffer, scan position
+// and change check, over its own connection to the file (TableFile, which
+// holds everything that belongs to the store itself). Not shared between
+// threads: every window or worker opens its own.
 class Table {
 public:
     explicit Table(const TableDef &def);
@@ -63,8 +29,8 @@ public:
     OpenOutcome open(const QString &fileName, const QString &ownerKey);
     void close();
     bool isOpen() const;
-    bool isReadOnly() const { return m_readOnly; }
-    const QString &fileName() const { return m_fileName; }
+    bool isReadOnly() const { return m_file.isReadOnly(); }
+    const QString &fileName() const { return m_file.fileName(); }
     const TableDef &def() const { return m_def; }
 
     Record &buffer() { return m_buffer; }
@@ -138,52 +104,26 @@ public:
 
     // For maintenance and tests: the connection's own integrity check.
     QString integrityCheck();
+    // How long a write waits for another station's lock, for every table of
+    // the process (10 s, also the lock recovery time; tests make it short).
+    static void setLockWait(int milliseconds) { TableFile::setLockWait(milliseconds); }
 
 private:
     friend class Transaction;
-    struct Scan;
 
-    SQLite::Statement &statement(const QString &sql);
-    Result writeFailure(StdMsg id, const std::exception &e) const;
-    StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
+    Result failure(StdMsg id, const std::exception &e) const;
     std::optional<Result> notOpen() const;
     std::optional<Result> uniqueConflict(const Record &rec);
-    void readRow(SQLite::Statement &st, Record &into) const;
-    void bindFields(SQLite::Statement &st, const Record &rec, int firstIndex) const;
-    Result scanStep(Direction direction);
     void take(const Record &row);
-    // Reads the statement's one row into the buffer.
-    Result takeOne(SQLite::Statement &st);
-    QString keyColumns(const KeyDef &key, bool reverse) const;
-    QString boundCondition(const KeyDef &key, const Bound &bound, bool reverse, bool before) const;
-    int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
-    std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap, const RowFilter *filter);
-    // Whether the bound lies before the middle of the key, as far as a
-    // remembered middle record tells; nullopt when there is none yet.
-    std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
-    QString filtered(const QString &where, const RowFilter *filter) const;
-
-    bool createSchemaIfEmpty(const QString &ownerKey);
-    enum class Check { Ok, Damaged, WrongOwner, NotOurs };
-    Check checkSchema(const QString &ownerKey, QString &errorText);
-    bool rebuildKeys(QString &errorText);
+    Result scanStep(Direction direction);
+    const KeyDef &keyNamed(const QString &keyName) const;
 
     const TableDef &m_def;
-    QString m_fileName;
-    std::unique_ptr<SQLite::Database> m_db;
-    bool m_readOnly = false;
+    TableFile m_file;
     int m_transactionDepth = 0;
     Record m_buffer;
     std::optional<Record> m_asRead;
-    std::unique_ptr<Scan> m_scan;
-    struct Middle {
-        QString key;
-        QString filter;
-        std::int64_t total = 0;
-        std::optional<Record> record;
-    };
-    std::optional<Middle> m_middle;   // a hint for counting: never needed exact
-    std::vector<std::pair<QString, std::unique_ptr<SQLite::Statement>>> m_statements;
+    TableCursor m_cursor;
 };
 
 } // namespace dvk

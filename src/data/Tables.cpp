@@ -6,95 +6,109 @@ namespace dvk {
 namespace {
 
 using F = FieldType;
+namespace categoryField = field::category;
+namespace receiptField = field::receipt;
+namespace periodField = field::period;
+namespace directoryField = field::directory;
+namespace settingsField = field::settings;
+
+// A key part by its field's name, so that a change of the layout cannot
+// leave a key on the wrong field.
+KeyPart part(const std::vector<FieldDef> &fields, const QString &name, bool descending = false)
+{
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name)
+            return {int(i), descending};
+    }
+    throw std::logic_error(("no field " + name + " for a key").toStdString());
+}
 
 std::vector<FieldDef> categoryFields()
 {
-    return {{"ID", F::UInt16},       {"TRAMITE", F::Text, 40},   {"CUIT_1", F::Text, 20},
-            {"CUIT_2", F::Text, 20}, {"ALICUOTA", F::Real},      {"CONDICION", F::Text, 20},
-            {"MINIMO", F::Decimal, 11}};
+    return {{categoryField::ID, F::UInt16},           {categoryField::TRAMITE, F::Text, 40},
+            {categoryField::CUIT_1, F::Text, 20},     {categoryField::CUIT_2, F::Text, 20},
+            {categoryField::ALICUOTA, F::Real},       {categoryField::CONDICION, F::Text, 20},
+            {categoryField::MINIMO, F::Decimal, 11}};
 }
 
 TableDef categories(const char *name, const char *prefix)
 {
-    return {name, prefix, "Rubros", categoryFields(),
-            {{"x_id", {{0}}}, {"x_Descrip", {{1}}}}};
+    const std::vector<FieldDef> f = categoryFields();
+    return {name, prefix, "Rubros", f,
+            {{"x_id", {part(f, categoryField::ID)}}, {"x_Descrip", {part(f, categoryField::TRAMITE)}}}};
 }
 
 std::vector<FieldDef> receiptFields()
 {
-    return {{"NRORECIBO", F::UInt32},        {"FECHACOBRO", F::Date},
-            {"FECHAACTO", F::Date},          {"ID_RUBRO", F::UInt16},
-            {"DOMINIO", F::Text, 8},         {"CUIT_1", F::Text, 13},
-            {"CUIT_2", F::Text, 20},         {"CONDICION", F::Text, 20},
-            {"ALICUOTA", F::Real},           {"BASEIMPONIBLE", F::Decimal, 13},
-            {"SELLADO", F::Decimal, 11},     {"MULTA", F::Decimal, 11},
-            {"INTERESES", F::Decimal, 11},   {"FOJAS", F::Real},
-            {"IMPORTEFOJAS", F::Decimal, 7}, {"TOTAL", F::Decimal, 11},
-            {"SELLADOCALC", F::Decimal, 11}};
+    return {{receiptField::NRORECIBO, F::UInt32},           {receiptField::FECHACOBRO, F::Date},
+            {receiptField::FECHAACTO, F::Date},             {receiptField::ID_RUBRO, F::UInt16},
+            {receiptField::DOMINIO, F::Text, 8},            {receiptField::CUIT_1, F::Text, 13},
+            {receiptField::CUIT_2, F::Text, 20},            {receiptField::CONDICION, F::Text, 20},
+            {receiptField::ALICUOTA, F::Real},              {receiptField::BASEIMPONIBLE, F::Decimal, 13},
+            {receiptField::SELLADO, F::Decimal, 11},        {receiptField::MULTA, F::Decimal, 11},
+            {receiptField::INTERESES, F::Decimal, 11},      {receiptField::FOJAS, F::Real},
+            {receiptField::IMPORTEFOJAS, F::Decimal, 7},    {receiptField::TOTAL, F::Decimal, 11},
+            {receiptField::SELLADOCALC, F::Decimal, 11}};
 }
 
 TableDef receipts(const char *name, const char *prefix)
 {
+    const std::vector<FieldDef> f = receiptFields();
     return {name,
             prefix,
             "Recibos",
-            receiptFields(),
-            {{"x_cuit", {{5}}},
-             {"x_FechaCobro", {{1}}},
-             {"x_Recibo", {{0}}, true, true},
-             {"x_IdRubro", {{3}}},
-             {"x_Dominio", {{4}}}}};
+            f,
+            {{"x_cuit", {part(f, receiptField::CUIT_1)}},
+             {"x_FechaCobro", {part(f, receiptField::FECHACOBRO)}},
+             {"x_Recibo", {part(f, receiptField::NRORECIBO)}, true, true},
+             {"x_IdRubro", {part(f, receiptField::ID_RUBRO)}},
+             {"x_Dominio", {part(f, receiptField::DOMINIO)}}}};
 }
 
 TableDef periods()
 {
-    return {"Periodos",
-            "PER",
-            "Periodos",
-            {{"ANIO", F::Real},
-             {"SEMANA", F::UInt8},
-             {"FILAS", F::Real},
-             {"BASE", F::Decimal, 15},
-             {"SELLADOS", F::Decimal, 13},
-             {"FECHADESDE", F::Date},
-             {"FECHAHASTA", F::Date},
-             {"FECHADEPOSITO", F::Date},
-             {"COMPETENCIA", F::Text, 1},
-             {"FILASAUTOS", F::Real},
-             {"BASEAUTOS", F::Decimal, 15},
-             {"SELLADOSAUTOS", F::Decimal, 13},
-             {"FILASMOTOS", F::Real},
-             {"BASEMOTOS", F::Decimal, 15},
-             {"SELLADOSMOTOS", F::Decimal, 13}},
-            {{"x_Anio_Semana", {{0, true}, {1, true}}, true}}};
+    const std::vector<FieldDef> f = {{periodField::ANIO, F::Real},
+                                     {periodField::SEMANA, F::UInt8},
+                                     {periodField::FILAS, F::Real},
+                                     {periodField::BASE, F::Decimal, 15},
+                                     {periodField::SELLADOS, F::Decimal, 13},
+                                     {periodField::FECHADESDE, F::Date},
+                                     {periodField::FECHAHASTA, F::Date},
+                                     {periodField::FECHADEPOSITO, F::Date},
+                                     {periodField::COMPETENCIA, F::Text, 1},
+                                     {periodField::FILASAUTOS, F::Real},
+                                     {periodField::BASEAUTOS, F::Decimal, 15},
+                                     {periodField::SELLADOSAUTOS, F::Decimal, 13},
+                                     {periodField::FILASMOTOS, F::Real},
+                                     {periodField::BASEMOTOS, F::Decimal, 15},
+                                     {periodField::SELLADOSMOTOS, F::Decimal, 13}};
+    return {"Periodos", "PER", "Periodos", f,
+            {{"x_Anio_Semana", {part(f, periodField::ANIO, true), part(f, periodField::SEMANA, true)}, true}}};
 }
 
 TableDef directory()
 {
-    return {"BaseCuit", "CUI", "BaseCuit",
-            {{"CUIT", F::Text, 13}, {"NOMBRE", F::Text, 100}},
-            {{"x_Cuit", {{0}}}, {"x_Nombre", {{1}}}}};
+    const std::vector<FieldDef> f = {{directoryField::CUIT, F::Text, 13}, {directoryField::NOMBRE, F::Text, 100}};
+    return {"BaseCuit", "CUI", "BaseCuit", f,
+            {{"x_Cuit", {part(f, directoryField::CUIT)}}, {"x_Nombre", {part(f, directoryField::NOMBRE)}}}};
 }
 
 TableDef settings()
 {
-    return {"Dorvika",
-            "DVK",
-            "Dorvika",
-            {{"DORVIKA", F::Text, 1},
-             {"CODIGO", F::Real},
-             {"REGISTRO", F::Text, 60},
-             {"CUIT", F::Text, 13},
-             {"REGIMEN", F::Real},
-             {"VALORFOJA", F::Decimal, 7},
-             {"ID_RUBRO_COPIAS", F::UInt16},
-             {"ANO", F::Real}},
-            {{"x_Id", {{0}}}}};
+    const std::vector<FieldDef> f = {{settingsField::DORVIKA, F::Text, 1},
+                                     {settingsField::CODIGO, F::Real},
+                                     {settingsField::REGISTRO, F::Text, 60},
+                                     {settingsField::CUIT, F::Text, 13},
+                                     {settingsField::REGIMEN, F::Real},
+                                     {settingsField::VALORFOJA, F::Decimal, 7},
+                                     {settingsField::ID_RUBRO_COPIAS, F::UInt16},
+                                     {settingsField::ANO, F::Real}};
+    return {"Dorvika", "DVK", "Dorvika", f, {{"x_Id", {part(f, settingsField::DORVIKA)}}}};
 }
 
 TableDef exportLines()
 {
-    TableDef def{"Exportar", "EXP", "Exportar", {{"LINEA", F::Text, 120}}, {}};
+    TableDef def{"Exportar", "EXP", "Exportar", {{field::exportLine::LINEA, F::Text, 120}}, {}};
     def.textLines = true;
     return def;
 }

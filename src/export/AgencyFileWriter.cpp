@@ -1,24 +1,12 @@
 #include "AgencyFileWriter.h"
 
 #include "AgencyLine.h"
+#include "PeriodRecord.h"
 #include "Progress.h"
 #include "ReceiptRange.h"
+#include "SettingsRecord.h"
 
 namespace dvk {
-namespace {
-
-// The settings record of a competence; a missing one reads as empty.
-Result readSettings(Table &settings, Competence competence)
-{
-    settings.clearBuffer();
-    settings.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(competence));
-    const Result r = settings.fetch(QStringLiteral("x_Id"));
-    if (r.isMissing())
-        settings.clearBuffer();
-    return r.isFailed() ? r : Result::done();
-}
-
-} // namespace
 
 AgencyFileWriter AgencyFileWriter::exportar() { return AgencyFileWriter(Competence::Cars); }
 AgencyFileWriter AgencyFileWriter::exportarm() { return AgencyFileWriter(Competence::Motorcycles); }
@@ -38,22 +26,15 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
     }
     Table &settings = session.table(TableId::Dorvika);
 
+    // A missing settings record reads as empty.
     if (m_competence == Competence::Cars) {
-        if (const Result r = readSettings(settings, Competence::Cars); r.isFailed())
+        if (const Result r = readSettingsRecord(settings, Competence::Cars); r.isFailed())
             return PassOutcome::failed(PassOutcome::Kind::ReadFailed, r.error());
         Table &periods = session.table(TableId::Periodos);
-        periods.clearBuffer();
-        periods.buffer().setReal(QStringLiteral("ANIO"), p.period.year);
-        periods.buffer().setInteger(QStringLiteral("SEMANA"), p.period.period);
-        const Result read = periods.fetch(QStringLiteral("x_Anio_Semana"));
+        // Missing only when the writer runs without the liquidation before it.
+        const Result read = readPeriod(periods, p.period.year, p.period.period);
         if (read.isFailed())
             return PassOutcome::failed(PassOutcome::Kind::ReadFailed, read.error());
-        if (read.isMissing()) {
-            // Only when the writer runs without the liquidation before it.
-            periods.clearBuffer();
-            periods.buffer().setReal(QStringLiteral("ANIO"), p.period.year);
-            periods.buffer().setInteger(QStringLiteral("SEMANA"), p.period.period);
-        }
         QString header = AgencyLine::header(settings.buffer(), periods.buffer());
         AgencyLine::finish(header, p.decimales);
         const Result written = file.append(header);
@@ -61,9 +42,9 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
             return PassOutcome::failed(PassOutcome::Kind::WriteFailed, written.error());
     }
 
-    if (const Result r = readSettings(settings, m_competence); r.isFailed())
+    if (const Result r = readSettingsRecord(settings, m_competence); r.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, r.error());
-    const std::int64_t copiesCategory = settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS"));
+    const std::int64_t copiesCategory = settings.buffer().integer(field::settings::ID_RUBRO_COPIAS);
 
     ReceiptRange range(session.table(receiptsId), p.period.from, p.period.to);
     const AgencyLine lines(session.table(receiptsId).def());

@@ -1,5 +1,7 @@
 #include "AgencyLine.h"
 
+#include "Tables.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -89,16 +91,16 @@ Decimal amount(const Record &r, int index) { return std::get<Decimal>(r.value(in
 } // namespace
 
 AgencyLine::AgencyLine(const TableDef &def)
-    : m_category(def.fieldIndex(QStringLiteral("ID_RUBRO")))
-    , m_plate(def.fieldIndex(QStringLiteral("DOMINIO")))
-    , m_cuit1(def.fieldIndex(QStringLiteral("CUIT_1")))
-    , m_act(def.fieldIndex(QStringLiteral("FECHAACTO")))
-    , m_base(def.fieldIndex(QStringLiteral("BASEIMPONIBLE")))
-    , m_rate(def.fieldIndex(QStringLiteral("ALICUOTA")))
-    , m_stamp(def.fieldIndex(QStringLiteral("SELLADOCALC")))
-    , m_condition(def.fieldIndex(QStringLiteral("CONDICION")))
-    , m_cuit2(def.fieldIndex(QStringLiteral("CUIT_2")))
-    , m_copies(def.fieldIndex(QStringLiteral("IMPORTEFOJAS")))
+    : m_category(def.fieldIndex(field::receipt::ID_RUBRO))
+    , m_plate(def.fieldIndex(field::receipt::DOMINIO))
+    , m_cuit1(def.fieldIndex(field::receipt::CUIT_1))
+    , m_act(def.fieldIndex(field::receipt::FECHAACTO))
+    , m_base(def.fieldIndex(field::receipt::BASEIMPONIBLE))
+    , m_rate(def.fieldIndex(field::receipt::ALICUOTA))
+    , m_stamp(def.fieldIndex(field::receipt::SELLADOCALC))
+    , m_condition(def.fieldIndex(field::receipt::CONDICION))
+    , m_cuit2(def.fieldIndex(field::receipt::CUIT_2))
+    , m_copies(def.fieldIndex(field::receipt::IMPORTEFOJAS))
 {
 }
 
@@ -152,19 +154,19 @@ void AgencyLine::copies(const Record &r, std::int64_t copiesCategory, QString &l
 
 QString AgencyLine::header(const Record &settings, const Record &period)
 {
-    QString line = settings.text(QStringLiteral("CUIT"));
+    QString line = settings.text(field::settings::CUIT);
     line += separator;
-    appendNumber(line, settings.real(QStringLiteral("REGIMEN")));
+    appendNumber(line, settings.real(field::settings::REGIMEN));
     line += separator;
-    appendNumber(line, period.real(QStringLiteral("ANIO")));
+    appendNumber(line, period.real(field::period::ANIO));
     line += separator;
-    appendInteger(line, period.integer(QStringLiteral("SEMANA")));
+    appendInteger(line, period.integer(field::period::SEMANA));
     line += separator;
-    appendNumber(line, period.real(QStringLiteral("FILAS")));
+    appendNumber(line, period.real(field::period::FILAS));
     line += separator;
-    appendScaled(line, period.decimal(QStringLiteral("BASE")).cents(), 2);
+    appendScaled(line, period.decimal(field::period::BASE).cents(), 2);
     line += separator;
-    appendScaled(line, period.decimal(QStringLiteral("SELLADOS")).cents(), 2);
+    appendScaled(line, period.decimal(field::period::SELLADOS).cents(), 2);
     line += QStringLiteral(";;");
     return line;
 }

@@ -3,6 +3,7 @@
 #include "ExportDateChecks.h"
 #include "MessageCatalog.h"
 #include "MessageService.h"
+#include "PeriodRecord.h"
 #include "ProgramState.h"
 #include "ProgressWindow.h"
 #include "TableOpening.h"
@@ -108,10 +109,7 @@ void Exportar_Elige::lookUpPeriod()
 {
     ProgramState &s = state();
     Table &periods = session().table(TableId::Periodos);
-    periods.clearBuffer();
-    periods.buffer().setReal(QStringLiteral("ANIO"), s.anioExp());
-    periods.buffer().setInteger(QStringLiteral("SEMANA"), s.periodo());
-    const Result read = periods.fetch(QStringLiteral("x_Anio_Semana"));
+    const Result read = readPeriod(periods, s.anioExp(), s.periodo());
     if (read.isFailed()) {
         messages().show(read.error(), this);
         return;
@@ -120,9 +118,9 @@ void Exportar_Elige::lookUpPeriod()
     if (read.isMissing())
         return;
     const Record &p = periods.buffer();
-    s.setFechaDesde(p.date(QStringLiteral("FECHADESDE")));
-    s.setFechaHasta(p.date(QStringLiteral("FECHAHASTA")));
-    s.setFechaDeposito(p.date(QStringLiteral("FECHADEPOSITO")));
+    s.setFechaDesde(p.date(field::period::FECHADESDE));
+    s.setFechaHasta(p.date(field::period::FECHAHASTA));
+    s.setFechaDeposito(p.date(field::period::FECHADEPOSITO));
     display();
 }
 

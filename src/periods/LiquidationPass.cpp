@@ -1,7 +1,9 @@
 #include "LiquidationPass.h"
 
+#include "PeriodRecord.h"
 #include "Progress.h"
 #include "ReceiptRange.h"
+#include "SettingsRecord.h"
 
 namespace dvk {
 namespace {
@@ -12,8 +14,6 @@ struct Sums {
     Decimal base;
     Decimal tax;
 };
-
-const QString periodKey = QStringLiteral("x_Anio_Semana");
 
 void addReal(Record &r, const QString &field, double value) { r.setReal(field, r.real(field) + value); }
 void addDecimal(Record &r, const QString &field, Decimal value) { r.setDecimal(field, r.decimal(field) + value); }
@@ -47,37 +47,32 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
     }
 
     Table &settings = session.table(TableId::Dorvika);
-    settings.clearBuffer();
-    settings.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
-    const Result settingsRead = settings.fetch(QStringLiteral("x_Id"));
+    const Result settingsRead = readSettingsRecord(settings, m_competence);
     if (settingsRead.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, settingsRead.error());
     const std::int64_t copiesCategory =
-        settingsRead.isDone() ? settings.buffer().integer(QStringLiteral("ID_RUBRO_COPIAS")) : 0;
+        settingsRead.isDone() ? settings.buffer().integer(field::settings::ID_RUBRO_COPIAS) : 0;
 
-    // A missing period starts with its year and number alone, nothing of a
-    // period the session read before.
+    // A missing period starts with its year and number alone.
     Table &periods = session.table(TableId::Periodos);
-    periods.clearBuffer();
-    periods.buffer().setReal(QStringLiteral("ANIO"), input.year);
-    periods.buffer().setInteger(QStringLiteral("SEMANA"), input.period);
-    const Result periodRead = periods.fetch(periodKey);
+    const Result periodRead = readPeriod(periods, input.year, input.period);
     if (periodRead.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::ReadFailed, periodRead.error());
     const bool exists = periodRead.isDone();
     if (exists && m_competence == Competence::Cars) {
         Record &p = periods.buffer();
-        for (const char *f : {"FILAS", "FILASAUTOS", "FILASMOTOS"})
-            p.setReal(QString::fromLatin1(f), 0);
-        for (const char *f : {"BASE", "SELLADOS", "BASEAUTOS", "SELLADOSAUTOS", "BASEMOTOS", "SELLADOSMOTOS"})
-            p.setDecimal(QString::fromLatin1(f), Decimal());
+        using namespace field::period;
+        for (const QString &f : {FILAS, FILASAUTOS, FILASMOTOS})
+            p.setReal(f, 0);
+        for (const QString &f : {BASE, SELLADOS, BASEAUTOS, SELLADOSAUTOS, BASEMOTOS, SELLADOSMOTOS})
+            p.setDecimal(f, Decimal());
     }
 
     Table &receipts = session.table(receiptsId);
     const TableDef &def = receipts.def();
-    const int iTotal = def.fieldIndex(QStringLiteral("TOTAL"));
-    const int iBase = def.fieldIndex(QStringLiteral("BASEIMPONIBLE"));
-    const int iCopies = def.fieldIndex(QStringLiteral("IMPORTEFOJAS"));
+    const int iTotal = def.fieldIndex(field::receipt::TOTAL);
+    const int iBase = def.fieldIndex(field::receipt::BASEIMPONIBLE);
+    const int iCopies = def.fieldIndex(field::receipt::IMPORTEFOJAS);
 
     ReceiptRange range(receipts, input.from, input.to);
     Sums sums;
@@ -111,20 +106,20 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
     const double rows = double(sums.taken + sums.copiesRows);
     Record &p = periods.buffer();
     try {
-        addReal(p, QStringLiteral("FILAS"), rows);
-        addDecimal(p, QStringLiteral("BASE"), sums.base);
-        addDecimal(p, QStringLiteral("SELLADOS"), sums.tax);
-        addReal(p, cars ? QStringLiteral("FILASAUTOS") : QStringLiteral("FILASMOTOS"), rows);
-        addDecimal(p, cars ? QStringLiteral("BASEAUTOS") : QStringLiteral("BASEMOTOS"), sums.base);
-        addDecimal(p, cars ? QStringLiteral("SELLADOSAUTOS") : QStringLiteral("SELLADOSMOTOS"), sums.tax);
+        addReal(p, field::period::FILAS, rows);
+        addDecimal(p, field::period::BASE, sums.base);
+        addDecimal(p, field::period::SELLADOS, sums.tax);
+        addReal(p, cars ? field::period::FILASAUTOS : field::period::FILASMOTOS, rows);
+        addDecimal(p, cars ? field::period::BASEAUTOS : field::period::BASEMOTOS, sums.base);
+        addDecimal(p, cars ? field::period::SELLADOSAUTOS : field::period::SELLADOSMOTOS, sums.tax);
     } catch (const std::exception &e) {
         // An amount beyond what the period's fields hold.
         return PassOutcome::failed(PassOutcome::Kind::StoreFailed, storeFailure(periods, QString::fromUtf8(e.what())));
     }
     if (sums.taken > 0) {
-        p.setDate(QStringLiteral("FECHADESDE"), input.from);
-        p.setDate(QStringLiteral("FECHAHASTA"), input.to);
-        p.setDate(QStringLiteral("FECHADEPOSITO"), input.deposit);
+        p.setDate(field::period::FECHADESDE, input.from);
+        p.setDate(field::period::FECHAHASTA, input.to);
+        p.setDate(field::period::FECHADEPOSITO, input.deposit);
     }
 
     const Result stored = exists ? periods.put() : periods.add();

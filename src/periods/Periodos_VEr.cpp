@@ -24,21 +24,21 @@ std::vector<ListColumn> columns()
 {
     const FieldFormat date = FieldFormat::date();
     return {
-        ListColumn::field(QStringLiteral("Año"), QStringLiteral("ANIO"), FieldFormat::integer(5, false, true), Qt::AlignHCenter, 32),
-        ListColumn::field(QStringLiteral("Período"), QStringLiteral("SEMANA"), FieldFormat::integer(3), Qt::AlignHCenter, 36),
-        ListColumn::field(QStringLiteral("Fecha Desde"), QStringLiteral("FECHADESDE"), date, Qt::AlignHCenter, 52),
-        ListColumn::field(QStringLiteral("Fecha Hasta"), QStringLiteral("FECHAHASTA"), date, Qt::AlignHCenter, 52),
-        ListColumn::field(QStringLiteral("Fecha Deposito"), QStringLiteral("FECHADEPOSITO"), date, Qt::AlignHCenter, 60),
-        ListColumn::field(QStringLiteral("Filas"), QStringLiteral("FILAS"), FieldFormat::integer(6, true, true), Qt::AlignRight, 32),
-        ListColumn::field(QStringLiteral("Base"), QStringLiteral("BASE"), FieldFormat::amount(19, true, false), Qt::AlignRight, 76),
-        ListColumn::field(QStringLiteral("Total Depositado"), QStringLiteral("SELLADOS"), FieldFormat::amount(17, true, false), Qt::AlignRight, 68),
+        ListColumn::field(QStringLiteral("Año"), field::period::ANIO, FieldFormat::integer(5, false, true), Qt::AlignHCenter, 32),
+        ListColumn::field(QStringLiteral("Período"), field::period::SEMANA, FieldFormat::integer(3), Qt::AlignHCenter, 36),
+        ListColumn::field(QStringLiteral("Fecha Desde"), field::period::FECHADESDE, date, Qt::AlignHCenter, 52),
+        ListColumn::field(QStringLiteral("Fecha Hasta"), field::period::FECHAHASTA, date, Qt::AlignHCenter, 52),
+        ListColumn::field(QStringLiteral("Fecha Deposito"), field::period::FECHADEPOSITO, date, Qt::AlignHCenter, 60),
+        ListColumn::field(QStringLiteral("Filas"), field::period::FILAS, FieldFormat::integer(6, true, true), Qt::AlignRight, 32),
+        ListColumn::field(QStringLiteral("Base"), field::period::BASE, FieldFormat::amount(19, true, false), Qt::AlignRight, 76),
+        ListColumn::field(QStringLiteral("Total Depositado"), field::period::SELLADOS, FieldFormat::amount(17, true, false), Qt::AlignRight, 68),
     };
 }
 
 // Liquidated periods are those whose stored tax total is not zero, negative ones included.
 RowFilter liquidated(bool yes)
 {
-    return RowFilter{QStringLiteral("SELLADOS"), !yes};
+    return RowFilter{field::period::SELLADOS, !yes};
 }
 
 } // namespace
@@ -180,16 +180,16 @@ void Periodos_VEr::printDeposit()
     const Record *r = m_model->recordAt(currentRow());
     if (!r)
         return;
-    session().state().setPeriodo(std::uint8_t(r->integer(QStringLiteral("SEMANA"))));
-    session().state().setAnioExp(r->real(QStringLiteral("ANIO")));
+    session().state().setPeriodo(std::uint8_t(r->integer(field::period::SEMANA)));
+    session().state().setAnioExp(r->real(field::period::ANIO));
     // The settlement form it prints is not built yet.
 }
 
 void Periodos_VEr::copyDates()
 {
     const Record *r = m_model->recordAt(currentRow());
-    session().state().setFechaDesde(r ? r->date(QStringLiteral("FECHADESDE")) : Date());
-    session().state().setFechaHasta(r ? r->date(QStringLiteral("FECHAHASTA")) : Date());
+    session().state().setFechaDesde(r ? r->date(field::period::FECHADESDE) : Date());
+    session().state().setFechaHasta(r ? r->date(field::period::FECHAHASTA) : Date());
 }
 
 void Periodos_VEr::carMovements()

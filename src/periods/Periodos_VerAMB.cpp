@@ -11,14 +11,14 @@ ListDefinition Periodos_VerAMB::definition()
     d.title = QStringLiteral("Tabla de Períodos a depositar");
     d.table = TableId::Periodos;
     d.tabs = {{QStringLiteral("Períodos"), QStringLiteral("x_Anio_Semana"), QStringLiteral("Año:"),
-               QStringLiteral("ANIO"), FieldFormat::integer(5, false, true)}};
+               field::period::ANIO, FieldFormat::integer(5, false, true)}};
     const FieldFormat date = FieldFormat::date();
     d.columns = {
-        ListColumn::field(QStringLiteral("Semana"), QStringLiteral("SEMANA"), FieldFormat::integer(3), Qt::AlignHCenter, 36),
-        ListColumn::field(QStringLiteral("Año"), QStringLiteral("ANIO"), FieldFormat::integer(5, false, true), Qt::AlignHCenter, 36),
-        ListColumn::field(QStringLiteral("Fecha Desde"), QStringLiteral("FECHADESDE"), date, Qt::AlignHCenter, 56),
-        ListColumn::field(QStringLiteral("Fecha Hasta"), QStringLiteral("FECHAHASTA"), date, Qt::AlignHCenter, 56),
-        ListColumn::field(QStringLiteral("Fecha Deposito"), QStringLiteral("FECHADEPOSITO"), date, Qt::AlignHCenter, 60),
+        ListColumn::field(QStringLiteral("Semana"), field::period::SEMANA, FieldFormat::integer(3), Qt::AlignHCenter, 36),
+        ListColumn::field(QStringLiteral("Año"), field::period::ANIO, FieldFormat::integer(5, false, true), Qt::AlignHCenter, 36),
+        ListColumn::field(QStringLiteral("Fecha Desde"), field::period::FECHADESDE, date, Qt::AlignHCenter, 56),
+        ListColumn::field(QStringLiteral("Fecha Hasta"), field::period::FECHAHASTA, date, Qt::AlignHCenter, 56),
+        ListColumn::field(QStringLiteral("Fecha Deposito"), field::period::FECHADEPOSITO, date, Qt::AlignHCenter, 60),
     };
     d.form = [](std::shared_ptr<Session> session) -> ProcedureWindow * { return new Periodos_abm(std::move(session)); };
     return d;

@@ -30,11 +30,11 @@ Periodos_abm::Periodos_abm(std::shared_ptr<Session> session, QWidget *parent)
         ++row;
         return edit;
     };
-    add(QStringLiteral("Año:"), QStringLiteral("ANIO"), FieldFormat::integer(5, false, true), 5);
-    add(QStringLiteral("Semana:"), QStringLiteral("SEMANA"), FieldFormat::integer(3), 3);
+    add(QStringLiteral("Año:"), field::period::ANIO, FieldFormat::integer(5, false, true), 5);
+    add(QStringLiteral("Semana:"), field::period::SEMANA, FieldFormat::integer(3), 3);
     const QStringList prompts{QStringLiteral("Fecha Desde:"), QStringLiteral("Fecha Hasta:"),
                               QStringLiteral("Fecha Depósito:")};
-    const QStringList fields{QStringLiteral("FECHADESDE"), QStringLiteral("FECHAHASTA"), QStringLiteral("FECHADEPOSITO")};
+    const QStringList fields{field::period::FECHADESDE, field::period::FECHAHASTA, field::period::FECHADEPOSITO};
     for (int i = 0; i < 3; ++i) {
         auto *name = new QLabel(this);
         name->setObjectName(QStringLiteral("NOMBREDIA%1").arg(i + 1));
@@ -60,7 +60,7 @@ bool Periodos_abm::begin(Request request)
     if (!FormWindow::begin(request))
         return false;
     // A period is always proposed for the working year, also when changed.
-    table().buffer().setReal(QStringLiteral("ANIO"), session().state().workingYear());
+    table().buffer().setReal(field::period::ANIO, session().state().workingYear());
     return true;
 }
 

@@ -16,9 +16,9 @@ QString CategoryNames::nameOf(std::int64_t id)
     QString name;
     if (m_table.isOpen()) {
         m_table.clearBuffer();
-        m_table.buffer().setInteger(QStringLiteral("ID"), id);
+        m_table.buffer().setInteger(field::category::ID, id);
         if (m_table.fetch(QStringLiteral("x_id")).isDone())
-            name = m_table.buffer().text(QStringLiteral("TRAMITE"));
+            name = m_table.buffer().text(field::category::TRAMITE);
     }
     m_names[id] = name;
     return name;

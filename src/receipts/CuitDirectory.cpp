@@ -26,13 +26,13 @@ std::optional<QString> CuitDirectory::nameOf(const QString &cuit)
     Table &t = table();
     t.clearBuffer();
     try {
-        t.buffer().setText(QStringLiteral("CUIT"), keyOf(cuit));
+        t.buffer().setText(field::directory::CUIT, keyOf(cuit));
     } catch (const FieldError &) {
         return std::nullopt;
     }
     if (!t.fetch(QStringLiteral("x_Cuit")).isDone())
         return std::nullopt;
-    return t.buffer().text(QStringLiteral("NOMBRE"));
+    return t.buffer().text(field::directory::NOMBRE);
 }
 
 bool CuitDirectory::addIfMissing(const QString &cuit, const QString &name)
@@ -42,8 +42,8 @@ bool CuitDirectory::addIfMissing(const QString &cuit, const QString &name)
     Table &t = table();
     t.clearBuffer();
     try {
-        t.buffer().setText(QStringLiteral("CUIT"), keyOf(cuit));
-        t.buffer().setText(QStringLiteral("NOMBRE"), name);
+        t.buffer().setText(field::directory::CUIT, keyOf(cuit));
+        t.buffer().setText(field::directory::NOMBRE, name);
     } catch (const FieldError &) {
         return false;
     }

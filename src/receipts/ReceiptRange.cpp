@@ -1,20 +1,21 @@
 #include "ReceiptRange.h"
 
 #include "Progress.h"
+#include "Tables.h"
 
 namespace dvk {
 namespace {
 
 constexpr int pageRows = 512;
 const QString dateKey = QStringLiteral("x_FechaCobro");
-const QString dateField = QStringLiteral("FECHACOBRO");
+const QString dateField = field::receipt::FECHACOBRO;
 
 } // namespace
 
 ReceiptRange::ReceiptRange(Table &receipts, Date from, Date to)
-    : m_table(receipts), m_from(from), m_to(to), m_total(receipts.def().fieldIndex(QStringLiteral("TOTAL"))),
-      m_copies(receipts.def().fieldIndex(QStringLiteral("IMPORTEFOJAS"))),
-      m_category(receipts.def().fieldIndex(QStringLiteral("ID_RUBRO")))
+    : m_table(receipts), m_from(from), m_to(to), m_total(receipts.def().fieldIndex(field::receipt::TOTAL)),
+      m_copies(receipts.def().fieldIndex(field::receipt::IMPORTEFOJAS)),
+      m_category(receipts.def().fieldIndex(field::receipt::ID_RUBRO))
 {
 }
 

@@ -1,6 +1,7 @@
 #include "ReceiptRules.h"
 
 #include "CuitCheck.h"
+#include "SettingsRecord.h"
 #include "Text.h"
 
 #include <stdexcept>
@@ -14,15 +15,15 @@ const QString minimumSetOnSave = QStringLiteral("Minimo");
 const QString asComputed = QStringLiteral("---->");
 constexpr int expiryDays = 20;
 
-const QString cuit1 = QStringLiteral("CUIT_1");
-const QString cuit2 = QStringLiteral("CUIT_2");
-const QString sellado = QStringLiteral("SELLADO");
-const QString multa = QStringLiteral("MULTA");
-const QString intereses = QStringLiteral("INTERESES");
-const QString importeFojas = QStringLiteral("IMPORTEFOJAS");
-const QString total = QStringLiteral("TOTAL");
-const QString selladoCalc = QStringLiteral("SELLADOCALC");
-const QString minimo = QStringLiteral("MINIMO");
+const QString cuit1 = field::receipt::CUIT_1;
+const QString cuit2 = field::receipt::CUIT_2;
+const QString sellado = field::receipt::SELLADO;
+const QString multa = field::receipt::MULTA;
+const QString intereses = field::receipt::INTERESES;
+const QString importeFojas = field::receipt::IMPORTEFOJAS;
+const QString total = field::receipt::TOTAL;
+const QString selladoCalc = field::receipt::SELLADOCALC;
+const QString minimo = field::category::MINIMO;
 
 const QString possibleError = QStringLiteral("Posible ERROR");
 const QString verify = QStringLiteral("VERIFIQUE");
@@ -115,23 +116,23 @@ std::vector<TableId> ReceiptRules::tablesNeeded(Competence competence)
 QString ReceiptRules::recordField(ReceiptField field)
 {
     switch (field) {
-    case ReceiptField::OrderNumber: return QStringLiteral("NRORECIBO");
-    case ReceiptField::CollectionDate: return QStringLiteral("FECHACOBRO");
-    case ReceiptField::ActDate: return QStringLiteral("FECHAACTO");
-    case ReceiptField::CategoryId: return QStringLiteral("ID_RUBRO");
-    case ReceiptField::Plate: return QStringLiteral("DOMINIO");
-    case ReceiptField::Base: return QStringLiteral("BASEIMPONIBLE");
-    case ReceiptField::Rate: return QStringLiteral("ALICUOTA");
+    case ReceiptField::OrderNumber: return field::receipt::NRORECIBO;
+    case ReceiptField::CollectionDate: return field::receipt::FECHACOBRO;
+    case ReceiptField::ActDate: return field::receipt::FECHAACTO;
+    case ReceiptField::CategoryId: return field::receipt::ID_RUBRO;
+    case ReceiptField::Plate: return field::receipt::DOMINIO;
+    case ReceiptField::Base: return field::receipt::BASEIMPONIBLE;
+    case ReceiptField::Rate: return field::receipt::ALICUOTA;
     case ReceiptField::StampTax: return sellado;
     case ReceiptField::Fine: return multa;
     case ReceiptField::Interest: return intereses;
     case ReceiptField::StampTaxWithSurcharges: return selladoCalc;
-    case ReceiptField::Copies: return QStringLiteral("FOJAS");
+    case ReceiptField::Copies: return field::receipt::FOJAS;
     case ReceiptField::CopiesFee: return importeFojas;
     case ReceiptField::Total: return total;
     case ReceiptField::Cuit1: return cuit1;
     case ReceiptField::Cuit2: return cuit2;
-    case ReceiptField::Condition: return QStringLiteral("CONDICION");
+    case ReceiptField::Condition: return field::receipt::CONDICION;
     default: return {};
     }
 }
@@ -224,13 +225,11 @@ Result ReceiptRules::open(Request request)
 void ReceiptRules::readSettings()
 {
     Table &s = m_session.table(TableId::Dorvika);
-    s.clearBuffer();
-    s.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
     double code = 0;
     m_copyPrice = Decimal();
-    if (s.fetch(QStringLiteral("x_Id")).isDone()) {
-        m_copyPrice = s.buffer().decimal(QStringLiteral("VALORFOJA"));
-        code = s.buffer().real(QStringLiteral("CODIGO"));
+    if (readSettingsRecord(s, m_competence).isDone()) {
+        m_copyPrice = s.buffer().decimal(field::settings::VALORFOJA);
+        code = s.buffer().real(field::settings::CODIGO);
     }
     m_plateSet = plateSetFor(m_competence, code);
 }
@@ -263,7 +262,7 @@ void ReceiptRules::refresh()
         return;
     Table &c = categories();
     c.clearBuffer();
-    c.buffer().setInteger(QStringLiteral("ID"), receipt().integer(QStringLiteral("ID_RUBRO")));
+    c.buffer().setInteger(field::category::ID, receipt().integer(field::receipt::ID_RUBRO));
     if (c.fetch(QStringLiteral("x_id")).isDone())
         m_category = c.buffer();
     else
@@ -278,8 +277,8 @@ void ReceiptRules::enter(ReceiptField field)
     Record &r = receipt();
     switch (field) {
     case ReceiptField::CollectionDate:
-        if (r.date(QStringLiteral("FECHACOBRO")).isNull()) {
-            r.setDate(QStringLiteral("FECHACOBRO"), m_today());
+        if (r.date(field::receipt::FECHACOBRO).isNull()) {
+            r.setDate(field::receipt::FECHACOBRO, m_today());
             m_window.redisplay();
         }
         break;
@@ -383,8 +382,8 @@ void ReceiptRules::lookupPressed(ReceiptField field)
 bool ReceiptRules::checkActDate()
 {
     Record &r = receipt();
-    const Date act = r.date(QStringLiteral("FECHAACTO"));
-    const Date collected = r.date(QStringLiteral("FECHACOBRO"));
+    const Date act = r.date(field::receipt::FECHAACTO);
+    const Date collected = r.date(field::receipt::FECHACOBRO);
     if (!act.isNull() && act > collected) {
         m_window.ask(actDateLater());
         return stopAt(ReceiptField::ActDate);
@@ -397,16 +396,16 @@ bool ReceiptRules::checkActDate()
 
 bool ReceiptRules::lookUpCategoryById()
 {
-    const std::int64_t id = receipt().integer(QStringLiteral("ID_RUBRO"));
+    const std::int64_t id = receipt().integer(field::receipt::ID_RUBRO);
     if (id != 0) {
         Table &c = categories();
         c.clearBuffer();
-        c.buffer().setInteger(QStringLiteral("ID"), id);
+        c.buffer().setInteger(field::category::ID, id);
         if (c.fetch(QStringLiteral("x_id")).isDone() || chooseCategory()) {
             takeCategory(c.buffer());
         } else {
-            receipt().setReal(QStringLiteral("ALICUOTA"), 0);
-            receipt().setText(QStringLiteral("CONDICION"), QString());
+            receipt().setReal(field::receipt::ALICUOTA, 0);
+            receipt().setText(field::receipt::CONDICION, QString());
             m_window.redisplay();
             return stopAt(ReceiptField::CategoryId);
         }
@@ -422,20 +421,20 @@ bool ReceiptRules::chooseCategory()
         return false;
     Table &c = categories();
     c.clearBuffer();
-    c.buffer().setInteger(QStringLiteral("ID"), receipt().integer(QStringLiteral("ID_RUBRO")));
+    c.buffer().setInteger(field::category::ID, receipt().integer(field::receipt::ID_RUBRO));
     return m_window.pickCategory();
 }
 
 void ReceiptRules::takeCategory(const Record &chosen)
 {
-    receipt().setInteger(QStringLiteral("ID_RUBRO"), chosen.integer(QStringLiteral("ID")));
+    receipt().setInteger(field::receipt::ID_RUBRO, chosen.integer(field::category::ID));
     takeCategoryTerms(chosen);
 }
 
 void ReceiptRules::takeCategoryTerms(const Record &category)
 {
-    receipt().setReal(QStringLiteral("ALICUOTA"), category.real(QStringLiteral("ALICUOTA")));
-    receipt().setText(QStringLiteral("CONDICION"), category.text(QStringLiteral("CONDICION")));
+    receipt().setReal(field::receipt::ALICUOTA, category.real(field::category::ALICUOTA));
+    receipt().setText(field::receipt::CONDICION, category.text(field::category::CONDICION));
 }
 
 void ReceiptRules::lookUpName(int party)
@@ -456,7 +455,7 @@ void ReceiptRules::lookUpName(int party)
 std::optional<Decimal> ReceiptRules::computedStampTax()
 {
     const Record &r = receipt();
-    return product(r.decimal(QStringLiteral("BASEIMPONIBLE")).toDouble(), r.real(QStringLiteral("ALICUOTA")) / 100.0);
+    return product(r.decimal(field::receipt::BASEIMPONIBLE).toDouble(), r.real(field::receipt::ALICUOTA) / 100.0);
 }
 
 void ReceiptRules::proposeStampTax()
@@ -490,7 +489,7 @@ bool ReceiptRules::recomputeTotal(Tell tell)
 
 bool ReceiptRules::recomputeCopiesFee(Tell tell)
 {
-    return setAmount(importeFojas, product(receipt().real(QStringLiteral("FOJAS")), m_copyPrice.toDouble()),
+    return setAmount(importeFojas, product(receipt().real(field::receipt::FOJAS), m_copyPrice.toDouble()),
                      QStringLiteral("Reposic. Copias"), tell);
 }
 
@@ -553,7 +552,7 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         return std::optional<ReceiptField>(f);
     };
 
-    if (!plateFormatOk(r.text(QStringLiteral("DOMINIO")), m_plateSet)
+    if (!plateFormatOk(r.text(field::receipt::DOMINIO), m_plateSet)
         && m_window.ask(message(QStringLiteral("El Formato del Dominio no es Correcto"), possibleError,
                                 MessageIcon::Exclamation, QStringLiteral("&Acepta|&Corrige"), 2))
                != 1)
@@ -568,19 +567,19 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         return stop(ReceiptField::Cuit2);
     }
 
-    const Date act = r.date(QStringLiteral("FECHAACTO"));
-    if (!act.isNull() && act > r.date(QStringLiteral("FECHACOBRO"))) {
+    const Date act = r.date(field::receipt::FECHAACTO);
+    if (!act.isNull() && act > r.date(field::receipt::FECHACOBRO)) {
         m_window.ask(actDateLater());
         return stop(ReceiptField::ActDate);
     }
 
     const QString notCompleted = QStringLiteral("No ha completado el CUIT de ");
-    if (r.text(cuit1).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(cuit1))) != 1)
+    if (r.text(cuit1).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(field::category::CUIT_1))) != 1)
         return stop(ReceiptField::Cuit1);
-    if (r.text(cuit2).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(cuit2))) != 1)
+    if (r.text(cuit2).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(field::category::CUIT_2))) != 1)
         return stop(ReceiptField::Cuit2);
 
-    if (r.text(QStringLiteral("CONDICION")).isEmpty()
+    if (r.text(field::receipt::CONDICION).isEmpty()
         && m_window.ask(doubt(QStringLiteral("No ha completado en condicion de ?"))) != 1)
         return stop(ReceiptField::Condition);
 

@@ -312,10 +312,10 @@ void Sellados_ABM::redisplay()
 {
     display();
     const Record &category = m_rules.category();
-    m_tramite->setText(category.text(QStringLiteral("TRAMITE")));
-    m_categoryMinimum->setText(category.decimal(QStringLiteral("MINIMO")).toDisplayText({true, true}));
-    m_party1->setText(category.text(QStringLiteral("CUIT_1")));
-    m_party2->setText(category.text(QStringLiteral("CUIT_2")));
+    m_tramite->setText(category.text(field::category::TRAMITE));
+    m_categoryMinimum->setText(category.decimal(field::category::MINIMO).toDisplayText({true, true}));
+    m_party1->setText(category.text(field::category::CUIT_1));
+    m_party2->setText(category.text(field::category::CUIT_2));
     m_copyPrice->setText(m_rules.copyPrice().toDisplayText({true, false}));
     m_expiry->setText(m_rules.expiryMarker());
     m_minimum->setText(m_rules.minimumMarker());

@@ -17,25 +17,25 @@ ListDefinition Sellados_Ver::definition(Competence competence, std::shared_ptr<C
     d.banner = motos ? QStringLiteral("MOTOS") : QString();
     d.tabs = {
         {QStringLiteral("Fecha Cobro"), QStringLiteral("x_FechaCobro"), QStringLiteral("Fecha de Cobro:"),
-         QStringLiteral("FECHACOBRO"), FieldFormat::date()},
-        {QStringLiteral("Dominio"), QStringLiteral("x_Dominio"), QStringLiteral("Dominio:"), QStringLiteral("DOMINIO"),
+         field::receipt::FECHACOBRO, FieldFormat::date()},
+        {QStringLiteral("Dominio"), QStringLiteral("x_Dominio"), QStringLiteral("Dominio:"), field::receipt::DOMINIO,
          FieldFormat::text(8)},
     };
     ListColumn tramite;
     tramite.header = QStringLiteral("Tramite");
     tramite.alignment = Qt::AlignLeft;
     tramite.widthUnits = 100;
-    tramite.text = [names](const Record &r) { return names->nameOf(r.integer(QStringLiteral("ID_RUBRO"))); };
+    tramite.text = [names](const Record &r) { return names->nameOf(r.integer(field::receipt::ID_RUBRO)); };
     d.columns = {
-        ListColumn::field(QStringLiteral("Nro Recibo"), QStringLiteral("NRORECIBO"), FieldFormat::integer(13), Qt::AlignRight, 52),
-        ListColumn::field(QStringLiteral("Fecha Cobro"), QStringLiteral("FECHACOBRO"), FieldFormat::date(), Qt::AlignHCenter, 50),
-        ListColumn::field(QStringLiteral("Fecha Acto"), QStringLiteral("FECHAACTO"), FieldFormat::date(), Qt::AlignHCenter, 50),
-        ListColumn::field(QStringLiteral("Dominio"), QStringLiteral("DOMINIO"), FieldFormat::text(8), Qt::AlignLeft, 34),
-        ListColumn::field(QStringLiteral("Id Rubro"), QStringLiteral("ID_RUBRO"), FieldFormat::integer(6), Qt::AlignRight, 35),
+        ListColumn::field(QStringLiteral("Nro Recibo"), field::receipt::NRORECIBO, FieldFormat::integer(13), Qt::AlignRight, 52),
+        ListColumn::field(QStringLiteral("Fecha Cobro"), field::receipt::FECHACOBRO, FieldFormat::date(), Qt::AlignHCenter, 50),
+        ListColumn::field(QStringLiteral("Fecha Acto"), field::receipt::FECHAACTO, FieldFormat::date(), Qt::AlignHCenter, 50),
+        ListColumn::field(QStringLiteral("Dominio"), field::receipt::DOMINIO, FieldFormat::text(8), Qt::AlignLeft, 34),
+        ListColumn::field(QStringLiteral("Id Rubro"), field::receipt::ID_RUBRO, FieldFormat::integer(6), Qt::AlignRight, 35),
         tramite,
-        ListColumn::field(QStringLiteral("Sellado"), QStringLiteral("SELLADO"), FieldFormat::amount(14), Qt::AlignRight, 56),
-        ListColumn::field(QStringLiteral("Copias"), QStringLiteral("IMPORTEFOJAS"), FieldFormat::amount(10), Qt::AlignRight, 40),
-        ListColumn::field(QStringLiteral("TOTAL"), QStringLiteral("TOTAL"), FieldFormat::amount(14), Qt::AlignRight, 56),
+        ListColumn::field(QStringLiteral("Sellado"), field::receipt::SELLADO, FieldFormat::amount(14), Qt::AlignRight, 56),
+        ListColumn::field(QStringLiteral("Copias"), field::receipt::IMPORTEFOJAS, FieldFormat::amount(10), Qt::AlignRight, 40),
+        ListColumn::field(QStringLiteral("TOTAL"), field::receipt::TOTAL, FieldFormat::amount(14), Qt::AlignRight, 56),
     };
     d.form = [competence](std::shared_ptr<Session> session) -> ProcedureWindow * {
         return new Sellados_ABM(std::move(session), competence);

@@ -19,10 +19,10 @@ Cuit_ABM::Cuit_ABM(std::shared_ptr<Session> session, QWidget *parent)
     // Room between prompt and entry for the focus marker.
     form->setContentsMargins(16, 4, 8, 4);
     form->setHorizontalSpacing(14);
-    m_cuit = bindField(QStringLiteral("CUIT"), FieldFormat::cuit());
+    m_cuit = bindField(field::directory::CUIT, FieldFormat::cuit());
     m_cuit->fitWidth(13);
     form->addRow(QString::fromUtf8("CUIT Nº:"), m_cuit);
-    FieldEdit *name = bindField(QStringLiteral("NOMBRE"), FieldFormat::text(100));
+    FieldEdit *name = bindField(field::directory::NOMBRE, FieldFormat::text(100));
     // A name of a hundred characters seldom comes: room for sixty, the rest scrolls.
     name->fitWidth(60);
     form->addRow(QStringLiteral("Nombre:"), name);
@@ -34,7 +34,7 @@ Cuit_ABM::Cuit_ABM(std::shared_ptr<Session> session, QWidget *parent)
 
 bool Cuit_ABM::checkBeforeSave()
 {
-    if (cuitCheckDigitOk(table().buffer().text(QStringLiteral("CUIT"))))
+    if (cuitCheckDigitOk(table().buffer().text(field::directory::CUIT)))
         return true;
     messages().ask(OwnMessage{QString::fromUtf8("Por favor verifique el número de C.U.I.T. (1)"),
                               QString::fromUtf8("Error en el Número de C.U.I.T."), OwnMessage::Icon::Question, QString()},

@@ -17,13 +17,13 @@ ListDefinition Cuit_Ver::definition(int party)
     d.table = TableId::BaseCuit;
     d.tabs = {
         {QString::fromUtf8("Descripción"), QStringLiteral("x_Nombre"), QStringLiteral("Nombre:"),
-         QStringLiteral("NOMBRE"), FieldFormat::text(100)},
-        {QStringLiteral("CUIT"), QStringLiteral("x_Cuit"), QStringLiteral("Cuit:"), QStringLiteral("CUIT"),
+         field::directory::NOMBRE, FieldFormat::text(100)},
+        {QStringLiteral("CUIT"), QStringLiteral("x_Cuit"), QStringLiteral("Cuit:"), field::directory::CUIT,
          FieldFormat::digits(11)},
     };
     d.columns = {
-        ListColumn::field(QStringLiteral("CUIT"), QStringLiteral("CUIT"), FieldFormat::cuit(), Qt::AlignHCenter, 60),
-        ListColumn::field(QStringLiteral("Nombre"), QStringLiteral("NOMBRE"), FieldFormat::text(100), Qt::AlignLeft, 400),
+        ListColumn::field(QStringLiteral("CUIT"), field::directory::CUIT, FieldFormat::cuit(), Qt::AlignHCenter, 60),
+        ListColumn::field(QStringLiteral("Nombre"), field::directory::NOMBRE, FieldFormat::text(100), Qt::AlignLeft, 400),
     };
     d.form = [](std::shared_ptr<Session> session) -> ProcedureWindow * { return new Cuit_ABM(std::move(session)); };
     return d;
@@ -57,7 +57,7 @@ bool Cuit_Ver::prepare()
 
 void Cuit_Ver::chosen(const Record &record)
 {
-    session().state().setCuitHandBack(m_party, record.text(QStringLiteral("CUIT")));
+    session().state().setCuitHandBack(m_party, record.text(field::directory::CUIT));
 }
 
 } // namespace dvk

@@ -3,6 +3,7 @@
 #include "Cambio_anio.h"
 #include "ControlRunner.h"
 #include "MessageService.h"
+#include "SettingsRecord.h"
 #include "TableOpening.h"
 
 #include <QApplication>
@@ -55,15 +56,15 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
         tabOrder.push_back(edit);
         return edit;
     };
-    add(0, QString::fromUtf8("Código:"), QStringLiteral("CODIGO"), FieldFormat::zeroPadded(5), QStringLiteral("00000"));
-    add(1, QStringLiteral("Registro:"), QStringLiteral("REGISTRO"), FieldFormat::text(60),
+    add(0, QString::fromUtf8("Código:"), field::settings::CODIGO, FieldFormat::zeroPadded(5), QStringLiteral("00000"));
+    add(1, QStringLiteral("Registro:"), field::settings::REGISTRO, FieldFormat::text(60),
         QStringLiteral("REGISTRO SECCIONAL DEL AUTOMOTOR ").repeated(2).left(60));
-    add(2, QStringLiteral("CUIT:"), QStringLiteral("CUIT"), FieldFormat::digits(11), QStringLiteral("00000000000"));
+    add(2, QStringLiteral("CUIT:"), field::settings::CUIT, FieldFormat::digits(11), QStringLiteral("00000000000"));
     grid->addWidget(copies, 3, BoxLeft, 4, 4);
     grid->setRowMinimumHeight(3, copies->fontMetrics().height());
-    add(4, QStringLiteral("Valor Fijo:"), QStringLiteral("VALORFOJA"), FieldFormat::amount(10, true, false),
+    add(4, QStringLiteral("Valor Fijo:"), field::settings::VALORFOJA, FieldFormat::amount(10, true, false),
         QStringLiteral("-99,999.99"));
-    add(5, QString::fromUtf8("Código Rubro:"), QStringLiteral("ID_RUBRO_COPIAS"), FieldFormat::integer(6, false, true),
+    add(5, QString::fromUtf8("Código Rubro:"), field::settings::ID_RUBRO_COPIAS, FieldFormat::integer(6, false, true),
         QStringLiteral("999999"));
     grid->setRowMinimumHeight(6, 6);
 
@@ -71,7 +72,7 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
     auto *yearPrompt = new QLabel(QString::fromUtf8("Año de Trabajo:"), this);
     QFont big = yearPrompt->font();
     big.setPointSize(20);
-    m_year = bindField(QStringLiteral("ANO"), FieldFormat::integer(4));
+    m_year = bindField(field::settings::ANO, FieldFormat::integer(4));
     m_year->setFont(big);
     m_year->fitWidthTo(QStringLiteral("0000"));
     big.setBold(true);
@@ -86,7 +87,7 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
     grid->addLayout(yearRow, 7, Prompt, 1, 3);
     tabOrder.push_back(m_year);
 
-    add(8, QStringLiteral("Regimen:"), QStringLiteral("REGIMEN"), FieldFormat::integer(4, false, true), QStringLiteral("9999"));
+    add(8, QStringLiteral("Regimen:"), field::settings::REGIMEN, FieldFormat::integer(4, false, true), QStringLiteral("9999"));
 
     QLayout *buttons = buttonRow();
     buttons->setContentsMargins(0, 8, 0, 0);
@@ -125,20 +126,15 @@ bool Dorvika_Ver::prepare()
 
 void Dorvika_Ver::readOwnRecord()
 {
-    Table &t = table();
-    t.clearBuffer();
-    t.buffer().setText(QStringLiteral("DORVIKA"), settingsMarkOf(m_competence));
-    const Result read = t.fetch(QStringLiteral("x_Id"));
+    // Without its record the form opens empty; saving then fails.
+    const Result read = readSettingsRecord(table(), m_competence);
     if (read.isFailed())
         messages().show(read.error(), this);
-    // Without its record the form opens empty; saving then fails.
-    if (!read.isDone())
-        t.clearBuffer();
 }
 
 bool Dorvika_Ver::checkBeforeSave()
 {
-    if (table().buffer().real(QStringLiteral("ANO")) >= lowestYear)
+    if (table().buffer().real(field::settings::ANO) >= lowestYear)
         return true;
     messages().ask(OwnMessage{QString::fromUtf8("El AÑO ingresado no puede ser menor de 2000"),
                               QStringLiteral("Posible ERROR"), OwnMessage::Icon::Information,

@@ -25,13 +25,13 @@ Rubros_abm::Rubros_abm(std::shared_ptr<Session> session, Competence competence, 
         edit->fitWidth(chars);
         form->addRow(prompt, edit);
     };
-    add(QStringLiteral("Id:"), QStringLiteral("ID"), FieldFormat::integer(6, true), 8);
-    add(QStringLiteral("Tramite:"), QStringLiteral("TRAMITE"), FieldFormat::text(40), 40);
-    add(QStringLiteral("Alicuota:"), QStringLiteral("ALICUOTA"), FieldFormat::number(6), 8);
-    add(QStringLiteral("Cuit 1:"), QStringLiteral("CUIT_1"), FieldFormat::text(20), 20);
-    add(QStringLiteral("Cuit 2:"), QStringLiteral("CUIT_2"), FieldFormat::text(20), 20);
-    add(QString::fromUtf8("En Condición de:"), QStringLiteral("CONDICION"), FieldFormat::agencyText(20), 20);
-    add(QString::fromUtf8("Mínimo:"), QStringLiteral("MINIMO"), FieldFormat::amount(14), 16);
+    add(QStringLiteral("Id:"), field::category::ID, FieldFormat::integer(6, true), 8);
+    add(QStringLiteral("Tramite:"), field::category::TRAMITE, FieldFormat::text(40), 40);
+    add(QStringLiteral("Alicuota:"), field::category::ALICUOTA, FieldFormat::number(6), 8);
+    add(QStringLiteral("Cuit 1:"), field::category::CUIT_1, FieldFormat::text(20), 20);
+    add(QStringLiteral("Cuit 2:"), field::category::CUIT_2, FieldFormat::text(20), 20);
+    add(QString::fromUtf8("En Condición de:"), field::category::CONDICION, FieldFormat::agencyText(20), 20);
+    add(QString::fromUtf8("Mínimo:"), field::category::MINIMO, FieldFormat::amount(14), 16);
     layout->addLayout(form);
     layout->addLayout(buttonRow());
 }

@@ -17,8 +17,10 @@ int main(int argc, char **argv)
         return 2;
     Table t(tableDef(TableId::Recibos));
     const OpenOutcome outcome = t.open(args[2], args[3]);
-    if (!outcome.opened())
+    if (!outcome.opened()) {
+        std::fprintf(stderr, "%d %s\n", int(outcome.fatal->id), qPrintable(outcome.fatal->errorText));
         return 3;
+    }
     if (args[1] == QLatin1String("readonly")) {
         // A file this user cannot write: told once, then read but never written.
         const bool told = outcome.messages.size() == 1 && outcome.messages[0].id == StdMsg::AccessDenied;

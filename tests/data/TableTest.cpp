@@ -363,6 +363,8 @@ TEST_F(TableOpening, ForeignOrGarbageFileIsReportedNeverEmptied)
     };
     const std::vector<Case> cases = {
         {"not a database", QByteArray(4096, 'x'), StdMsg::RebuildFailed, true},
+        // Only a missing file is created: an empty one would restart the numbering at 1.
+        {"empty file", QByteArray(), StdMsg::RebuildFailed, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,25 +8,8 @@ APP=$1
 INSTALL=$2
 DUMP=$3
 SHOTS=${DVK_E2E_SHOTS:-$PWD}
-WORK=$(mktemp -d)
-XVFB_PID=
-APP_PID=
-
-cleanup() {
-  [[ -n $APP_PID ]] && kill "$APP_PID" 2>/dev/null || true
-  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() { echo "FALLA: $*" >&2; exit 1; }
-
-# A display of our own, whichever number is free.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-XVFB_PID=$!
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.1; done
-[[ -s $WORK/display ]] || fail "Xvfb no arrancó"
-export DISPLAY=":$(cat "$WORK/display")"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
+start_display
 
 "$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
 cd "$WORK/wf"

@@ -1,6 +1,7 @@
 #include "ActiveWindow.h"
 #include "StoreFixture.h"
 
+#include "AppContext.h"
 #include "FocusHighlight.h"
 #include "FrameBackground.h"
 #include "Main.h"
@@ -8,6 +9,9 @@
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
 #include "Procedures.h"
+#include "Rubros_abm.h"
+#include "ScriptedMessages.h"
+#include "TableOpening.h"
 #include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
@@ -16,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QToolBar>
 #include <QtTest/QTest>
 
@@ -35,6 +40,7 @@ protected:
         StoreFixture::SetUp();
         initResources();
         placements = std::make_unique<PlacementStore>(path("DvkSell2.INI"));
+        context = std::make_unique<AppContext>(state, *placements);
         registerProcedures(procedures);
         state.setVersionText(QStringLiteral(" 2.021-11a2"));
         state.setCodReg(42);
@@ -56,6 +62,7 @@ protected:
     }
 
     std::unique_ptr<PlacementStore> placements;
+    std::unique_ptr<AppContext> context;
     ProcedureRegistry procedures;
 };
 
@@ -63,7 +70,7 @@ protected:
 
 TEST_F(Frame, TitleMenusAndToolbarAsTheClerksKnowThem)
 {
-    Main frame(state, *placements, procedures);
+    Main frame(*context, procedures);
     EXPECT_EQ(frame.windowTitle(), "Dorvika Sellado - V.  2.021-11a2");
     const QStringList expected = {
         QString::fromUtf8("&Archivos: Rubros, Rubros Motos, Períodos, CUIT, Sellados, -, Datos del Registro Principal, "
@@ -94,22 +101,27 @@ TEST_F(Frame, TitleMenusAndToolbarAsTheClerksKnowThem)
 
 TEST_F(Frame, ItemsWithoutTheirWindowYetAreDisabled)
 {
-    Main frame(state, *placements, procedures);
+    Main frame(*context, procedures);
+    QStringList enabled;
+    QStringList disabled;
     for (QAction *top : frame.menuBar()->actions()) {
         if (!top->menu())
             continue;
-        for (QAction *a : top->menu()->actions()) {
-            if (a->objectName().isEmpty())
-                continue;
-            SCOPED_TRACE(a->objectName().toStdString());
-            EXPECT_EQ(a->isEnabled(), procedures.find(a->objectName()) != nullptr);
-        }
+        for (QAction *a : top->menu()->actions())
+            if (!a->isSeparator())
+                (a->isEnabled() ? enabled : disabled) << a->text();
     }
+    EXPECT_EQ(enabled, QStringList({"Rubros", "Rubros Motos", QString::fromUtf8("Períodos"), "CUIT", "Sellados",
+                                    "Datos del Registro Principal", "Datos del Registro ", "Configurar &Impresora",
+                                    "Generar Archivo", "Cortar &x", "&Copiar", "Pegar &v", QString::fromUtf8("T&ítulos"),
+                                    "&Cascada"}));
+    EXPECT_EQ(disabled, QStringList({"Totales Diarios", "Control Diario", QString::fromUtf8("Depósitos"),
+                                     "Exportar a Excel", "Respaldar", "Recuperar Backup"}));
 }
 
 TEST_F(Frame, EveryStartIsANewWindowWithItsOwnSession)
 {
-    Main frame(state, *placements, procedures);
+    Main frame(*context, procedures);
     ASSERT_TRUE(showActive(frame));
     QMdiSubWindow *first = frame.start("Rubros_Ver");
     QMdiSubWindow *second = frame.start("Rubros_Ver");
@@ -173,7 +185,7 @@ TEST_F(Frame, PlacementOffEveryScreenIsBroughtBack)
 TEST_F(Frame, MaximizedWindowsSurviveOpeningAndSwitchingOthers)
 {
     installWindowBehaviour(*qApp);
-    Main frame(state, *placements, procedures);
+    Main frame(*context, procedures);
     ASSERT_TRUE(showActive(frame));
     auto settle = [] {
         for (int i = 0; i < 5; ++i)
@@ -221,7 +233,7 @@ TEST_F(Frame, WindowsStayWhollyInsideTheWorkspace)
     off.position = QPoint(700, 500);
     off.size = QSize(900, 700);
     placements->write("Cuit_Ver", off);
-    Main frame(state, *placements, procedures);
+    Main frame(*context, procedures);
     frame.resize(1000, 700);
     ASSERT_TRUE(showActive(frame));
     const QRect area = frame.workspace()->viewport()->rect();
@@ -260,4 +272,44 @@ TEST_F(Frame, WindowsStayWhollyInsideTheWorkspace)
     const std::optional<Placement> cars = placements->read("Sellados_Ver");
     ASSERT_TRUE(cars && cars->size);
     EXPECT_GE(cars->size->width(), 500);
+}
+
+TEST_F(Frame, TheContextListsClosesAndReleasesEveryWindowAndTheFramesTables)
+{
+    Session frameSession(state);
+    ASSERT_TRUE(openTables(frameSession, {TableId::Dorvika}));
+    context->setFrameSession(&frameSession, {TableId::Dorvika});
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    EXPECT_EQ(&context->printer(), &frame.printer());
+
+    ASSERT_NE(frame.start("Rubros_Ver"), nullptr);
+    ASSERT_NE(context->start(new Rubros_abm(std::make_shared<Session>(state), Competence::Cars)), nullptr);
+    std::vector<ProcedureWindow *> open = context->windows();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0]->procedure(), "Rubros_Ver");
+    EXPECT_EQ(open[1]->procedure(), "Rubros_abm");
+
+    // A form with something typed asks; "Cancelar" keeps it and everything it holds.
+    auto *typed = qobject_cast<FieldEdit *>(open[1]->findChild<FieldEdit *>("TRAMITE"));
+    ASSERT_NE(typed, nullptr);
+    typed->setText("ALGO");
+    {
+        ScriptedMessages script;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::Cancel);
+        EXPECT_FALSE(context->releaseTables());
+    }
+    ASSERT_EQ(context->windows().size(), 1u);
+    EXPECT_EQ(context->windows()[0]->procedure(), "Rubros_abm");
+    EXPECT_TRUE(frameSession.table(TableId::Dorvika).isOpen());
+
+    {
+        ScriptedMessages script;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        EXPECT_TRUE(context->releaseTables());
+    }
+    EXPECT_TRUE(context->windows().empty());
+    EXPECT_FALSE(frameSession.table(TableId::Dorvika).isOpen());
+    EXPECT_TRUE(context->reopenFrameTables());
+    EXPECT_TRUE(frameSession.table(TableId::Dorvika).isOpen());
 }

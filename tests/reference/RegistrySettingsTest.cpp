@@ -6,6 +6,7 @@
 #include "Dorvika_Ver.h"
 #include "FieldEdit.h"
 #include "FrameBackground.h"
+#include "AppContext.h"
 #include "Main.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
@@ -246,8 +247,9 @@ TEST_F(RegistrySettings, FrameShowsTheRegistryTheClosedFormLeft)
     initResources();
     PlacementStore placements(path("DvkSell2.INI"));
     ProcedureRegistry procedures;
-    procedures.add("Dorvika_Ver", [](std::shared_ptr<Session> s) { return new Dorvika_Ver(std::move(s), Competence::Cars); });
-    Main frame(state, placements, procedures);
+    procedures.add("Dorvika_Ver", [](std::shared_ptr<Session> s, AppContext &) { return new Dorvika_Ver(std::move(s), Competence::Cars); });
+    AppContext context(state, placements);
+    Main frame(context, procedures);
     ASSERT_TRUE(showActive(frame));
     auto *code = frame.findChild<QLabel *>("registryCode");
     auto *name = frame.findChild<QLabel *>("registryName");

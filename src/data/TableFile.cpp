@@ -1,0 +1,756 @@
+#include "TableFile.h"
+
+#include "OutputFile.h"
+#include "TableError.h"
+#include "TableLayout.h"
+#include "TableSql.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dvk {
+namespace {
+
+// How long a write waits for another's lock; also the time given to a
+// lock left behind by a process that no longer runs.
+std::atomic<int> lockWaitMs = 10000;
+
+// Owner only, or owner and group where the installation opened the folder to its group.
+mode_t privateMode(const QString &fileName)
+{
+    struct stat folder {};
+    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+    const bool group = ::stat(dir.constData(), &folder) == 0 && (folder.st_mode & S_IRWXG) == S_IRWXG;
+    return group ? 0660 : 0600;
+}
+
+void bindValue(SQLite::Statement &st, int position, const FieldValue &value)
+{
+    std::visit(
+        [&](const auto &v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::int64_t>)
+                st.bind(position, static_cast<std::int64_t>(v));
+            else if constexpr (std::is_same_v<T, double>)
+                st.bind(position, v);
+            else if constexpr (std::is_same_v<T, Decimal>)
+                st.bind(position, static_cast<std::int64_t>(v.cents()));
+            else if constexpr (std::is_same_v<T, Date>)
+                st.bind(position, v.dayNumber());
+            else
+                st.bind(position, v.toUtf8().toStdString());
+        },
+        value);
+}
+
+void bindFields(SQLite::Statement &st, const Record &rec, int first)
+{
+    for (int i = 0; i < rec.fieldCount(); ++i)
+        bindValue(st, first + i, rec.value(i));
+}
+
+// Key order as SQLite keeps it, near enough to choose a side: texts without
+// regard to case, numbers and dates by value.
+int compareValues(const FieldValue &a, const FieldValue &b)
+{
+    if (const auto *s = std::get_if<QString>(&a))
+        return s->compare(std::get<QString>(b), Qt::CaseInsensitive);
+    const auto number = [](const FieldValue &v) -> double {
+        if (const auto *i = std::get_if<std::int64_t>(&v))
+            return double(*i);
+        if (const auto *d = std::get_if<double>(&v))
+            return *d;
+        if (const auto *m = std::get_if<Decimal>(&v))
+            return double(m->cents());
+        return double(std::get<Date>(v).dayNumber());
+    };
+    const double x = number(a);
+    const double y = number(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+// The files this process holds open, and those of them found damaged: a
+// damaged file stays read-only for every window until the last one closes it.
+struct OpenFiles {
+    std::mutex mutex;
+    std::map<QString, int> connections;
+    std::set<QString> damaged;
+};
+
+OpenFiles &openFiles()
+{
+    static OpenFiles files;
+    return files;
+}
+
+// Whether another process has the file open: every connection holds a read
+// lock on the -shm byte SQLite uses to tell the first one to open it. Only
+// asked while this process has no connection to the file, since closing a
+// descriptor drops every lock the process holds on that file.
+bool otherProcessHasOpen(const QString &fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName + QStringLiteral("-shm")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 128;
+    lock.l_len = 1;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// The first line of the file's quick check, "ok" when whole.
+QString quickCheck(SQLite::Database &db)
+{
+    try {
+        SQLite::Statement st(db, "PRAGMA quick_check(1)");
+        return st.executeStep() ? QString::fromUtf8(st.getColumn(0).getText()) : QStringLiteral("sin respuesta");
+    } catch (const std::exception &e) {
+        if (tableErrorCode(e) == SQLITE_BUSY)
+            throw;
+        return tableErrorText(e);
+    }
+}
+
+// The identity of a file on disk; nullopt when there is none.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+} // namespace
+
+TableFile::TableFile(const TableDef &def) : m_def(def) {}
+
+TableFile::~TableFile()
+{
+    close();
+}
+
+void TableFile::close()
+{
+    m_statements.clear();
+    m_middle.reset();
+    m_db.reset();
+    m_readOnly = false;
+    m_wal.reset();
+    m_shm.reset();
+    if (!m_registered.isEmpty()) {
+        OpenFiles &files = openFiles();
+        const std::lock_guard lock(files.mutex);
+        if (--files.connections[m_registered] == 0) {
+            files.connections.erase(m_registered);
+            files.damaged.erase(m_registered);
+        }
+        m_registered.clear();
+    }
+}
+
+// A -wal left with no connection to the file is a crash's: SQLite applies it
+// on this open. It may belong to another copy of the file (one put back
+// after the crash), so the result is checked before anything is written;
+// a damaged file is read but never written, and never checkpointed.
+bool TableFile::recoveredWhole(QString &damage)
+{
+    OpenFiles &files = openFiles();
+    const std::lock_guard lock(files.mutex);
+    const QString canonical = QFileInfo(m_fileName).canonicalFilePath();
+    const bool first = !files.connections.contains(canonical);
+    ++files.connections[canonical];
+    m_registered = canonical;
+    if (files.damaged.contains(canonical)) {
+        damage = QStringLiteral("el archivo está dañado");
+        return false;
+    }
+    if (!first || QFileInfo(m_fileName + QStringLiteral("-wal")).size() == 0 || otherProcessHasOpen(m_fileName))
+        return true;
+    sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QString check = quickCheck(*m_db);
+    if (check == QLatin1String("ok")) {
+        sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        return true;
+    }
+    files.damaged.insert(canonical);
+    damage = QStringLiteral("el archivo está dañado (%1)").arg(check);
+    return false;
+}
+
+StandardMessage TableFile::message(StdMsg id, const QString &error, const QString &detail) const
+{
+    StandardMessage m;
+    m.id = id;
+    m.file = m_fileName;
+    m.errorText = error;
+    m.message = detail;
+    return m;
+}
+
+SQLite::Statement &TableFile::statement(const QString &sql)
+{
+    for (auto &[text, st] : m_statements)
+        if (text == sql) {
+            st->reset();
+            st->clearBindings();
+            return *st;
+        }
+    m_statements.emplace_back(sql, std::make_unique<SQLite::Statement>(*m_db, sql.toStdString()));
+    return *m_statements.back().second;
+}
+
+// ---------------------------------------------------------------- opening
+
+// A new file is laid out under a name of its own and linked into place
+// whole: no other session or process ever sees it half made, and an
+// existing file, however empty, is never laid out afresh.
+bool TableFile::create(const QString &ownerKey, QString &error)
+{
+    if (ownerKey.isEmpty()) {
+        error = QStringLiteral("no hay clave de propietario");
+        return false;
+    }
+    static std::atomic<int> serial = 0;
+    const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName).arg(::getpid()).arg(serial++);
+    const QByteArray madeName = QFile::encodeName(made);
+    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, privateMode(m_fileName));
+    if (fd < 0) {
+        error = OutputFile::reason(errno);
+        return false;
+    }
+    ::close(fd);
+    try {
+        SQLite::Database db(madeName.constData(), SQLite::OPEN_READWRITE);
+        TableLayout(m_def).createIfEmpty(db, ownerKey);
+        db.exec("PRAGMA journal_mode = WAL");
+    } catch (const std::exception &e) {
+        error = tableErrorText(e);
+        ::unlink(madeName.constData());
+        return false;
+    }
+    const bool linked = ::link(madeName.constData(), QFile::encodeName(m_fileName).constData()) == 0;
+    const int linkError = errno;
+    ::unlink(madeName.constData());
+    if (!linked && linkError != EEXIST) {   // EEXIST: another session made it meanwhile
+        error = OutputFile::reason(linkError);
+        return false;
+    }
+    return true;
+}
+
+// A connection, and a first read through it: a folder where the -wal and
+// -shm cannot be made, or a lock held past its time, shows only there.
+void TableFile::connect(int flags, const std::string &name)
+{
+    m_db = std::make_unique<SQLite::Database>(name.c_str(), flags);
+    sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+    try {
+        m_db->exec("SELECT count(*) FROM sqlite_master");
+    } catch (const std::exception &e) {
+        const int code = tableErrorCode(e) & 0xFF;
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT && code != SQLITE_FORMAT)
+            throw;
+        // Not a table file, or a damaged one: the layout check tells which.
+    }
+}
+
+int TableFile::waitForLock(void *self, int attempt)
+{
+    auto *file = static_cast<TableFile *>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        file->m_waitStart = now;
+    if (now - file->m_waitStart >= std::chrono::milliseconds(lockWaitMs.load()))
+        return 0;
+    // Short equal sleeps: every waiter looks again as often as the others,
+    // so none is left behind by a growing back-off.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void TableFile::setLockWait(int milliseconds)
+{
+    lockWaitMs = milliseconds;
+}
+
+OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
+{
+    close();
+    m_fileName = fileName;
+    m_ownerKey = ownerKey;
+    OpenOutcome outcome;
+    const std::string path = QDir::toNativeSeparators(fileName).toStdString();
+    const TableLayout layout(m_def);
+
+    auto fatal = [&](StdMsg id, const QString &error) {
+        close();
+        outcome.fatal = message(id, error);
+        return outcome;
+    };
+
+    // The store creates missing files but never their folders.
+    if (!QFileInfo::exists(fileName)) {
+        QString error;
+        if (!create(ownerKey, error))
+            return fatal(StdMsg::CreateError, error);
+    }
+
+    bool denied = false;
+    bool held = false;
+    try {
+        connect(SQLite::OPEN_READWRITE, path);
+        denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
+    } catch (const std::exception &e) {
+        m_db.reset();
+        const int code = tableErrorCode(e) & 0xFF;
+        if (code != SQLITE_CANTOPEN && code != SQLITE_PERM && code != SQLITE_READONLY && code != SQLITE_BUSY)
+            return fatal(StdMsg::OpenError, tableErrorText(e));
+        denied = true;
+        held = code == SQLITE_BUSY;
+    }
+    if (denied) {
+        outcome.messages.push_back(message(StdMsg::AccessDenied));
+        m_readOnly = true;
+        if (!m_db && !held) {
+            try {
+                connect(SQLite::OPEN_READONLY, path);
+            } catch (const std::exception &) {
+                // A medium that cannot be written has no -shm to share:
+                // nobody writes there, so the file is read as it stands.
+                try {
+                    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()), "/")
+                                           + "?immutable=1";
+                    connect(SQLite::OPEN_READONLY | SQLite::OPEN_URI, uri.toStdString());
+                } catch (const std::exception &e) {
+                    return fatal(StdMsg::OpenError, tableErrorText(e));
+                }
+            }
+        }
+        if (!m_db) {
+            try {
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+                sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+            } catch (const std::exception &e) {
+                return fatal(StdMsg::OpenError, tableErrorText(e));
+            }
+            outcome.readOnly = true;
+            return outcome;   // held by another past the recovery time: read as far as it lets
+        }
+    }
+
+    try {
+        QString damage;
+        if (!recoveredWhole(damage)) {
+            sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            m_db->exec("PRAGMA query_only = 1");
+            m_readOnly = true;
+            outcome.messages.push_back(message(StdMsg::LoadError, damage + QStringLiteral("; se abre sólo para lectura")));
+            outcome.readOnly = true;
+            return outcome;
+        }
+    } catch (const std::exception &e) {
+        return fatal(StdMsg::OpenError, tableErrorText(e));
+    }
+
+    // The layout is read without the write lock: only a repair takes it.
+    QString error;
+    TableLayout::Check check = TableLayout::Check::Ok;
+    try {
+        check = layout.check(*m_db, ownerKey, error);
+    } catch (const std::exception &e) {
+        const int code = tableErrorCode(e) & 0xFF;
+        if (code == SQLITE_BUSY) {
+            outcome.messages.push_back(message(StdMsg::AccessDenied));
+            m_readOnly = true;
+            outcome.readOnly = true;
+            return outcome;
+        }
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT && code != SQLITE_FORMAT)
+            return fatal(StdMsg::OpenError, tableErrorText(e));
+        check = code == SQLITE_NOTADB ? TableLayout::Check::NotOurs : TableLayout::Check::Damaged;
+        error = tableErrorText(e);
+    }
+
+    switch (check) {
+    case TableLayout::Check::Ok: break;
+    case TableLayout::Check::WrongOwner: return fatal(StdMsg::OpenError, error);
+    case TableLayout::Check::NotOurs:
+        outcome.messages.push_back(message(StdMsg::InvalidKey));
+        return fatal(StdMsg::RebuildFailed, error);
+    case TableLayout::Check::Damaged: {
+        outcome.messages.push_back(message(StdMsg::InvalidKey));
+        QString rebuildError;
+        if (m_readOnly || !layout.rebuildKeys(*m_db, rebuildError))
+            return fatal(StdMsg::RebuildFailed, m_readOnly ? error : rebuildError);
+        QString again;
+        if (layout.check(*m_db, ownerKey, again) != TableLayout::Check::Ok)
+            return fatal(StdMsg::RebuildFailed, again);
+        break;
+    }
+    }
+
+    try {
+        if (!m_readOnly) {
+            SQLite::Statement mode(*m_db, "PRAGMA journal_mode");
+            if (!mode.executeStep() || mode.getColumn(0).getString() != "wal") {
+                mode.reset();
+                m_db->exec("PRAGMA journal_mode = WAL");
+            }
+        }
+        m_db->exec("PRAGMA synchronous = FULL");
+        m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
+    } catch (const std::exception &e) {
+        return fatal(StdMsg::OpenError, tableErrorText(e));
+    }
+    m_wal = fileIdentity(m_fileName + QStringLiteral("-wal"));
+    m_shm = fileIdentity(m_fileName + QStringLiteral("-shm"));
+    outcome.readOnly = m_readOnly;
+    return outcome;
+}
+
+// ---------------------------------------------------------------- reads
+
+void TableFile::readRow(SQLite::Statement &st, Record &into) const
+{
+    into.setRowId(st.getColumn(0).getInt64());
+    for (int i = 0; i < into.fieldCount(); ++i) {
+        const SQLite::Column c = st.getColumn(i + 1);
+        switch (m_def.fields[size_t(i)].type) {
+        case FieldType::UInt8:
+        case FieldType::UInt16:
+        case FieldType::UInt32: into.setStoredValue(i, std::int64_t(c.getInt64())); break;
+        case FieldType::Real: into.setStoredValue(i, c.getDouble()); break;
+        case FieldType::Decimal: into.setStoredValue(i, Decimal::fromCents(c.getInt64())); break;
+        case FieldType::Date: into.setStoredValue(i, Date::fromDayNumber(c.getInt())); break;
+        case FieldType::Text: into.setStoredValue(i, QString::fromUtf8(c.getText(), c.getBytes())); break;
+        }
+    }
+}
+
+int TableFile::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const
+{
+    int n = first;
+    if (bound.kind == Bound::Kind::Edge)
+        return n;
+    for (const KeyPart &p : key.parts)
+        bindValue(st, n++, bound.record->value(p.field));
+    if (bound.kind == Bound::Kind::Row)
+        st.bind(n++, static_cast<std::int64_t>(bound.record->rowId()));
+    return n;
+}
+
+std::optional<Record> TableFile::firstByKey(const KeyDef &key, const Record &values)
+{
+    SQLite::Statement &st = statement(tableSql::selectFirstByKey(m_def, key));
+    int n = 1;
+    for (const KeyPart &p : key.parts)
+        bindValue(st, n++, values.value(p.field));
+    if (!st.executeStep())
+        return std::nullopt;
+    Record found(m_def);
+    readRow(st, found);
+    st.reset();
+    return found;
+}
+
+std::optional<Record> TableFile::row(std::int64_t rowId)
+{
+    SQLite::Statement &st = statement(tableSql::selectRow(m_def));
+    st.bind(1, static_cast<std::int64_t>(rowId));
+    if (!st.executeStep())
+        return std::nullopt;
+    Record found(m_def);
+    readRow(st, found);
+    st.reset();
+    return found;
+}
+
+std::vector<Record> TableFile::page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
+                                    const RowFilter *filter)
+{
+    std::vector<Record> rows;
+    const bool reverse = direction == Direction::Backward;
+    const QString order = tableSql::keyOrder(m_def, key, reverse);
+    const auto run = [&](const QString &condition, const Bound &b, int wanted) {
+        SQLite::Statement &st = statement(tableSql::selectPage(m_def, tableSql::filtered(condition, filter), order));
+        st.bind(bindBound(st, key, b, 1), wanted);
+        while (st.executeStep()) {
+            rows.emplace_back(m_def);
+            readRow(st, rows.back());
+        }
+        st.reset();
+    };
+    rows.reserve(size_t(std::max(0, limit)));
+    if (bound.kind == Bound::Kind::Row && !key.parts.empty()) {
+        // SQLite seeks a row value with rowid on the key fields only and
+        // filters the rest of the bound's equal keys one by one; the rest of
+        // those equal keys first, then what follows them, are two true seeks.
+        const bool descending = key.parts.front().descending != reverse;
+        run(tableSql::equalKeysBeyondRow(m_def, key, !descending, bound.inclusive), bound, limit);
+        if (int(rows.size()) < limit) {
+            const Bound after = Bound::key(*bound.record, false);
+            run(tableSql::boundCondition(m_def, key, after.kind, after.inclusive, reverse, false), after,
+                limit - int(rows.size()));
+        }
+    } else {
+        run(tableSql::boundCondition(m_def, key, bound.kind, bound.inclusive, reverse, false), bound, limit);
+    }
+    return rows;
+}
+
+std::optional<Record> TableFile::keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total,
+                                       const RowFilter *filter)
+{
+    // Key fields and rowid only: the index alone answers, without the records.
+    // OFFSET walks the index: from the nearer end it walks at most half of it.
+    const bool fromEnd = total > 0 && offset >= total / 2 && offset < total;
+    SQLite::Statement &st = statement(tableSql::selectKeyAt(m_def, key, tableSql::filtered(QString(), filter), fromEnd));
+    st.bind(1, static_cast<std::int64_t>(fromEnd ? total - 1 - offset : offset));
+    if (!st.executeStep())
+        return std::nullopt;
+    Record at(m_def);
+    at.setRowId(st.getColumn(0).getInt64());
+    int c = 1;
+    for (const KeyPart &p : key.parts) {
+        const SQLite::Column col = st.getColumn(c++);
+        switch (m_def.fields[size_t(p.field)].type) {
+        case FieldType::Real: at.setValue(p.field, col.getDouble()); break;
+        case FieldType::Decimal: at.setValue(p.field, Decimal::fromCents(col.getInt64())); break;
+        case FieldType::Date: at.setValue(p.field, Date::fromDayNumber(col.getInt())); break;
+        case FieldType::Text: at.setValue(p.field, QString::fromUtf8(col.getText())); break;
+        default: at.setValue(p.field, std::int64_t(col.getInt64())); break;
+        }
+    }
+    st.reset();
+    return at;
+}
+
+std::int64_t TableFile::countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap,
+                                  const RowFilter *filter)
+{
+    // cap < 0: count them all. A cap makes SQLite stop walking the index there.
+    const auto count = [&](const QString &condition, const Bound &b, std::int64_t limit) {
+        const QString where = tableSql::filtered(condition, filter);
+        SQLite::Statement &st = statement(limit < 0 ? tableSql::count(where) : tableSql::countUpTo(where));
+        const int next = bindBound(st, key, b, 1);
+        if (limit >= 0)
+            st.bind(next, static_cast<std::int64_t>(limit));
+        st.executeStep();
+        const std::int64_t n = st.getColumn(0).getInt64();
+        st.reset();
+        return n;
+    };
+    if (bound.kind != Bound::Kind::Row || key.parts.empty())
+        return count(tableSql::boundCondition(m_def, key, bound.kind, bound.inclusive, false, before), bound, cap);
+    // As in page(): the bound's equal keys on its side, then the keys beyond them.
+    const bool descending = key.parts.front().descending;
+    const bool greater = descending == before;   // which stored positions lie on that side
+    const bool withRow = bound.inclusive != before;
+    std::int64_t n = count(tableSql::equalKeysBeyondRow(m_def, key, greater, withRow), bound, cap);
+    if (cap >= 0 && n >= cap)
+        return n;
+    const Bound beyond = Bound::key(*bound.record, before);
+    return n + count(tableSql::boundCondition(m_def, key, beyond.kind, beyond.inclusive, false, before), beyond,
+                     cap < 0 ? -1 : cap - n);
+}
+
+std::int64_t TableFile::countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter)
+{
+    if (bound.kind == Bound::Kind::Edge)
+        return 0;
+    // SQLite counts part of an index only by walking it: walk the shorter side.
+    if (total <= 64)
+        return countSide(key, bound, true, -1, filter);
+    const std::optional<bool> before = beforeMiddle(key, bound, total, filter);
+    if (before.value_or(false))
+        return countSide(key, bound, true, -1, filter);
+    if (before)
+        return std::max<std::int64_t>(0, total - countSide(key, bound, false, -1, filter));
+    const std::int64_t half = total / 2;
+    const std::int64_t after = countSide(key, bound, false, half, filter);
+    return after < half ? std::max<std::int64_t>(0, total - after) : countSide(key, bound, true, -1, filter);
+}
+
+std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
+{
+    // Only the range itself is walked, however far into the index it lies.
+    const QString where = tableSql::both(tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false),
+                                         tableSql::boundCondition(m_def, key, to.kind, to.inclusive, false, true));
+    SQLite::Statement &st = statement(tableSql::count(tableSql::filtered(where, filter)));
+    bindBound(st, key, to, bindBound(st, key, from, 1));
+    st.executeStep();
+    const std::int64_t n = st.getColumn(0).getInt64();
+    st.reset();
+    return n;
+}
+
+std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,
+                                            const RowFilter *filter)
+{
+    if (key.parts.empty() || !bound.record)
+        return std::nullopt;
+    const QString filterText = filter ? filter->field + (filter->zero ? QStringLiteral("=0") : QStringLiteral("<>0")) : QString();
+    // A middle read once serves until the table has grown or shrunk by a tenth.
+    const bool stale = !m_middle || m_middle->key != key.name || m_middle->filter != filterText
+                       || std::abs(m_middle->total - total) * 10 > total;
+    if (stale) {
+        std::optional<Record> middle;
+        try {
+            middle = keyAt(key, total / 2, total, filter);
+        } catch (const std::exception &) {
+            // Without a middle the count walks from one side as far as half.
+        }
+        m_middle = Middle{key.name, filterText, total, middle};
+    }
+    if (!m_middle->record)
+        return std::nullopt;
+    for (const KeyPart &p : key.parts) {
+        int c = compareValues(bound.record->value(p.field), m_middle->record->value(p.field));
+        if (p.descending)
+            c = -c;
+        if (c != 0)
+            return c < 0;
+    }
+    if (bound.kind != Bound::Kind::Row)
+        return true;
+    // Equal keys run in stored order, backwards along a descending key.
+    return key.parts.front().descending ? bound.record->rowId() > m_middle->record->rowId()
+                                        : bound.record->rowId() < m_middle->record->rowId();
+}
+
+// ---------------------------------------------------------------- writes
+
+SideFilesReplaced::SideFilesReplaced()
+    : std::runtime_error("los archivos -wal y -shm de la tabla fueron borrados o cambiados mientras estaba abierta; "
+                         "se volvió a abrir: intente de nuevo")
+{
+}
+
+// Another connection that found the -wal or -shm gone would start new ones,
+// and two connections on two -wal files number and store apart: refuse the
+// write and take up the files as they are on disk now.
+void TableFile::checkSideFiles()
+{
+    if (fileIdentity(m_fileName + QStringLiteral("-wal")) == m_wal
+        && fileIdentity(m_fileName + QStringLiteral("-shm")) == m_shm)
+        return;
+    // Closing the last connection writes its -wal into the file and deletes
+    // the -wal by name: only right while no other -wal stands there.
+    if (QFileInfo::exists(m_fileName + QStringLiteral("-wal")) || QFileInfo::exists(m_fileName + QStringLiteral("-shm")))
+        sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const QString name = m_fileName;
+    const QString key = m_ownerKey;
+    open(name, key);
+    throw SideFilesReplaced();
+}
+
+void TableFile::begin(int level)
+{
+    if (level == 0 && m_wal)
+        checkSideFiles();
+    // IMMEDIATE takes the write lock at once, so the reads that decide a
+    // write (the next number, the duplicate check) cannot go stale.
+    m_db->exec(level == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT t" + std::to_string(level));
+}
+
+void TableFile::commit(int level)
+{
+    m_db->exec(level == 0 ? std::string("COMMIT") : "RELEASE t" + std::to_string(level));
+}
+
+void TableFile::rollback(int level)
+{
+    if (level == 0) {
+        m_db->exec("ROLLBACK");
+        return;
+    }
+    const std::string name = "t" + std::to_string(level);
+    m_db->exec("ROLLBACK TO " + name);
+    m_db->exec("RELEASE " + name);
+}
+
+bool TableFile::keyTaken(const KeyDef &key, const Record &rec)
+{
+    SQLite::Statement &st = statement(tableSql::keyTaken(m_def, key));
+    int n = 1;
+    for (const KeyPart &p : key.parts)
+        bindValue(st, n++, rec.value(p.field));
+    st.bind(n, static_cast<std::int64_t>(rec.rowId()));
+    const bool taken = st.executeStep();
+    st.reset();
+    return taken;
+}
+
+std::int64_t TableFile::lastNumber(const KeyDef &key)
+{
+    SQLite::Statement &last = statement(tableSql::lastNumber(m_def, key));
+    const std::int64_t number = last.executeStep() ? last.getColumn(0).getInt64() : 0;
+    last.reset();
+    return number;
+}
+
+std::int64_t TableFile::insert(const Record &rec)
+{
+    SQLite::Statement &st = statement(tableSql::insert(m_def));
+    bindFields(st, rec, 1);
+    st.exec();
+    st.reset();
+    return m_db->getLastInsertRowid();
+}
+
+void TableFile::update(const Record &rec)
+{
+    SQLite::Statement &st = statement(tableSql::update(m_def));
+    bindFields(st, rec, 1);
+    st.bind(rec.fieldCount() + 1, static_cast<std::int64_t>(rec.rowId()));
+    st.exec();
+    st.reset();
+}
+
+void TableFile::erase(std::int64_t rowId)
+{
+    SQLite::Statement &st = statement(tableSql::remove());
+    st.bind(1, static_cast<std::int64_t>(rowId));
+    st.exec();
+    st.reset();
+}
+
+QString TableFile::integrityCheck()
+{
+    if (!m_db)
+        return QStringLiteral("closed");
+    try {
+        SQLite::Statement st(*m_db, "PRAGMA integrity_check");
+        QStringList lines;
+        while (st.executeStep())
+            lines << QString::fromUtf8(st.getColumn(0).getText());
+        return lines.join(QLatin1Char('\n'));
+    } catch (const std::exception &e) {
+        return tableErrorText(e);
+    }
+}
+
+} // namespace dvk

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "TableDef.h"
+#include "TableTypes.h"
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <sys/types.h>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+}
+
+namespace dvk {
+
+// A write refused because the file's -wal or -shm is no longer the one the
+// connection uses; the connection has been opened again.
+class SideFilesReplaced : public std::runtime_error {
+public:
+    SideFilesReplaced();
+};
+
+// One connection to one table file: everything the store itself decides
+// (file names, stored positions, the store's settings, its SQL and its
+// locks) stays behind this class. Reads and writes throw on a failure of the
+// store; describe it with tableErrorText().
+class TableFile {
+public:
+    explicit TableFile(const TableDef &def);
+    ~TableFile();
+    TableFile(const TableFile &) = delete;
+    TableFile &operator=(const TableFile &) = delete;
+
+    // Opens, creating a missing file and checking or repairing an existing one.
+    OpenOutcome open(const QString &fileName, const QString &ownerKey);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    bool isReadOnly() const { return m_readOnly; }
+    const QString &fileName() const { return m_fileName; }
+
+    std::optional<Record> firstByKey(const KeyDef &key, const Record &values);
+    std::optional<Record> row(std::int64_t rowId);
+    std::vector<Record> page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
+                             const RowFilter *filter);
+    std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total, const RowFilter *filter);
+    std::int64_t countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
+    std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter);
+
+    // Writes: inside a transaction begun here.
+    void begin(int level);
+    void commit(int level);
+    void rollback(int level);
+    bool keyTaken(const KeyDef &key, const Record &rec);
+    std::int64_t lastNumber(const KeyDef &key);   // 0 when the table is empty
+    std::int64_t insert(const Record &rec);      // the new record's stored position
+    void update(const Record &rec);
+    void erase(std::int64_t rowId);
+
+    QString integrityCheck();
+    // How long a write waits for another's lock (10 s; tests make it short).
+    static void setLockWait(int milliseconds);
+    StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
+
+private:
+    bool create(const QString &ownerKey, QString &error);
+    void connect(int flags, const std::string &name);
+    static int waitForLock(void *self, int attempt);
+    bool recoveredWhole(QString &damage);
+    void checkSideFiles();
+    SQLite::Statement &statement(const QString &sql);
+    void readRow(SQLite::Statement &st, Record &into) const;
+    int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
+    std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap, const RowFilter *filter);
+    // Whether the bound lies before the middle of the key, as far as a
+    // remembered middle record tells; nullopt when there is none yet.
+    std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
+
+    const TableDef &m_def;
+    QString m_fileName;
+    std::unique_ptr<SQLite::Database> m_db;
+    bool m_readOnly = false;
+    QString m_ownerKey;
+    std::chrono::steady_clock::time_point m_waitStart;
+    std::optional<std::pair<dev_t, ino_t>> m_wal, m_shm;   // as they were when opened
+    QString m_registered;   // the name this connection is counted under
+    struct Middle {
+        QString key;
+        QString filter;
+        std::int64_t total = 0;
+        std::optional<Record> record;
+    };
+    std::optional<Middle> m_middle;   // a hint for counting: never needed exact
+    std::vector<std::pair<QString, std::unique_ptr<SQLite::Statement>>> m_statements;
+};
+
+} // namespace dvk
