@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace dvk {
 namespace {
@@ -28,12 +29,19 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
 {
     setWindowTitle(QStringLiteral("Actualizando..."));
 
+    // The two records' forms are alike: the heading tells which competence this one is.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 8, 0, 0);
+    // The form keeps the size its controls need, also inside the frame's workspace.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    QLabel *heading = banner(competence == Competence::Motorcycles ? QStringLiteral("MOTOS") : QStringLiteral("AUTOS"));
+    heading->setObjectName(QStringLiteral("competence"));
+    outer->addWidget(heading);
     // One grid for every prompt, so that the entries line up also inside the
     // copies box, which is drawn behind its two rows.
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(16, 12, 16, 12);
-    // The form keeps the size its controls need, also inside the frame's workspace.
-    grid->setSizeConstraint(QLayout::SetFixedSize);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+    grid->setContentsMargins(16, 4, 16, 12);
     // Room between prompt and entry for the focus marker.
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(8);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +29,8 @@ public:
         if (!content->resizable())
             layout->setSizeConstraint(QLayout::SetFixedSize);
         connect(content, &ProcedureWindow::finished, this, &QDialog::accept);
+        // A narrow form still shows its whole title ("Actualizando...Tabla de Períodos").
+        setMinimumWidth(std::max(minimumWidth(), ProcedureWindow::titleWidth(this, windowTitle())));
     }
 
     void reject() override
@@ -59,6 +62,15 @@ QLabel *ProcedureWindow::banner(const QString &text)
     label->setFont(big);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+int ProcedureWindow::titleWidth(const QWidget *frame, const QString &title)
+{
+    // Title bars draw in a bold type, with an icon and up to three buttons.
+    QFont bold = frame->font();
+    bold.setBold(true);
+    const int button = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    return QFontMetrics(bold).horizontalAdvance(title) + 4 * button + 24;
 }
 
 void ProcedureWindow::finish(Response response)

@@ -29,6 +29,9 @@ QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, Pl
     });
     QObject::connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
     sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
+    if (!window->resizable())
+        sub->setMinimumWidth(std::max(sub->minimumWidth(), ProcedureWindow::titleWidth(sub, window->windowTitle())));
+    sub->resize(sub->size().expandedTo(QSize(sub->minimumWidth(), 0)));
     WindowPlacement::attach(sub, window->procedure(), placements, window->resizable());
     sub->show();
     // Where the workspace placed it, its title, heading and buttons are in view.
