@@ -23,14 +23,14 @@ public:
     ModalHost(ProcedureWindow *content, QWidget *parent) : QDialog(parent), m_content(content)
     {
         setWindowTitle(content->windowTitle());
+        // A narrow form still shows its whole title ("Actualizando...Tabla de Períodos").
+        content->setMinimumWidth(std::max(content->minimumWidth(), ProcedureWindow::titleWidth(this, windowTitle())));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
         if (!content->resizable())
             layout->setSizeConstraint(QLayout::SetFixedSize);
         connect(content, &ProcedureWindow::finished, this, &QDialog::accept);
-        // A narrow form still shows its whole title ("Actualizando...Tabla de Períodos").
-        setMinimumWidth(std::max(minimumWidth(), ProcedureWindow::titleWidth(this, windowTitle())));
     }
 
     void reject() override

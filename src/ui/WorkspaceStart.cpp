@@ -28,10 +28,10 @@ QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, Pl
         QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection);
     });
     QObject::connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
-    sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
-    if (!window->resizable())
-        sub->setMinimumWidth(std::max(sub->minimumWidth(), ProcedureWindow::titleWidth(sub, window->windowTitle())));
-    sub->resize(sub->size().expandedTo(QSize(sub->minimumWidth(), 0)));
+    // A narrow window still shows its whole title.
+    window->setMinimumWidth(std::max(window->minimumWidth(), ProcedureWindow::titleWidth(sub, window->windowTitle())));
+    sub->resize(window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize())
+                + (sub->size() - sub->contentsRect().size()));
     WindowPlacement::attach(sub, window->procedure(), placements, window->resizable());
     sub->show();
     // Where the workspace placed it, its title, heading and buttons are in view.
