@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real window: a fresh working folder, a category, a car
-# receipt and a motorcycle receipt entered with the keyboard, the program
+# receipt and a motorcycle receipt entered with the keyboard (the car list
+# remembered maximized, the motorcycle list opened over it), the program
 # closed with "&Salir"; then the files it wrote are checked.
 #   receipts_e2e.sh PROGRAM INSTALLER DUMP
 set -euo pipefail
@@ -13,7 +14,10 @@ start_display
 
 "$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
 cd "$WORK/wf"
-"$APP" >"$WORK/app.log" 2>&1 &
+# A maximized window giving way to another once crashed the program.
+printf '[Sellados_Ver]\r\nMaximize=Yes\r\n' >>DvkSell2.INI
+# Freed memory overwritten: a use after free fails this run, not one run in five.
+MALLOC_PERTURB_=165 "$APP" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 
 MAIN=$(xdotool search --sync --name "Dorvika Sellado" | head -1)
