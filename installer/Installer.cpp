@@ -15,7 +15,7 @@
 namespace dvk {
 namespace {
 
-const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "fondos"};
+const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "Planillas", "fondos"};
 
 QString randomPassword()
 {

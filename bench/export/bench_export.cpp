@@ -8,6 +8,7 @@
 //
 // The generated receipt files are kept in the folder, so later runs skip generation.
 #include "AgencyExport.h"
+#include "ExportFolder.h"
 #include "Progress.h"
 #include "ReceiptFile.h"
 #include "Session.h"
@@ -42,66 +43,6 @@ struct Tracker : Progress {
         return true;
     }
 };
-
-struct Folder {
-    QString root;
-    QString cars, motorcycles;
-
-    QString file(const QString &relative) const { return QDir(root).filePath(relative); }
-};
-
-// A working folder over one generated receipt file: the cars' file and a copy of it for motorcycles.
-Folder prepare(const QString &base, std::int64_t count)
-{
-    Folder f;
-    f.root = QDir(base).filePath(QStringLiteral("wf-%1").arg(count));
-    for (const char *sub : {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER"})
-        require(QDir().mkpath(f.file(QString::fromLatin1(sub))), "cannot create the working folder");
-    f.cars = receiptFileName(f.file(QStringLiteral("AUTOS/SELLADOS")), count);
-    f.motorcycles = receiptFileName(f.file(QStringLiteral("MOTOS/SELLADOS")), count);
-    const bool fresh = !cachedFileUsable(f.cars, count);
-    ensureReceiptFile(f.cars, count, qPrintable(QStringLiteral("generation of %1 receipts").arg(count)));
-    if (fresh || QFileInfo(f.motorcycles).size() != QFileInfo(f.cars).size()) {
-        removeFile(f.motorcycles);
-        require(QFile::copy(f.cars, f.motorcycles), "cannot copy the receipt file");
-    }
-
-    const QString settings = f.file(QStringLiteral("General/DORVIKA.TPS"));
-    removeFile(settings);
-    Table t(tableDef(TableId::Dorvika));
-    require(t.open(settings, ownerKey).opened(), "cannot create the settings file");
-    for (const char *mark : {"*", "&"}) {
-        t.clearBuffer();
-        t.buffer().setText("DORVIKA", QString::fromLatin1(mark));
-        t.buffer().setReal("CODIGO", *mark == '*' ? 5012 : 32512);
-        t.buffer().setText("CUIT", "30712345671");
-        t.buffer().setReal("REGIMEN", 1);
-        // Some generated receipts are of the copies category: they give one line, the others two.
-        t.buffer().setInteger("ID_RUBRO_COPIAS", 7);
-        t.buffer().setReal("ANO", 2025);
-        require(t.add().isDone(), "cannot write the settings");
-    }
-    removeFile(f.file(QStringLiteral("General/Peri2025.DVK")));
-    return f;
-}
-
-void pointState(ProgramState &state, const Folder &f, Date from, Date to)
-{
-    state.setOwnerKey(ownerKey);
-    state.setWorkingFolder(f.root);
-    state.setCodReg(5012);
-    state.setFileName(TableId::Dorvika, f.file(QStringLiteral("General/DORVIKA.TPS")));
-    state.setFileName(TableId::Periodos, f.file(QStringLiteral("General/Peri2025.DVK")));
-    state.setFileName(TableId::Recibos, f.cars);
-    state.setFileName(TableId::RecibosM, f.motorcycles);
-    state.setAnioExp(2025);
-    state.setPeriodo(24);
-    state.setFechaDesde(from);
-    state.setFechaHasta(to);
-    state.setFechaDeposito(to.addDays(3));
-    state.setDecimales(DecimalSeparator::Comma);
-    state.setFileName(TableId::Exportar, AgencyExport::fileName(f.root, 5012, 2025, 24));
-}
 
 // The time of each pass, by procedure name, over the runs.
 std::map<QString, std::vector<double>> passTimes;
@@ -161,7 +102,7 @@ int main(int argc, char **argv)
 
     // ------------------------------------------------------------ one week
     {
-        const Folder f = prepare(base, weekFileReceipts);
+        const ExportFolder f = prepareExportFolder(base, weekFileReceipts);
         ProgramState state;
         pointState(state, f, Date::fromYmd(2025, 6, 9), Date::fromYmd(2025, 6, 15));
         warmFileCache(f.cars);
@@ -179,7 +120,7 @@ int main(int argc, char **argv)
 
     // ------------------------------------------------------------ a year
     {
-        const Folder f = prepare(base, yearReceipts);
+        const ExportFolder f = prepareExportFolder(base, yearReceipts);
         ProgramState state;
         const Date from = Date::fromYmd(2025, 1, 1);
         const Date to = Date::fromYmd(2025, 12, 31);

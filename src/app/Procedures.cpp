@@ -3,6 +3,7 @@
 #include "AppContext.h"
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
+#include "Excel_Elige.h"
 #include "Exportar_Elige.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
@@ -25,6 +26,7 @@ void registerProcedures(ProcedureRegistry &registry)
                      [c](std::shared_ptr<Session> s, AppContext &) { return new Sellados_Ver(std::move(s), c); });
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
+    registry.add(QStringLiteral("Excel_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Excel_Elige(std::move(s)); });
 }
 
 } // namespace dvk

@@ -12,7 +12,7 @@ const QString error = QStringLiteral("E R R O R....!");
 
 } // namespace
 
-std::vector<ExportDateChecks::Raised> ExportDateChecks::raisedBy(Date from, Date to)
+std::vector<ExportDateChecks::Raised> ExportDateChecks::raisedBy(Date from, Date to, bool oneWeek)
 {
     if (from.isNull() || to.isNull())
         return {{message(error, QStringLiteral("Verifique las fechas, está incompletas"), QStringLiteral("&Corregir"), 1), false}};
@@ -23,7 +23,7 @@ std::vector<ExportDateChecks::Raised> ExportDateChecks::raisedBy(Date from, Date
         raised.push_back({message(error, QStringLiteral("Verifique las fechas, No corresponden al mismo AÑO"),
                                   QStringLiteral("&Acepta|&Corrige"), 2),
                           true});
-    if (to - from > 7)
+    if (oneWeek && to - from > 7)
         raised.push_back({message(QStringLiteral("POSIBLE E R R O R....!"), QStringLiteral("Verifique las fechas, Son más de 7 días"),
                                   QStringLiteral("&Acepta|&Corrige"), 2),
                           true});

@@ -9,6 +9,7 @@ namespace dvk {
 
 // The checks of the export dialog's dates, in the order the clerk meets
 // them: incomplete, reversed, of different years, more than 7 days apart.
+// The agency export runs all four, the spreadsheet export the first three.
 class ExportDateChecks {
 public:
     struct Raised {
@@ -17,7 +18,8 @@ public:
     };
 
     // Every check the dates raise; none after one that can only be corrected.
-    static std::vector<Raised> raisedBy(Date from, Date to);
+    // A range that need not be a week (the spreadsheet's) skips the last check.
+    static std::vector<Raised> raisedBy(Date from, Date to, bool oneWeek = true);
 };
 
 } // namespace dvk

@@ -78,7 +78,7 @@ void Exportar_Elige::build()
     m_deposit->setObjectName(QStringLiteral("fechaDeposito"));
 
     m_export = actionButton(QStringLiteral("Exportar"), QStyle::SP_DialogSaveButton, [this] { exportFile(); });
-    m_close = closeButton();
+    m_close = ValueForm::closeButton();
 
     auto *generated = new QHBoxLayout;
     generated->addWidget(new QLabel(QStringLiteral("Archivo Generado:"), this));

@@ -19,6 +19,9 @@ QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, Pl
     QMdiSubWindow *sub = workspace->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setObjectName(window->procedure());
+    // A window with an icon of its own shows it on its frame in the workspace.
+    if (window->testAttribute(Qt::WA_SetWindowIcon))
+        sub->setWindowIcon(window->windowIcon());
     if (!window->resizable()) {
         sub->setWindowFlags(sub->windowFlags() & ~Qt::WindowMaximizeButtonHint);
         window->adjustSize();

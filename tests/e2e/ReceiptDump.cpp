@@ -2,10 +2,7 @@
 // end-to-end checks: "NRORECIBO;DOMINIO;ID_RUBRO;CUIT_1;CUIT_2;TOTAL".
 //   dvk_receipt_dump FOLDER autos|motos YEAR
 //   dvk_receipt_dump FOLDER cuit -
-#include "Control.h"
-#include "OwnerKey.h"
-#include "Table.h"
-#include "Tables.h"
+#include "ReceiptTableArgs.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -28,12 +25,10 @@ int main(int argc, char **argv)
             std::printf("%s;%s\n", qPrintable(d.buffer().text("CUIT")), qPrintable(d.buffer().text("NOMBRE")));
         return 0;
     }
-    const bool motos = args[2] == QLatin1String("motos");
-    const double year = args[3].toDouble();
-    Table t(tableDef(motos ? TableId::RecibosM : TableId::Recibos));
-    const QString file = motos ? fileNames::motorcycleReceipts(folder, year) : fileNames::carReceipts(folder, year);
-    if (!t.open(file, ownerKey::read(folder)).opened())
+    const std::unique_ptr<Table> receipts = openedReceipts(folder, args[2], args[3].toDouble());
+    if (!receipts)
         return 3;
+    Table &t = *receipts;
     t.setToStart(QStringLiteral("x_Recibo"));
     while (t.next().isDone()) {
         const Record &r = t.buffer();

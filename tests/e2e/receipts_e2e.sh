@@ -4,35 +4,19 @@
 # remembered maximized, the motorcycle list opened over it), the program
 # closed with "&Salir"; then the files it wrote are checked.
 #   receipts_e2e.sh PROGRAM INSTALLER DUMP
-set -euo pipefail
 APP=$1
 INSTALL=$2
 DUMP=$3
-SHOTS=${DVK_E2E_SHOTS:-$PWD}
-source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
 start_display
 
-"$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null
+install_folder
 cd "$WORK/wf"
 # A maximized window giving way to another once crashed the program.
 printf '[Sellados_Ver]\r\nMaximize=Yes\r\n' >>DvkSell2.INI
 # Freed memory overwritten: a use after free fails this run, not one run in five.
-MALLOC_PERTURB_=165 "$APP" >"$WORK/app.log" 2>&1 &
-APP_PID=$!
+MALLOC_PERTURB_=165 start_program
 
-MAIN=$(xdotool search --sync --name "Dorvika Sellado" | head -1)
-step() { sleep "${1:-0.4}"; }
-focus_main() { xdotool windowfocus --sync "$MAIN"; step 0.2; }
-keys() { for k in "$@"; do xdotool key "$k"; step 0.15; done; }
-typed() { xdotool type --delay 40 "$1"; step 0.15; }
-tab_in() { typed "$1"; keys Tab; }
-shot() { import -window root "$SHOTS/e2e-$1.png"; }
-# Waits for a dialog of that title to be up, or gone, so a slow machine keeps pace.
-await_window() { timeout 30 xdotool search --sync --onlyvisible --name "$1" >/dev/null || fail "no apareció '$1'"; step 0.3; }
-await_gone() {
-  for _ in $(seq 150); do xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || { step 0.3; return; }; sleep 0.2; done
-  fail "no se cerró '$1'"
-}
 click_toolbar() { # x offset of the button within the frame
   eval "$(xdotool getwindowgeometry --shell "$MAIN")"
   xdotool mousemove "$((X + $1))" "$((Y + 45))" click 1
@@ -99,12 +83,7 @@ step 0.6
 # The names typed on the car receipt are in the directory for the motorcycle one.
 enter_receipt 123ABC yes motos
 
-# "&Salir" closes the frame and every window in it.
-keys alt+s
-for _ in $(seq 100); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$APP_PID" 2>/dev/null && { shot stuck; fail "el programa no terminó con &Salir"; }
-wait "$APP_PID" || fail "el programa terminó con error"
-APP_PID=
+quit_program
 
 # What the program wrote.
 grep -q '^\[Main\]' DvkSell2.INI || fail "DvkSell2.INI sin [Main]"

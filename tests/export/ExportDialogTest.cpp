@@ -1,4 +1,5 @@
 #include "ActiveWindow.h"
+#include "DateCheckCase.h"
 #include "PeriodFixture.h"
 #include "ScriptedMessages.h"
 
@@ -59,6 +60,8 @@ TEST_F(ExportDialog, OpensWithPointAndEmptyDatesOnPeriodo)
     EXPECT_TRUE(dialog->pointButton()->isChecked());
     EXPECT_EQ(dialog->pointButton()->text(), " Punto (1.00)");
     EXPECT_EQ(dialog->commaButton()->text(), " Coma (1,00)");
+    ASSERT_NE(dialog->closeButton(), nullptr);
+    EXPECT_EQ(dialog->closeButton()->text(), "Cerrar");
     EXPECT_EQ(QApplication::focusWidget(), dialog->periodEdit());
     EXPECT_EQ(dialog->periodEdit()->text(), "24");
     EXPECT_EQ(dialog->yearEdit()->text(), "2009");
@@ -108,15 +111,7 @@ TEST_F(ExportDialog, FileNameShownWhenTheFocusEntersExportar)
 TEST_F(ExportDialog, DateChecks)
 {
     addExampleReceipts();
-    struct Case {
-        const char *name;
-        const char *from;
-        const char *to;
-        std::vector<std::pair<const char *, const char *>> asked;   // caption, answer
-        const char *lastText;
-        bool exported;
-    };
-    const Case cases[] = {
+    const DateCheckCase cases[] = {
         {"seven days pass", "01/06/2009", "08/06/2009", {}, "", true},
         {"eight days, corrected", "01/06/2009", "09/06/2009", {{"POSIBLE E R R O R....!", "&Corrige"}},
          "Verifique las fechas, Son más de 7 días", false},
@@ -129,26 +124,12 @@ TEST_F(ExportDialog, DateChecks)
         {"reversed", "09/06/2009", "01/06/2009", {{"E R R O R....!", "&Corregir"}},
          "Verifique las fechas, la final es menor que la inicial", false},
     };
-    for (const Case &c : cases) {
+    for (const DateCheckCase &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(aterFile());
         auto dialog = openDialog();
         fill(*dialog, c.from, c.to);
-        ScriptedMessages script;
-        for (const auto &[caption, answer] : c.asked)
-            script.expect(QString::fromUtf8(caption), QString::fromLatin1(answer));
-        dialog->exportButton()->click();
-        ASSERT_EQ(script.shown().size(), c.asked.size());
-        for (const MessageBoxRequest &m : script.shown())
-            EXPECT_EQ(m.icon, MessageIcon::Information);
-        if (*c.lastText) {
-            EXPECT_EQ(script.shown().back().text, QString::fromUtf8(c.lastText));
-        }
-        EXPECT_EQ(QFile::exists(aterFile()), c.exported);
-        EXPECT_EQ(dialog->isVisible(), !c.exported);
-        if (!c.exported) {
-            EXPECT_EQ(QApplication::focusWidget(), dialog->toEdit());
-        }
+        expectDateChecks(c, *dialog, [&] { return QFile::exists(aterFile()); });
     }
 }
 

@@ -113,10 +113,10 @@ TEST_F(Frame, ItemsWithoutTheirWindowYetAreDisabled)
     }
     EXPECT_EQ(enabled, QStringList({"Rubros", "Rubros Motos", QString::fromUtf8("Períodos"), "CUIT", "Sellados",
                                     "Datos del Registro Principal", "Datos del Registro ", "Configurar &Impresora",
-                                    "Generar Archivo", "Cortar &x", "&Copiar", "Pegar &v", QString::fromUtf8("T&ítulos"),
+                                    "Generar Archivo", "Exportar a Excel", "Cortar &x", "&Copiar", "Pegar &v", QString::fromUtf8("T&ítulos"),
                                     "&Cascada"}));
     EXPECT_EQ(disabled, QStringList({"Totales Diarios", "Control Diario", QString::fromUtf8("Depósitos"),
-                                     "Exportar a Excel", "Respaldar", "Recuperar Backup"}));
+                                     "Respaldar", "Recuperar Backup"}));
 }
 
 TEST_F(Frame, EveryStartIsANewWindowWithItsOwnSession)
