@@ -291,14 +291,14 @@ bool Sellados_ABM::pickCategory()
 {
     session().setRequest(Request::Select);
     return ProcedureWindow::runModal(new Rubros_Ver(sharedSession(), m_competence), this,
-                                     control(ReceiptField::CategoryId)) == Response::Completed;
+                                     control(ReceiptField::CategoryLookup)) == Response::Completed;
 }
 
 QString Sellados_ABM::pickCuit(int party)
 {
     session().setRequest(Request::Select);
     ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this,
-                              control(party == 1 ? ReceiptField::Cuit1 : ReceiptField::Cuit2));
+                              control(party == 1 ? ReceiptField::Cuit1Lookup : ReceiptField::Cuit2Lookup));
     return session().state().cuitHandBack(party);
 }
 

@@ -36,7 +36,7 @@ public:
 
     // Runs a window opened by another one, on the opener's session, and
     // returns the response it left there. A picker opens `beside` the field
-    // it fills, wherever it was last.
+    // it fills (or its lookup button), wherever it was last.
     static Response runModal(ProcedureWindow *window, QWidget *opener, const QWidget *beside = nullptr);
 
 signals:

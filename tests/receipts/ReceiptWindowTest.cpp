@@ -307,7 +307,9 @@ TEST_F(ReceiptScreens, PickersOpenBesideTheirFieldAndButtonsShowTheFocus)
             ASSERT_EQ(QApplication::focusWidget(), lookup);
             EXPECT_EQ(highlight->highlighted(lookup), lookup);
             EXPECT_EQ(lookup->palette().color(QPalette::Button), FocusHighlight::fillColour());
-            const QRect fieldRect(form->control(field)->mapToGlobal(QPoint(0, 0)), form->control(field)->size());
+            // The field and its lookup button, side by side.
+            const QRect fieldRect = QRect(form->control(field)->mapToGlobal(QPoint(0, 0)), form->control(field)->size())
+                                        .united(QRect(lookup->mapToGlobal(QPoint(0, 0)), lookup->size()));
             whenModal([&, fieldRect](QWidget *picker) {
                 QTest::qWaitForWindowExposed(picker);
                 const QRect at = picker->frameGeometry();
