@@ -19,6 +19,11 @@ FieldEdit::FieldEdit(FieldFormat format, FieldType type, QWidget *parent)
     if (m_format.kind() == FieldFormat::Kind::Text || m_format.kind() == FieldFormat::Kind::Digits)
         setMaxLength(m_format.width());
     connect(this, &QLineEdit::textEdited, this, [this] { m_changed = true; });
+    // Once the text is another, typing the shown one again is a new value.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &now) {
+        if (now != m_shownText)
+            m_shownValue.reset();
+    });
 }
 
 void FieldEdit::showCuitMask(bool editing)
@@ -68,7 +73,8 @@ void FieldEdit::setValue(const FieldValue &value)
         m_shownValue.reset();
         return;
     }
-    setText(m_format.display(value));
+    m_shownText = m_format.display(value);
+    setText(m_shownText);
     m_shownValue = value;
     m_shownText = text();
 }

@@ -126,6 +126,12 @@ TEST(FieldEdit, WhatAFieldShowsReadsBackAsItsValue)
         if (c.value != FieldValue(1.125))
             EXPECT_EQ(c.format.parse(edit.text(), c.type), std::optional<FieldValue>(c.value));
     }
+    // Typed again after another text, the shown text is what it says.
+    FieldEdit rate(FieldFormat::number(6), FieldType::Real);
+    rate.setValue(1.125);
+    rate.clear();
+    rate.setText("1.13");
+    EXPECT_EQ(rate.value(), std::optional<FieldValue>(1.13));
 }
 
 // A pasted control character never reaches a stored text, nor a ";" the
