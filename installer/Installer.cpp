@@ -39,7 +39,29 @@ QString addSettings(Table &t, const QString &mark, double code, const QString &n
 
 // Every file of the defaults tree, at the same path in the new folder. A tree
 // that is not there (a build without defaults) lays nothing.
-QString layDefaults(const QString &defaults, const QString &folder)
+QFileDevice::Permissions privateModes(bool group, bool folder)
+{
+    QFileDevice::Permissions modes = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (folder)
+        modes |= QFileDevice::ExeOwner;
+    if (group)
+        modes |= QFileDevice::ReadGroup | QFileDevice::WriteGroup | (folder ? QFileDevice::ExeGroup : QFileDevice::Permissions());
+    return modes;
+}
+
+// The working folder and every folder under it, to the owner (and group) only.
+bool closeFolders(const QString &folder, bool group)
+{
+    if (!QFile::setPermissions(folder, privateModes(group, true)))
+        return false;
+    QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        if (!QFile::setPermissions(folders.next(), privateModes(group, true)))
+            return false;
+    return true;
+}
+
+QString layDefaults(const QString &defaults, const QString &folder, bool group)
 {
     QDirIterator files(defaults, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -47,8 +69,8 @@ QString layDefaults(const QString &defaults, const QString &folder)
         const QString target = QDir(folder).filePath(QDir(defaults).relativeFilePath(source));
         if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
             return QStringLiteral("No se pudo copiar %1 a %2.").arg(source, target);
-        // The office replaces these files with its own.
-        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The office replaces these files with its own; nobody else reads them.
+        QFile::setPermissions(target, (QFile::permissions(target) & QFileDevice::ExeOwner) | privateModes(group, false));
     }
     return {};
 }
@@ -71,9 +93,12 @@ QString install(const InstallOptions &options)
     for (const char *sub : dataFolders)
         if (!root.mkpath(QDir(folder).filePath(QString::fromLatin1(sub))))
             return QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir(folder).filePath(QString::fromLatin1(sub)));
-    const QString laid = layDefaults(options.defaults.isEmpty() ? programData::defaultsFolder() : options.defaults, folder);
+    const QString laid = layDefaults(options.defaults.isEmpty() ? programData::defaultsFolder() : options.defaults, folder,
+                                     options.shareWithGroup);
     if (!laid.isEmpty())
         return laid;
+    if (!closeFolders(folder, options.shareWithGroup))
+        return QStringLiteral("No se pudieron cerrar los permisos de la carpeta %1.").arg(folder);
 
     const QString key = ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
     if (!ownerKey::write(folder, key))

@@ -12,6 +12,7 @@ struct InstallOptions {
     double motorcycleCode = 32001;
     double year = 0;           // 0: the current year
     QString defaults;          // files laid into the new folder; empty: the program's own
+    bool shareWithGroup = false;   // the owner's group may read and write the data too
 };
 
 // The working year a new installation gets from these options.

@@ -1,5 +1,5 @@
 // Installs a new working folder:
-//   dvk_install FOLDER [--password P] [--codigo-autos N] [--codigo-motos N] [--anio Y]
+//   dvk_install FOLDER [--password P] [--codigo-autos N] [--codigo-motos N] [--anio Y] [--grupo]
 #include "Installer.h"
 
 #include <QCommandLineParser>
@@ -17,7 +17,8 @@ int main(int argc, char **argv)
     const QCommandLineOption carCode(QStringLiteral("codigo-autos"), QStringLiteral("Código del registro de autos."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption motoCode(QStringLiteral("codigo-motos"), QStringLiteral("Código del registro de motos."), QStringLiteral("n"), QStringLiteral("32001"));
     const QCommandLineOption year(QStringLiteral("anio"), QStringLiteral("Año de trabajo."), QStringLiteral("aaaa"), QStringLiteral("0"));
-    parser.addOptions({password, carCode, motoCode, year});
+    const QCommandLineOption group(QStringLiteral("grupo"), QStringLiteral("El grupo del usuario también puede leer y grabar los datos."));
+    parser.addOptions({password, carCode, motoCode, year, group});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(1);
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     options.carCode = parser.value(carCode).toDouble();
     options.motorcycleCode = parser.value(motoCode).toDouble();
     options.year = parser.value(year).toDouble();
+    options.shareWithGroup = parser.isSet(group);
     const QString error = dvk::install(options);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

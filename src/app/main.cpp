@@ -9,17 +9,49 @@
 #include "ProgramState.h"
 #include "Session.h"
 #include "Startup.h"
+#include "Termination.h"
 #include "ControlRunner.h"
 #include "TableOpening.h"
 #include "Translations.h"
 #include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
+#include "OwnerKey.h"
+#include "TableFileModes.h"
+
 #include <QApplication>
 #include <QDir>
 
+#include <csignal>
+
+namespace {
+
+// Without the owner key no table opens and none may be made; data open to
+// other users of the machine is worth a word before work starts.
+bool installationUsable(const QString &folder)
+{
+    QString problem;
+    dvk::ownerKey::read(folder, problem);
+    if (!problem.isEmpty()) {
+        dvk::messages().show(dvk::StandardMessage{dvk::StdMsg::OpenError, dvk::ownerKey::settingFile(folder), problem, {}, {}});
+        return false;
+    }
+    const QStringList open = dvk::tableFileModes::tooOpen(folder);
+    if (!open.isEmpty())
+        dvk::messages().ask(dvk::OwnMessage{
+            QStringLiteral("Otros usuarios de este equipo pueden leer o modificar los datos del registro:|%1||"
+                           "Cierre los permisos (chmod 700 para carpetas, 600 para archivos).")
+                .arg(open.mid(0, 5).join(QLatin1Char('|')) + (open.size() > 5 ? QStringLiteral("|...") : QString())),
+            QStringLiteral("Permisos de la carpeta de trabajo")});
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    // A write past the file-size limit fails and is reported, never ends the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     dvk::programIdentity::apply(app);
     dvk::installTranslations(app);
@@ -28,6 +60,8 @@ int main(int argc, char **argv)
     const QDir folder = QDir::current();
     dvk::PlacementStore &placements = dvk::WindowPlacement::store();
     dvk::ProgramState state;
+    if (!installationUsable(folder.absolutePath()))
+        return 0;
     dvk::startup::prepare(state, folder);
     if (!dvk::tellOpening(dvk::runControl(state, nullptr)))
         return 0;
@@ -43,6 +77,7 @@ int main(int argc, char **argv)
     dvk::registerProcedures(procedures);
     dvk::Main frame(context, procedures);
     dvk::WindowPlacement::attach(&frame, QStringLiteral("Main"), placements, true);
+    dvk::endLikeSalirOnTermination(frame);
     frame.show();
     frame.showDayPicture();
     app.exec();

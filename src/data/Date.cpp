@@ -39,7 +39,7 @@ Date Date::fromQDate(const QDate &date)
     if (!date.isValid())
         return Date();
     const qint64 jd = date.toJulianDay();
-    if (jd < firstJulianDay || jd - julianOffset > std::numeric_limits<std::int32_t>::max())
+    if (jd < firstJulianDay || jd - julianOffset > lastDay)
         return Date();
     return Date(static_cast<std::int32_t>(jd - julianOffset));
 }

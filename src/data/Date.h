@@ -15,11 +15,13 @@ public:
     constexpr Date() = default;
     static constexpr Date fromDayNumber(std::int32_t day) { return Date(day); }
     static Date fromYmd(int year, int month, int day);   // invalid date gives no date
-    static Date fromQDate(const QDate &date);             // invalid or before 1801 gives no date
+    static Date fromQDate(const QDate &date);             // invalid, before 1801 or after 9999 gives no date
     static Date today();
 
     constexpr std::int32_t dayNumber() const { return m_day; }
     constexpr bool isNull() const { return m_day == 0; }
+    // Between 1 January 1801 and 31 December 9999, the days a date field holds.
+    constexpr bool isInRange() const { return m_day >= 4 && m_day <= lastDay; }
     QDate toQDate() const;                                // invalid when null
     int year() const;
     int month() const;
@@ -42,6 +44,7 @@ public:
     friend constexpr auto operator<=>(Date, Date) = default;
 
 private:
+    static constexpr std::int32_t lastDay = 2994626;   // 31/12/9999
     explicit constexpr Date(std::int32_t day) : m_day(day) {}
     std::int32_t m_day = 0;
 };

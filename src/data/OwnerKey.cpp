@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
 
@@ -40,12 +42,38 @@ QString read(const QString &workingFolder)
     return s.value(QStringLiteral("Propietario/Clave")).toString();
 }
 
+QString read(const QString &workingFolder, QString &problem)
+{
+    const QFileInfo file(settingFile(workingFolder));
+    problem.clear();
+    if (!file.exists())
+        problem = QStringLiteral("no existe");
+    else if (!file.isReadable() || !QFile(file.filePath()).open(QIODevice::ReadOnly))
+        problem = QStringLiteral("no puede leerse");
+    if (!problem.isEmpty())
+        return {};
+    QSettings s(file.filePath(), QSettings::IniFormat);
+    const QString key = s.value(QStringLiteral("Propietario/Clave")).toString();
+    if (s.status() != QSettings::NoError)
+        problem = QStringLiteral("no puede leerse");
+    else if (key.isEmpty())
+        problem = QStringLiteral("no tiene la clave de propietario");
+    return problem.isEmpty() ? key : QString();
+}
+
 bool write(const QString &workingFolder, const QString &key)
 {
-    QSettings s(settingFile(workingFolder), QSettings::IniFormat);
-    s.setValue(QStringLiteral("Propietario/Clave"), key);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    const QString name = settingFile(workingFolder);
+    {
+        QSettings s(name, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Propietario/Clave"), key);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            return false;
+    }
+    const bool group = QFileInfo(workingFolder).permissions() & QFileDevice::WriteGroup;
+    return QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                           | (group ? QFileDevice::ReadGroup | QFileDevice::WriteGroup : QFileDevice::Permissions()));
 }
 
 } // namespace dvk::ownerKey

@@ -15,6 +15,10 @@ QString derive(const QString &password);
 // The installation setting, in the working folder: "Instalacion.ini".
 QString settingFile(const QString &workingFolder);
 QString read(const QString &workingFolder);                 // empty when missing
+// The key, or why there is none ("no existe", "no puede leerse", "no tiene
+// la clave de propietario") for a message that names the setting file.
+QString read(const QString &workingFolder, QString &problem);
+// Written readable by the owner only (and the group, where the working folder is the group's).
 bool write(const QString &workingFolder, const QString &key);
 
 } // namespace ownerKey

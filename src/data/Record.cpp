@@ -159,6 +159,14 @@ void Record::setValue(int index, const FieldValue &value)
         break;
     case FieldType::Text: {
         const QString trimmed = text::trimmed(std::get<QString>(value));
+        // A pasted line end, tab or NUL would break the line of a text file
+        // the field is written into; ";" the fields of an agency line.
+        for (const QChar c : trimmed) {
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+                throw FieldError(QStringLiteral("El campo %1 no admite caracteres de control").arg(qualified()).toStdString());
+            if (c == QLatin1Char(';') && f.agencyField)
+                throw FieldError(QStringLiteral("El campo %1 no admite \";\"").arg(qualified()).toStdString());
+        }
         try {
             text::check(trimmed, f.size);
         } catch (const TextError &e) {
@@ -167,8 +175,11 @@ void Record::setValue(int index, const FieldValue &value)
         m_values[size_t(index)] = trimmed;
         return;
     }
-    case FieldType::Real:
-    case FieldType::Date: break;
+    case FieldType::Date:
+        if (!std::get<Date>(value).isNull() && !std::get<Date>(value).isInRange())
+            throw FieldError(QStringLiteral("La fecha del campo %1 no está entre 1801 y 9999").arg(qualified()).toStdString());
+        break;
+    case FieldType::Real: break;
     }
     m_values[size_t(index)] = value;
 }

@@ -30,6 +30,15 @@ bool Table::isOpen() const
     return m_file.isOpen();
 }
 
+std::int64_t Table::changeMark()
+{
+    try {
+        return m_file.changeMark();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
 void Table::close()
 {
     m_cursor.reset();
@@ -254,7 +263,7 @@ Table::Transaction::Transaction(Table &table) : m_table(table)
         return;
     }
     if (table.isReadOnly()) {
-        m_started = Result::failed(table.m_file.message(StdMsg::AccessDenied));
+        m_started = Result::failed(table.m_file.message(StdMsg::AccessDenied, QStringLiteral("la tabla está abierta sólo para lectura")));
         return;
     }
     m_level = table.m_transactionDepth;

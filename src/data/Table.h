@@ -30,6 +30,9 @@ public:
     void close();
     bool isOpen() const;
     bool isReadOnly() const { return m_file.isReadOnly(); }
+    // Changes whenever another connection (another window, another station)
+    // has stored in the file; compare two marks. 0 when not open or not read.
+    std::int64_t changeMark();
     const QString &fileName() const { return m_file.fileName(); }
     const TableDef &def() const { return m_def; }
 

@@ -12,6 +12,7 @@ struct FieldDef {
     QString name;       // without the table prefix: "NRORECIBO"
     FieldType type;
     int size = 0;       // characters of a text, digits of a decimal
+    bool agencyField = false;   // written into the agency file, whose fields ";" separates
 };
 
 struct KeyPart {

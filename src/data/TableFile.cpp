@@ -236,11 +236,13 @@ bool TableFile::create(const QString &ownerKey, QString &error)
     static std::atomic<int> serial = 0;
     const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName).arg(::getpid()).arg(serial++);
     const QByteArray madeName = QFile::encodeName(made);
-    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, privateMode(m_fileName));
+    const mode_t mode = privateMode(m_fileName);
+    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
     if (fd < 0) {
         error = OutputFile::reason(errno);
         return false;
     }
+    ::fchmod(fd, mode);   // whatever the process's umask
     ::close(fd);
     try {
         SQLite::Database db(madeName.constData(), SQLite::OPEN_READWRITE);
@@ -468,18 +470,18 @@ std::optional<Record> TableFile::firstByKey(const KeyDef &key, const Record &val
     int n = 1;
     for (const KeyPart &p : key.parts)
         bindValue(st, n++, values.value(p.field));
-    if (!st.executeStep())
-        return std::nullopt;
-    Record found(m_def);
-    readRow(st, found);
-    st.reset();
-    return found;
+    return firstRow(st);
 }
 
 std::optional<Record> TableFile::row(std::int64_t rowId)
 {
     SQLite::Statement &st = statement(tableSql::selectRow(m_def));
     st.bind(1, static_cast<std::int64_t>(rowId));
+    return firstRow(st);
+}
+
+std::optional<Record> TableFile::firstRow(SQLite::Statement &st)
+{
     if (!st.executeStep())
         return std::nullopt;
     Record found(m_def);
@@ -736,6 +738,16 @@ void TableFile::erase(std::int64_t rowId)
     st.bind(1, static_cast<std::int64_t>(rowId));
     st.exec();
     st.reset();
+}
+
+std::int64_t TableFile::changeMark()
+{
+    if (!m_db)
+        return 0;
+    SQLite::Statement &st = statement(QStringLiteral("PRAGMA data_version"));
+    const std::int64_t mark = st.executeStep() ? st.getColumn(0).getInt64() : 0;
+    st.reset();
+    return mark;
 }
 
 QString TableFile::integrityCheck()

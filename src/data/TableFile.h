@@ -63,6 +63,8 @@ public:
     void erase(std::int64_t rowId);
 
     QString integrityCheck();
+    // Changes whenever another connection has committed to the file.
+    std::int64_t changeMark();
     // How long a write waits for another's lock (10 s; tests make it short).
     static void setLockWait(int milliseconds);
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
@@ -75,6 +77,7 @@ private:
     void checkSideFiles();
     SQLite::Statement &statement(const QString &sql);
     void readRow(SQLite::Statement &st, Record &into) const;
+    std::optional<Record> firstRow(SQLite::Statement &st);
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
     std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap, const RowFilter *filter);
     // Whether the bound lies before the middle of the key, as far as a

@@ -3,6 +3,7 @@
 #include "AgencyFileWriter.h"
 #include "LineFile.h"
 #include "LiquidationPass.h"
+#include "PeriodRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,11 +89,20 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
     // failure of either leaves neither.
     if (const Result completed = file.commit(); completed.isFailed())
         return {Kind::WriteFailed, completed.error()};
+    // The figures the header line carries, as the period keeps them.
+    Outcome exported{Kind::Exported, std::nullopt};
+    exported.lines = file.lineCount();
+    exported.replacedEarlier = file.replacedEarlier();
+    if (readPeriod(periods, p.period.year, p.period.period).isDone()) {
+        exported.receipts = periods.buffer().real(field::period::FILAS);
+        exported.base = periods.buffer().decimal(field::period::BASE);
+        exported.stampTax = periods.buffer().decimal(field::period::SELLADOS);
+    }
     if (const Result committed = transaction.commit(); committed.isFailed()) {
         QFile::remove(p.fileName);
         return {Kind::PeriodNotStored, committed.error()};
     }
-    return {Kind::Exported, std::nullopt};
+    return exported;
 }
 
 } // namespace dvk

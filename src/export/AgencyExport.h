@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Decimal.h"
 #include "ExportParameters.h"
 #include "PassOutcome.h"
 #include "Session.h"
@@ -31,6 +32,12 @@ public:
         };
         Kind kind = Kind::Exported;
         std::optional<StandardMessage> message;
+        // Exported: what was written, for the clerk.
+        std::int64_t lines = 0;
+        bool replacedEarlier = false;   // an earlier file of the period was replaced
+        double receipts = 0;            // the period's stored totals
+        Decimal base;
+        Decimal stampTax;
     };
 
     // Runs one pass: `pass` does the work and reports through the Progress

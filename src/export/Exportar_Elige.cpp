@@ -1,5 +1,6 @@
 #include "Exportar_Elige.h"
 
+#include "ElidedLabel.h"
 #include "ExportDateChecks.h"
 #include "MessageCatalog.h"
 #include "MessageService.h"
@@ -10,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -27,6 +29,11 @@ Exportar_Elige::Exportar_Elige(std::shared_ptr<Session> session, QWidget *parent
     : ValueForm(std::move(session), QStringLiteral("Exportar_Elige"), QStringLiteral("Seleccionar"), parent)
 {
     m_runner = [this](const QString &, const AgencyExport::Pass &pass) { return runWithProgress(this, pass); };
+}
+
+QLabel *Exportar_Elige::fileNameLabel() const
+{
+    return m_fileName;
 }
 
 bool Exportar_Elige::begin()
@@ -82,9 +89,9 @@ void Exportar_Elige::build()
 
     auto *generated = new QHBoxLayout;
     generated->addWidget(new QLabel(QStringLiteral("Archivo Generado:"), this));
-    m_fileName = new QLabel(this);
+    // A long working folder is shortened in the middle, the file name kept in view.
+    m_fileName = new ElidedLabel(this);
     m_fileName->setObjectName(QStringLiteral("archivoGenerado"));
-    m_fileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     generated->addWidget(m_fileName, 1);
     footer()->addLayout(generated);
     m_fileName->setText(state().fileName(TableId::Exportar).left(254));
@@ -152,6 +159,7 @@ void Exportar_Elige::exportFile()
     using Kind = AgencyExport::Outcome::Kind;
     switch (outcome.kind) {
     case Kind::Exported:
+        tellExported(outcome);
         finish(Response::Completed);
         return;
     case Kind::Cancelled:
@@ -176,6 +184,21 @@ void Exportar_Elige::exportFile()
         tellNothingExported();
         return;
     }
+}
+
+void Exportar_Elige::tellExported(const AgencyExport::Outcome &outcome)
+{
+    const Decimal::DisplayOptions money{true, false};
+    QString text = QStringLiteral("Se generó el archivo\n%1\n\nLíneas: %2\nRecibos: %3\nBase imponible: %4\nTotal sellados: %5")
+                       .arg(state().fileName(TableId::Exportar))
+                       .arg(outcome.lines)
+                       .arg(QLocale(QLocale::English).toString(outcome.receipts, 'f', 0))
+                       .arg(outcome.base.toDisplayText(money), outcome.stampTax.toDisplayText(money));
+    // Exporting again after a correction is ordinary work: told, not asked.
+    if (outcome.replacedEarlier)
+        text += QStringLiteral("\n\nReemplazó al archivo generado antes para el mismo período.");
+    messages().ask(OwnMessage{text, QStringLiteral("Exportar"), OwnMessage::Icon::Information, QStringLiteral("&Acepta"), 1},
+                   this);
 }
 
 void Exportar_Elige::tellNothingExported()

@@ -9,11 +9,14 @@ class QRadioButton;
 
 namespace dvk {
 
+class ElidedLabel;
+
 // The export dialog: the period, year, decimal separator and dates of the
 // agency file, edited straight in the globals. Entering "Período:" or
 // "Año:" empties the dates; accepting "Año:" copies in the period's dates;
 // the focus entering "Exportar" builds the file name. "Exportar" checks the
-// dates, runs the export and closes the window.
+// dates, runs the export, tells where the file is and what it holds, and
+// closes the window.
 class Exportar_Elige : public ValueForm {
     Q_OBJECT
 public:
@@ -31,7 +34,7 @@ public:
     FieldEdit *depositEdit() const { return m_deposit; }
     QPushButton *exportButton() const { return m_export; }
     QPushButton *closeButton() const { return m_close; }
-    QLabel *fileNameLabel() const { return m_fileName; }
+    QLabel *fileNameLabel() const;
 
     // How each pass runs; by default off the GUI thread with its progress window.
     void setPassRunner(AgencyExport::PassRunner runner) { m_runner = std::move(runner); }
@@ -45,6 +48,7 @@ private:
     void emptyDates();
     void lookUpPeriod();
     void buildFileName();
+    void tellExported(const AgencyExport::Outcome &outcome);
     void tellNothingExported();
 
     FieldEdit *m_period = nullptr;
@@ -56,7 +60,7 @@ private:
     FieldEdit *m_deposit = nullptr;
     QPushButton *m_export = nullptr;
     QPushButton *m_close = nullptr;
-    QLabel *m_fileName = nullptr;
+    ElidedLabel *m_fileName = nullptr;
     AgencyExport::PassRunner m_runner;
 };
 

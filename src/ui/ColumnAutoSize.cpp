@@ -6,7 +6,11 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "PagedTableModel.h"
+
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace dvk {
 
@@ -52,7 +56,16 @@ int ColumnAutoSize::fittingWidth(const QTableView *view, int column)
     if (!delegate)
         delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegate());
     const QLocale locale = view->locale();
-    for (int row = 0, rows = model->rowCount(view->rootIndex()); row < rows; ++row) {
+    // A paged list measures the rows it holds: reading a year of receipts
+    // to size one column would freeze the window.
+    std::vector<int> rows;
+    if (const auto *paged = qobject_cast<const PagedTableModel *>(model)) {
+        rows = paged->loadedRows();
+    } else {
+        rows.resize(size_t(model->rowCount(view->rootIndex())));
+        std::iota(rows.begin(), rows.end(), 0);
+    }
+    for (const int row : rows) {
         const QModelIndex index = model->index(row, column, view->rootIndex());
         const QVariant value = model->data(index, Qt::DisplayRole);
         if (!value.isValid())

@@ -7,8 +7,9 @@ class QTableView;
 namespace dvk {
 
 // Double-clicking a column's header sizes the column to its widest content:
-// the header text and the display text of every row the list holds now,
-// trimmed of blanks. A double-click anywhere else keeps its meaning.
+// the header text and the display text of every row the list holds now
+// (of a paged list, the pages read so far), trimmed of blanks. A
+// double-click anywhere else keeps its meaning.
 class ColumnAutoSize : public QObject {
     Q_OBJECT
 public:

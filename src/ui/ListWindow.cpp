@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -65,8 +66,15 @@ void ListWindow::build()
     layout->addWidget(m_view, 1);
 
     m_locators = new QStackedWidget(this);
+    bool anyLocator = false;
     for (const ListTab &tab : m_def.tabs) {
         auto *row = new QWidget(m_locators);
+        m_locators->addWidget(row);
+        if (tab.prompt.isEmpty()) {
+            m_locatorEdits.push_back(nullptr);
+            continue;
+        }
+        anyLocator = true;
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(14);   // room for the focus marker between prompt and entry
@@ -82,10 +90,30 @@ void ListWindow::build()
         rowLayout->addWidget(prompt);
         rowLayout->addWidget(edit);
         rowLayout->addStretch();
-        m_locators->addWidget(row);
         m_locatorEdits.push_back(edit);
     }
+    if (!anyLocator)
+        m_locators->hide();
     layout->addWidget(m_locators);
+
+    // Each tab's own buttons under the list, shown while it is the current one.
+    bool anyTabButton = false;
+    m_tabButtons = new QStackedWidget(this);
+    for (const ListTab &tab : m_def.tabs) {
+        auto *page = new QWidget(m_tabButtons);
+        auto *row = new QHBoxLayout(page);
+        row->setContentsMargins(0, 0, 0, 0);
+        for (const ListButton &b : tab.buttons) {
+            row->addWidget(addButton(page, b));
+            anyTabButton = true;
+        }
+        row->addStretch();
+        m_tabButtons->addWidget(page);
+    }
+    if (anyTabButton)
+        layout->addWidget(m_tabButtons);
+    else
+        m_tabButtons->hide();
 
     auto *buttons = new QHBoxLayout;
     QStyle *s = style();
@@ -99,10 +127,14 @@ void ListWindow::build()
     m_add = button(QStringLiteral("&Agregar"), QStyle::SP_FileDialogNewFolder);
     m_change = button(QStringLiteral("&Corregir"), QStyle::SP_FileDialogContentsView);
     m_delete = button(QStringLiteral("&Eliminar"), QStyle::SP_TrashIcon);
+    for (QPushButton *b : {m_add, m_change, m_delete})
+        b->setVisible(m_def.maintenance);
+    for (const ListButton &b : m_def.buttons)
+        buttons->addWidget(addButton(this, b));
     buttons->addStretch();
     m_close = button(QStringLiteral("Cerrar"), QStyle::SP_DialogCloseButton);
     layout->addLayout(buttons);
-    m_choose->setVisible(m_selecting);
+    m_choose->setVisible(m_selecting && m_def.maintenance);
     m_choose->setDefault(m_selecting);
 
     connect(m_choose, &QPushButton::clicked, this, &ListWindow::choose);
@@ -113,25 +145,80 @@ void ListWindow::build()
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { m_selecting ? choose() : change(); });
     connect(m_tabs, &QTabBar::currentChanged, this, &ListWindow::setTab);
 
-    setTabOrder(m_tabs, m_locatorEdits.empty() ? static_cast<QWidget *>(m_view) : m_locatorEdits.front());
-    if (!m_locatorEdits.empty())
-        setTabOrder(m_locatorEdits.front(), m_view);
-    setTabOrder(m_view, m_choose);
-    setTabOrder(m_choose, m_add);
-    setTabOrder(m_add, m_change);
-    setTabOrder(m_change, m_delete);
-    setTabOrder(m_delete, m_close);
+    // Every tab's locator is in the chain; those of the other tabs are
+    // hidden, so the focus only ever stops at the current one.
+    std::vector<QWidget *> chain{m_tabs};
+    for (FieldEdit *edit : m_locatorEdits)
+        if (edit)
+            chain.push_back(edit);
+    chain.push_back(m_view);
+    for (const auto &[text, b] : m_extraButtons)
+        if (b->parentWidget() != this)
+            chain.push_back(b);
+    for (QPushButton *b : {m_choose, m_add, m_change, m_delete})
+        chain.push_back(b);
+    for (const auto &[text, b] : m_extraButtons)
+        if (b->parentWidget() == this)
+            chain.push_back(b);
+    chain.push_back(m_close);
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 
-    m_model->setKey(m_def.tabs.front().keyName);
+    m_model->setOrder(m_def.tabs.front().keyName, m_def.tabs.front().filter);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ListWindow::updateButtons);
     selectRow(0);
     updateButtons();
-    resize(std::max(totalWidth + 40, 420), 420);
+    resize(std::max(totalWidth + 40, m_def.minimumWidth), 420);
+    if (m_def.followsChanges)
+        followChanges();
+}
+
+QPushButton *ListWindow::addButton(QWidget *parent, const ListButton &definition)
+{
+    auto *b = new QPushButton(style()->standardIcon(definition.icon), definition.text, parent);
+    b->setAutoDefault(false);
+    b->setEnabled(definition.enabled);
+    connect(b, &QPushButton::clicked, this, [this, action = definition.action] {
+        if (action)
+            action(*this);
+    });
+    m_extraButtons.emplace_back(definition.text, b);
+    return b;
+}
+
+QPushButton *ListWindow::button(const QString &text) const
+{
+    for (const auto &[t, b] : m_extraButtons)
+        if (t == text)
+            return b;
+    return nullptr;
+}
+
+void ListWindow::followChanges()
+{
+    // Another window or station that stores in the table is seen within a
+    // second; asking the file costs a few microseconds.
+    m_changeMark = session().table(m_def.table).changeMark();
+    m_changes = new QTimer(this);
+    m_changes->setInterval(1000);
+    connect(m_changes, &QTimer::timeout, this, [this] {
+        const std::int64_t mark = session().table(m_def.table).changeMark();
+        if (mark != m_changeMark) {
+            m_changeMark = mark;
+            reload();
+        }
+    });
+    m_changes->start();
 }
 
 void ListWindow::showEvent(QShowEvent *event)
 {
     ProcedureWindow::showEvent(event);
+    // Back in this window, the list shows what was stored meanwhile.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && m_def.followsChanges && !m_followsActivation) {
+        m_followsActivation = true;
+        connect(frame, &QMdiSubWindow::aboutToActivate, this, &ListWindow::reload);
+    }
     QTimer::singleShot(0, m_view, [view = m_view] { view->setFocus(Qt::OtherFocusReason); });
 }
 
@@ -168,7 +255,8 @@ void ListWindow::setTab(int index)
     if (const Record *r = m_model->recordAt(currentRow()))
         current = *r;
     m_locators->setCurrentIndex(index);
-    m_model->setKey(m_def.tabs[size_t(index)].keyName);
+    m_tabButtons->setCurrentIndex(index);
+    m_model->setOrder(m_def.tabs[size_t(index)].keyName, m_def.tabs[size_t(index)].filter);
     const int row = current ? m_model->rowOf(*current) : 0;
     selectRow(row < 0 ? 0 : row);
 }
@@ -272,6 +360,14 @@ void ListWindow::runForm(Request request)
     reloadAndHighlight(response == Response::Completed && request != Request::Delete ? &written : nullptr,
                        row);
     m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void ListWindow::reload()
+{
+    std::optional<Record> current;
+    if (const Record *r = m_model->recordAt(currentRow()))
+        current = *r;
+    reloadAndHighlight(current ? &*current : nullptr, currentRow());
 }
 
 void ListWindow::reloadAndHighlight(const Record *written, int fallbackRow)

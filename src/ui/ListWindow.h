@@ -3,9 +3,12 @@
 #include "FieldEdit.h"
 #include "ListColumn.h"
 #include "ProcedureWindow.h"
+#include "Table.h"
 #include "Tables.h"
 
+#include <QStyle>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -13,18 +16,32 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QTableView;
+class QTimer;
 
 namespace dvk {
 
+class ListWindow;
 class PagedTableModel;
 
-// One sort order of a list, with the locator that jumps within it.
+// A button a list adds to the machinery's own: in the window's row, or
+// under the list on one tab only.
+struct ListButton {
+    QString text;
+    QStyle::StandardPixmap icon = QStyle::SP_FileDialogContentsView;
+    std::function<void(ListWindow &)> action;
+    bool enabled = true;   // false while what it starts is not built
+};
+
+// One sort order of a list, with the locator that jumps within it, the
+// records it lets through and buttons of its own.
 struct ListTab {
     QString title;
     QString keyName;
-    QString prompt;
+    QString prompt;          // empty: the tab has no locator
     QString locatorField;
-    FieldFormat format;
+    FieldFormat format = FieldFormat::text(1);
+    std::optional<RowFilter> filter;
+    std::vector<ListButton> buttons;
 };
 
 // What makes one list: its table, tabs, columns and the form it opens.
@@ -37,6 +54,12 @@ struct ListDefinition {
     QString banner;                       // "MOTOS" over the motorcycle twins
     std::vector<TableId> alsoOpen;        // tables the columns read besides the listed one
     std::function<ProcedureWindow *(std::shared_ptr<Session>)> form;
+    bool maintenance = true;              // the buttons to choose, add, change and delete
+    std::vector<ListButton> buttons;      // in the window's row, before "Cerrar"
+    // Re-reads when its window is activated and when another window or
+    // station stored in the table, keeping the highlighted record.
+    bool followsChanges = false;
+    int minimumWidth = 420;
 };
 
 // A list of a table's records in the order of the active tab, with its
@@ -57,6 +80,8 @@ public:
     // Moves the highlight to the first record at or after the locator's value.
     void locate();
     void setTab(int index);
+    // Reads the list again, the highlighted record still highlighted when it is listed.
+    void reload();
 
     PagedTableModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
@@ -67,6 +92,8 @@ public:
     QPushButton *changeButton() const { return m_change; }
     QPushButton *deleteButton() const { return m_delete; }
     QPushButton *closeButton() const { return m_close; }
+    // A button of the definition's, by its text; nullptr when none.
+    QPushButton *button(const QString &text) const;
     // The highlighted row, -1 when none.
     int currentRow() const;
     void selectRow(int row);
@@ -83,6 +110,8 @@ private:
     void runForm(Request request);
     void updateButtons();
     void reloadAndHighlight(const Record *written, int fallbackRow);
+    QPushButton *addButton(QWidget *parent, const ListButton &definition);
+    void followChanges();
 
     ListDefinition m_def;
     bool m_selecting = false;
@@ -91,7 +120,12 @@ private:
     QTableView *m_view = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_locators = nullptr;
-    std::vector<FieldEdit *> m_locatorEdits;
+    std::vector<FieldEdit *> m_locatorEdits;   // nullptr for a tab without a locator
+    QStackedWidget *m_tabButtons = nullptr;
+    std::vector<std::pair<QString, QPushButton *>> m_extraButtons;
+    QTimer *m_changes = nullptr;
+    std::int64_t m_changeMark = 0;
+    bool m_followsActivation = false;
     QPushButton *m_choose = nullptr;
     QPushButton *m_add = nullptr;
     QPushButton *m_change = nullptr;

@@ -21,6 +21,13 @@ void PagedTableModel::setFilter(std::optional<RowFilter> filter)
     reload();
 }
 
+void PagedTableModel::setOrder(const QString &keyName, std::optional<RowFilter> filter)
+{
+    m_key = m_table.def().key(keyName);
+    m_filter = std::move(filter);
+    reload();
+}
+
 void PagedTableModel::reload()
 {
     beginResetModel();
@@ -88,6 +95,16 @@ const Record *PagedTableModel::recordAt(int row) const
     if (!page || size_t(row % pageSize) >= page->size())
         return nullptr;
     return &(*page)[size_t(row % pageSize)];
+}
+
+std::vector<int> PagedTableModel::loadedRows() const
+{
+    std::vector<int> rows;
+    for (const auto &[page, records] : m_pages)
+        for (int i = 0; i < int(records.size()); ++i)
+            if (const int row = page * pageSize + i; row < m_count)
+                rows.push_back(row);
+    return rows;
 }
 
 QVariant PagedTableModel::data(const QModelIndex &index, int role) const

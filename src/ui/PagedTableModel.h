@@ -20,6 +20,8 @@ public:
     void setKey(const QString &keyName);    // re-reads in that order
     // Lists only the records the filter lets through; re-reads.
     void setFilter(std::optional<RowFilter> filter);
+    // Both at once, read once.
+    void setOrder(const QString &keyName, std::optional<RowFilter> filter);
     const KeyDef *key() const { return m_key; }
     void reload();                          // counts again and forgets every page
 
@@ -35,6 +37,9 @@ public:
     // The first row whose key fields are equal to or after those of `values`;
     // the last row when none is.
     int locate(const Record &values) const;
+
+    // The rows whose page is held now, in order: what the list can measure without reading.
+    std::vector<int> loadedRows() const;
 
     const std::vector<ListColumn> &columns() const { return m_columns; }
     Table &table() const { return m_table; }

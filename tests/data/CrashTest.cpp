@@ -28,7 +28,7 @@ TEST_F(KillMidSave, CommittedReceiptsSurviveAndFileStaysConsistent)
     EXPECT_GE(t.count(), saved.size());
     for (const QString &number : saved) {
         t.clearBuffer();
-        t.buffer().setInteger("NRORECIBO", number.toInt());
+        t.buffer().setInteger("NRORECIBO", number.section(' ', 0, 0).toInt());   // "NUMBER WAIT_MS"
         ASSERT_TRUE(t.fetch("x_Recibo").isDone()) << number.toStdString();
         EXPECT_EQ(t.buffer().text("CONDICION"), "COMPLETO") << number.toStdString();
     }

@@ -20,19 +20,24 @@ struct DateCheckCase {
 };
 
 // Presses the dialog's export button with the dates already typed, answers
-// the boxes, and checks them, the file and where the focus went.
+// the boxes, and checks them, the file and where the focus went. `told`:
+// the caption of the box a dialog shows once the file is written, if any.
 template <class Dialog>
-void expectDateChecks(const DateCheckCase &c, Dialog &dialog, const std::function<bool()> &exported)
+void expectDateChecks(const DateCheckCase &c, Dialog &dialog, const std::function<bool()> &exported,
+                      const char *told = nullptr)
 {
     ScriptedMessages script;
     for (const auto &[caption, answer] : c.asked)
         script.expect(QString::fromUtf8(caption), QString::fromLatin1(answer));
+    const bool tells = told && c.exported;
+    if (tells)
+        script.expect(QString::fromUtf8(told), 1);
     dialog.exportButton()->click();
-    ASSERT_EQ(script.shown().size(), c.asked.size());
+    ASSERT_EQ(script.shown().size(), c.asked.size() + (tells ? 1 : 0));
     for (const dvk::MessageBoxRequest &m : script.shown())
         EXPECT_EQ(m.icon, dvk::MessageIcon::Information);
     if (*c.lastText) {
-        EXPECT_EQ(script.shown().back().text, QString::fromUtf8(c.lastText));
+        EXPECT_EQ(script.shown()[qsizetype(c.asked.size()) - 1].text, QString::fromUtf8(c.lastText));
     }
     EXPECT_EQ(exported(), c.exported);
     EXPECT_EQ(dialog.isVisible(), !c.exported);

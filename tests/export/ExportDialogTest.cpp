@@ -3,6 +3,7 @@
 #include "PeriodFixture.h"
 #include "ScriptedMessages.h"
 
+#include "ElidedLabel.h"
 #include "Exportar_Elige.h"
 
 #include <QLabel>
@@ -129,7 +130,7 @@ TEST_F(ExportDialog, DateChecks)
         QFile::remove(aterFile());
         auto dialog = openDialog();
         fill(*dialog, c.from, c.to);
-        expectDateChecks(c, *dialog, [&] { return QFile::exists(aterFile()); });
+        expectDateChecks(c, *dialog, [&] { return QFile::exists(aterFile()); }, "Exportar");
     }
 }
 
@@ -139,11 +140,14 @@ TEST_F(ExportDialog, ExportWritesIntoAterAndCloses)
     auto dialog = openDialog();
     fill(*dialog, "15/06/2009", "19/06/2009");
     dialog->commaButton()->click();
+    ScriptedMessages script;
+    script.expect("Exportar", "&Acepta");
     dialog->exportButton()->click();
     EXPECT_FALSE(dialog->isVisible());
     QFile expected(QDir(QStringLiteral(DVK_EXPORT_FIXTURES)).filePath("agency_comma.csv"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    EXPECT_EQ(contents(aterFile()), expected.readAll());
+    const QByteArray lines = expected.readAll();
+    EXPECT_EQ(contents(aterFile()), lines);
     const std::optional<Record> p = period(2009, 24);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->date("FECHADEPOSITO"), day(22, 6));
@@ -198,6 +202,8 @@ TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts
     typeAndTab(dialog->fromEdit(), "15/06/2009");
     typeAndTab(dialog->toEdit(), "19/06/2009");
     typeAndTab(dialog->depositEdit(), "22/06/2009");
+    ScriptedMessages script;
+    script.expect("Exportar", "&Acepta");
     dialog->exportButton()->click();
     EXPECT_FALSE(dialog->isVisible());
 
@@ -209,4 +215,69 @@ TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts
     const std::optional<Record> old = period(2009, 23);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->decimal("SELLADOS"), money("500"));
+}
+
+// After the file is written the clerk is told where it is and what it holds;
+// a second export of the period says that it replaced the first.
+TEST_F(ExportDialog, TheClerkIsToldWhereTheFileIsAndWhenItReplacedAnEarlierOne)
+{
+    addExampleReceipts();
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "again" : "first");
+        auto dialog = openDialog();
+        fill(*dialog, "15/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("Exportar", "&Acepta");
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        const MessageBoxRequest &told = script.shown()[0];
+        EXPECT_EQ(told.icon, MessageIcon::Information);
+        const qsizetype lines = contents(aterFile()).count("\r\n");
+        QString expected = QString::fromUtf8("Se generó el archivo\n%1\n\nLíneas: %2\nRecibos: 3\nBase imponible: %3\n"
+                                             "Total sellados: 2,340.01")
+                               .arg(QDir::toNativeSeparators(aterFile()))
+                               .arg(lines)
+                               .arg(period(2009, 24)->decimal("BASE").toDisplayText({true, false}));
+        if (again)
+            expected += QString::fromUtf8("\n\nReemplazó al archivo generado antes para el mismo período.");
+        EXPECT_EQ(told.text, expected);
+        EXPECT_EQ(aterEntries().size(), 1);
+    }
+}
+
+// A working folder with a long path: the file name after "Archivo Generado:"
+// stays in view, the path shortened in the middle, whole in the tooltip.
+TEST_F(ExportDialog, ALongFileNameKeepsItsEndInViewAndIsWholeInTheTooltip)
+{
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("Registro Seccional de la Propiedad del Automotor/"
+                                                                     "Oficina Central del Registro/Carpeta de trabajo"));
+    state.setWorkingFolder(folder);
+    auto dialog = openDialog();
+    typeAndTab(dialog->periodEdit(), "24");
+    typeAndTab(dialog->yearEdit(), "2009");
+    dialog->exportButton()->setFocus();
+    QApplication::processEvents();
+    const QString whole = QDir::toNativeSeparators(QDir(folder).filePath("ATER/5012-2009-24.csv"));
+    auto *label = qobject_cast<ElidedLabel *>(dialog->fileNameLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), whole);
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_LT(dialog->width(), label->fontMetrics().horizontalAdvance(whole));
+    const QString shown = label->shownText();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(shown.endsWith("5012-2009-24.csv")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(whole.left(4))) << shown.toStdString();
+}
+
+TEST_F(ExportDialog, CerrarClosesWithoutExporting)
+{
+    addExampleReceipts();
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ASSERT_NE(dialog->closeButton(), nullptr);
+    EXPECT_EQ(dialog->closeButton()->text(), "Cerrar");
+    dialog->closeButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(aterEntries().isEmpty());
+    EXPECT_EQ(periodCount(), 0);
 }

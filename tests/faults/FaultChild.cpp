@@ -1,13 +1,43 @@
-// A second process for the store tests: reserves receipt numbers or saves
-// receipts without end, printing each number once its save has returned.
+// A second process for the fault tests and bench/faults: saves receipts as
+// the receipt form does (number reserved, then the receipt stored, one
+// transaction), printing "NUMBER WAIT_MS" once each save has returned.
+//   dvk_fault_child save FILE KEY [MILLISECONDS]   saves until killed or for that long
+//   dvk_fault_child fill FILE KEY BYTES            saves with the file size limited to BYTES more
+//   dvk_fault_child reserve FILE KEY COUNT         reserves COUNT numbers
+//   dvk_fault_child readonly FILE KEY              a file that cannot be written: told once, never written
 #include "Table.h"
 #include "Tables.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <csignal>
 #include <cstdio>
-#include <optional>
+#include <sys/resource.h>
 
 using namespace dvk;
+
+namespace {
+
+// One receipt, whole or not at all.
+Result saveOne(Table &t, int i)
+{
+    Table::Transaction tx(t);
+    if (tx.started().isFailed())
+        return tx.started();
+    t.clearBuffer();
+    t.buffer().setText("DOMINIO", QStringLiteral("AB%1CD").arg(i % 1000, 3, 10, QLatin1Char('0')));
+    t.buffer().setDecimal("TOTAL", Decimal::fromCents(150000 + i));
+    t.buffer().setDate("FECHACOBRO", Date::fromYmd(2026, 12, 1).addDays(i % 20));
+    if (const Result r = t.addAutoNumbered(); !r.isDone())
+        return r;
+    t.buffer().setText("CONDICION", QStringLiteral("COMPLETO"));
+    if (const Result r = t.put(); !r.isDone())
+        return r;
+    return tx.commit();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -15,14 +45,20 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 4)
         return 2;
+    const QString mode = args[1];
+    if (mode == QLatin1String("fill")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = rlim_t(QFileInfo(args[2]).size() + QFileInfo(args[2] + "-wal").size() + args.value(4).toLongLong());
+        const rlimit fsize{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+    }
     Table t(tableDef(TableId::Recibos));
     const OpenOutcome outcome = t.open(args[2], args[3]);
     if (!outcome.opened()) {
         std::fprintf(stderr, "%d %s\n", int(outcome.fatal->id), qPrintable(outcome.fatal->errorText));
         return 3;
     }
-    if (args[1] == QLatin1String("readonly")) {
-        // A file this user cannot write: told once, then read but never written.
+    if (mode == QLatin1String("readonly")) {
         const bool told = outcome.messages.size() == 1 && outcome.messages[0].id == StdMsg::AccessDenied;
         if (!told || !outcome.readOnly)
             return 6;
@@ -33,29 +69,32 @@ int main(int argc, char **argv)
         const Result added = t.add();
         return added.isFailed() && added.error().id == StdMsg::AccessDenied ? 0 : 8;
     }
-    const bool endless = args[1] == QLatin1String("save");
-    const int count = args.size() > 4 ? args[4].toInt() : 0;
-    for (int i = 0; endless || i < count; ++i) {
-        // When saving, the number and the rest of the receipt are one write:
-        // both land or neither does.
-        std::optional<Table::Transaction> tx;
-        if (endless)
-            tx.emplace(t);
-        t.clearBuffer();
-        t.buffer().setText("DOMINIO", QStringLiteral("AB%1CD").arg(i % 1000, 3, 10, QLatin1Char('0')));
-        t.buffer().setDecimal("TOTAL", Decimal::fromCents(150000 + i));
-        t.buffer().setDate("FECHACOBRO", Date::fromYmd(2026, 12, 1).addDays(i % 20));
-        const Result r = t.addAutoNumbered();
+    if (mode == QLatin1String("reserve")) {
+        for (int i = 0; i < args.value(4).toInt(); ++i) {
+            t.clearBuffer();
+            const Result r = t.addAutoNumbered();
+            if (!r.isDone()) {
+                std::fprintf(stderr, "%s\n", qPrintable(r.error().errorText));
+                return 4;
+            }
+            std::printf("%lld\n", static_cast<long long>(t.buffer().integer("NRORECIBO")));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    const qint64 duration = mode == QLatin1String("save") ? args.value(4).toLongLong() : 0;
+    QElapsedTimer running;
+    running.start();
+    for (int i = 0; duration <= 0 || running.elapsed() < duration; ++i) {
+        QElapsedTimer wait;
+        wait.start();
+        const Result r = saveOne(t, i);
         if (!r.isDone()) {
             std::fprintf(stderr, "%s\n", qPrintable(r.error().errorText));
-            return 4;
+            // On a full disk the save must fail with a reason, and only then.
+            return mode == QLatin1String("fill") && !r.error().errorText.isEmpty() ? 0 : 5;
         }
-        if (endless) {
-            t.buffer().setText("CONDICION", QStringLiteral("COMPLETO"));
-            if (!t.put().isDone() || !tx->commit().isDone())
-                return 5;
-        }
-        std::printf("%lld\n", static_cast<long long>(t.buffer().integer("NRORECIBO")));
+        std::printf("%lld %lld\n", static_cast<long long>(t.buffer().integer("NRORECIBO")), static_cast<long long>(wait.elapsed()));
         std::fflush(stdout);
     }
     return 0;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <memory>
 #include <unistd.h>
 
 using namespace dvk;
@@ -36,21 +37,27 @@ int runChild(const QString &workFolder, QStringList args, QString *errors)
 class Opening : public StoreFixture {
 protected:
     void TearDown() override { Table::setLockWait(10000); }
+    // The receipt file, made and closed, then held by another connection
+    // that has run `sql`; lock waits cut short.
+    std::unique_ptr<RawFile> heldBy(std::initializer_list<const char *> sql)
+    {
+        {
+            Session s(state);
+            opened(s, TableId::Recibos);
+        }
+        auto other = std::make_unique<RawFile>(state.fileName(TableId::Recibos));
+        for (const char *statement : sql)
+            EXPECT_EQ(other->exec(statement), SQLITE_OK) << statement;
+        Table::setLockWait(200);
+        return other;
+    }
 };
 
 // Opening reads the layout without the write lock: a station saving (or
 // holding its lock for long) does not hold up, nor turn read-only, another's open.
 TEST_F(Opening, AWriteLockHeldElsewhereDoesNotHoldUpAnOpen)
 {
-    {
-        Session s(state);
-        opened(s, TableId::Recibos);
-    }
-    RawFile other(state.fileName(TableId::Recibos));
-    ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
-    ASSERT_EQ(other.exec("INSERT INTO records (NRORECIBO) VALUES (7)"), SQLITE_OK);
-
-    Table::setLockWait(200);
+    const auto other = heldBy({"BEGIN IMMEDIATE", "INSERT INTO records (NRORECIBO) VALUES (7)"});
     Session s(state);
     const OpenOutcome outcome = s.open(TableId::Recibos);
     ASSERT_TRUE(outcome.opened()) << outcome.fatal->errorText.toStdString();
@@ -62,7 +69,7 @@ TEST_F(Opening, AWriteLockHeldElsewhereDoesNotHoldUpAnOpen)
     ASSERT_TRUE(reserved.isFailed());
     EXPECT_EQ(reserved.error().id, StdMsg::AutoNumberFailed);
     EXPECT_TRUE(reserved.error().errorText.contains(QStringLiteral("en uso")));
-    ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    ASSERT_EQ(other->exec("COMMIT"), SQLITE_OK);
     EXPECT_TRUE(s.table(TableId::Recibos).addAutoNumbered().isDone());
     EXPECT_EQ(s.table(TableId::Recibos).buffer().integer("NRORECIBO"), 8);
 }
@@ -71,15 +78,7 @@ TEST_F(Opening, AWriteLockHeldElsewhereDoesNotHoldUpAnOpen)
 // "Acceso Denegado", and the table opens for reading only.
 TEST_F(Opening, ALockHeldPastTheRecoveryTimeOpensReadOnly)
 {
-    {
-        Session s(state);
-        opened(s, TableId::Recibos);
-    }
-    RawFile other(state.fileName(TableId::Recibos));
-    ASSERT_EQ(other.exec("PRAGMA locking_mode = EXCLUSIVE"), SQLITE_OK);
-    ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-
-    Table::setLockWait(200);
+    const auto other = heldBy({"PRAGMA locking_mode = EXCLUSIVE", "BEGIN EXCLUSIVE"});
     Session s(state);
     const OpenOutcome outcome = s.open(TableId::Recibos);
     ASSERT_TRUE(outcome.opened()) << outcome.fatal->errorText.toStdString();
@@ -87,6 +86,10 @@ TEST_F(Opening, ALockHeldPastTheRecoveryTimeOpensReadOnly)
     ASSERT_EQ(outcome.messages.size(), 1u);
     EXPECT_EQ(outcome.messages[0].id, StdMsg::AccessDenied);
     EXPECT_TRUE(s.table(TableId::Recibos).add().isFailed());
+    // The insert form's reservation says why, never "Error: ."
+    const Result reserved = s.table(TableId::Recibos).addAutoNumbered();
+    ASSERT_TRUE(reserved.isFailed());
+    EXPECT_EQ(reserved.error().errorText, QStringLiteral("la tabla está abierta sólo para lectura"));
 }
 
 // A folder that cannot be written, though the file itself could be: told
@@ -111,4 +114,19 @@ TEST_F(Opening, AFolderThatCannotBeWrittenOpensReadOnlyAndSaysSoOnce)
     const int code = runChild(dir.path(), {"readonly", file, state.ownerKey()}, &errors);
     QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
     EXPECT_EQ(code, 0) << errors.toStdString();
+}
+
+// A table file is never made under an empty owner key, and a new one is
+// the owner's only.
+TEST_F(Opening, NewFilesArePrivateAndNeverMadeWithoutAKey)
+{
+    Table t(tableDef(TableId::BaseCuit));
+    const QString file = state.fileName(TableId::BaseCuit);
+    const OpenOutcome refused = t.open(file, QString());
+    ASSERT_TRUE(refused.fatal.has_value());
+    EXPECT_EQ(refused.fatal->id, StdMsg::CreateError);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    ASSERT_TRUE(t.open(file, state.ownerKey()).opened());
+    EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -304,3 +304,23 @@ TEST_F(PeriodWindows, FormShowsItsWholeTitleAndWeekdaysInItsOwnType)
     list->add();
     EXPECT_TRUE(checked);
 }
+
+// A period stored by another window while the overview stays in view (side
+// by side, not activated) is listed within a few seconds, the highlighted
+// period still highlighted.
+TEST_F(PeriodWindows, PeriodAddedElsewhereIsListedWithoutComingBack)
+{
+    addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));
+    addPeriod(2009, 25, day(22, 6), day(26, 6), day(29, 6));
+    auto overview = openOverview();
+    ASSERT_TRUE(showActive(*overview));
+    overview->tabBar()->setCurrentIndex(1);
+    ASSERT_EQ(listed(*overview), QStringList({"2009/25", "2009/24"}));
+    overview->selectRow(1);
+
+    addPeriod(2009, 26, day(29, 6), day(3, 7), day(6, 7));
+    for (int waited = 0; waited < 5000 && overview->model()->rowCount() < 3; waited += 50)
+        QTest::qWait(50);
+    EXPECT_EQ(listed(*overview), QStringList({"2009/26", "2009/25", "2009/24"}));
+    EXPECT_EQ(overview->model()->index(overview->currentRow(), 1).data().toString(), "24");
+}

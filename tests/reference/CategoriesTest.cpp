@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include "FieldEdit.h"
+#include "KeyboardNavigation.h"
 #include "PagedTableModel.h"
 #include "Rubros_Ver.h"
 #include "Rubros_abm.h"
@@ -239,4 +240,43 @@ TEST_F(Categories, TypedCharacterInTheListStartsTheLocator)
     EXPECT_EQ(list->locator()->text(), "b");
     QTest::keyClick(list->locator(), Qt::Key_Return);   // accepting the locator moves the highlight
     EXPECT_EQ(cell(*list, list->currentRow(), 1), "Baja");
+}
+
+// On every tab, Enter in the locator highlights the record and leaves the
+// focus on the list: Up and Down move the highlight, Enter opens the record.
+TEST_F(Categories, LocatingOnAnyTabLeavesTheKeysToTheList)
+{
+    KeyboardNavigation navigation;
+    addCategory(TableId::Rubros, 10, "Alta");
+    addCategory(TableId::Rubros, 20, "Baja");
+    addCategory(TableId::Rubros, 30, "Cambio");
+    auto list = openList(Competence::Cars);
+    for (const auto &[tab, typed] : {std::pair{0, "baja"}, std::pair{1, "20"}}) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(showActive(*list));   // back from the form of the tab before
+        list->tabBar()->setCurrentIndex(tab);
+        list->selectRow(0);
+        FieldEdit *locator = list->locator();
+        ASSERT_NE(locator, nullptr);
+        locator->setFocus();
+        QApplication::processEvents();
+        QTest::keyClicks(locator, typed);
+        QTest::keyClick(locator, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), list->view());
+        EXPECT_EQ(cell(*list, list->currentRow(), 0), "20");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(cell(*list, list->currentRow(), 0), "30");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(cell(*list, list->currentRow(), 0), "20");
+        QString opened;
+        whenModal([&](QWidget *modal) {
+            auto *form = modal->findChild<Rubros_abm *>();
+            ASSERT_NE(form, nullptr);
+            opened = form->field("ID")->text();
+            form->cancelButton()->click();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(opened, "20");
+    }
 }

@@ -1,7 +1,11 @@
 #include "ColumnAutoSize.h"
+#include "ListView.h"
+#include "PagedTableModel.h"
+#include "StoreFixture.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -97,3 +101,47 @@ TEST(ColumnAutoSize, DoubleClickOnARowKeepsItsMeaning)
 }
 
 } // namespace
+
+// A list over a large table sizes a column from the pages it has read: no
+// page is read for it, and a wide text far down the table does not count.
+class ColumnAutoSizeOverATable : public StoreFixture {};
+
+TEST_F(ColumnAutoSizeOverATable, MeasuresOnlyTheLoadedPages)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Rubros);
+    const int count = 10000;
+    const QString wide(40, QLatin1Char('W'));
+    {
+        Table::Transaction tx(t);
+        for (int i = 1; i <= count; ++i) {
+            t.clearBuffer();
+            t.buffer().setInteger("ID", i);
+            t.buffer().setText("TRAMITE", i == count ? wide : QStringLiteral("Rubro %1").arg(i));
+            ASSERT_TRUE(t.add().isDone());
+        }
+        ASSERT_TRUE(tx.commit().isDone());
+    }
+    QWidget window;
+    PagedTableModel model(t, {ListColumn::field("Id", "ID", FieldFormat::integer(6), Qt::AlignRight, 40),
+                              ListColumn::field("Tramite", "TRAMITE", FieldFormat::text(40), Qt::AlignLeft, 60)});
+    model.setKey("x_id");
+    QTableView *view = createListView(&window, &model);
+    window.resize(500, 300);
+    view->resize(480, 280);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(model.rowCount(), count);
+    const std::vector<int> loaded = model.loadedRows();
+    ASSERT_FALSE(loaded.empty());
+    ASSERT_LT(loaded.back(), count - 1);
+
+    QHeaderView *header = view->horizontalHeader();
+    const QPoint middle(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+
+    EXPECT_EQ(model.loadedRows(), loaded);
+    const int width = view->columnWidth(1);
+    EXPECT_GT(width, view->fontMetrics().horizontalAdvance(QStringLiteral("Rubro %1").arg(loaded.back())));
+    EXPECT_LT(width, view->fontMetrics().horizontalAdvance(wide));
+}

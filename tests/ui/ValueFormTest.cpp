@@ -2,7 +2,7 @@
 
 #include "ProgramState.h"
 #include "ValueForm.h"
-#include "WindowBehaviour.h"
+#include "KeyboardNavigation.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,14 +57,6 @@ protected:
 
 class ValueFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool installed = false;
-        if (!installed)
-            installWindowBehaviour(*qApp);
-        installed = true;
-    }
-
     std::unique_ptr<ReportDialog> open()
     {
         auto d = std::make_unique<ReportDialog>(std::make_shared<Session>(state));
@@ -86,6 +78,7 @@ protected:
     }
 
     ProgramState state;
+    KeyboardNavigation navigation;   // Enter moves on, as in the program, while the test runs
 };
 
 } // namespace

@@ -1,0 +1,48 @@
+// The store's fault probes at scale: kill -9 at random moments of a saving
+// process (200 times by default), then three processes saving into one file
+// at once (60 s by default). Prints kills, acknowledged saves, lost,
+// duplicates, integrity failures and the longest wait for a save.
+//   bench_faults [kills] [seconds of three writers]
+#include "FaultRuns.h"
+#include "OwnerKey.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace dvk;
+
+namespace {
+
+void print(const char *run, const faults::Figures &f)
+{
+    std::printf("%-22s kills %4d  acknowledged %7d  lost %d  duplicates %d  incomplete %d  integrity failures %d  "
+                "longest wait %lld ms%s%s\n",
+                run, f.kills, f.acknowledged, f.lost, f.duplicates, f.incomplete, f.integrityFailures,
+                static_cast<long long>(f.longestWaitMs), f.error.isEmpty() ? "" : "  error: ", qPrintable(f.error));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int kills = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
+    const QString child = QStringLiteral(DVK_FAULT_CHILD);
+    const QString key = ownerKey::derive(QStringLiteral("bench"));
+    QTemporaryDir dir;
+
+    const std::uint32_t seed = QRandomGenerator::global()->generate();
+    const faults::Figures killed = faults::killWhileSaving(child, QDir(dir.path()).filePath("kill.DVK"), key, kills, 400, seed);
+    print("kill -9 while saving", killed);
+    const faults::Figures writers = faults::concurrentWriters(child, QDir(dir.path()).filePath("writers.DVK"), key, 3, seconds * 1000);
+    print("three writers", writers);
+    std::printf("seed %u\n", seed);
+    const bool sound = killed.lost + killed.duplicates + killed.incomplete + killed.integrityFailures + writers.lost
+                           + writers.duplicates + writers.incomplete + writers.integrityFailures
+                       == 0;
+    return sound && killed.error.isEmpty() && writers.error.isEmpty() ? 0 : 1;
+}
