@@ -4,11 +4,19 @@
 # remembered maximized, the motorcycle list opened over it), the program
 # closed with "&Salir"; then the files it wrote are checked.
 #   receipts_e2e.sh PROGRAM INSTALLER DUMP
+# The toolbar's buttons are pressed by their text through an accessibility
+# bus of the run's own, so the script runs inside a D-Bus session of its own.
+if [[ -z ${DVK_E2E_BUS:-} ]]; then
+  DVK_E2E_BUS=1 exec timeout 200 dbus-run-session -- bash "$0" "$@"
+fi
 APP=$1
 INSTALL=$2
 DUMP=$3
-source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
+HERE=$(dirname "${BASH_SOURCE[0]}")
+source "$HERE/x11_session.sh"
 start_display
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 install_folder
 cd "$WORK/wf"
@@ -17,9 +25,8 @@ printf '[Sellados_Ver]\r\nMaximize=Yes\r\n' >>DvkSell2.INI
 # Freed memory overwritten: a use after free fails this run, not one run in five.
 MALLOC_PERTURB_=165 start_program
 
-click_toolbar() { # x offset of the button within the frame
-  eval "$(xdotool getwindowgeometry --shell "$MAIN")"
-  xdotool mousemove "$((X + $1))" "$((Y + 45))" click 1
+press_toolbar() { # the button's text
+  /usr/bin/python3 "$HERE/press_button.py" "$1" 30 || { shot "toolbar"; fail "no se encontró el botón '$1'"; }
   step 0.8
 }
 
@@ -75,11 +82,11 @@ enter_receipt() {
   shot "$3-list"
 }
 
-click_toolbar 56
-step 0.6
+press_toolbar "Sellados Autos"
+focus_main
 enter_receipt AB123CD no autos
-click_toolbar 163
-step 0.6
+press_toolbar "Sellados Motos"
+focus_main
 # The names typed on the car receipt are in the directory for the motorcycle one.
 enter_receipt 123ABC yes motos
 

@@ -19,7 +19,7 @@ start_program() {
 }
 
 step() { sleep "${1:-0.4}"; }
-focus_main() { xdotool windowfocus --sync "$MAIN"; step 0.2; }
+focus_main() { timeout 10 xdotool windowfocus --sync "$MAIN" || fail "el marco no tomó el foco"; step 0.2; }
 keys() { for k in "$@"; do xdotool key "$k"; step 0.15; done; }
 typed() { xdotool type --delay 40 "$1"; step 0.15; }
 tab_in() { typed "$1"; keys Tab; }

@@ -112,53 +112,50 @@ protected:
 TEST_F(StoreFailures, AChangeThatCannotBeStoredIsRetriedOrGivenUp)
 {
     storeValid();
-    for (const bool retry : {false, true}) {
-        SCOPED_TRACE(retry ? "retried" : "given up");
-        const QString plate = retry ? "AB123CE" : "AB123CF";
-        auto list = openList<Sellados_Ver>(Competence::Cars);
-        std::optional<WriteLock> lock;
-        ScriptedWithAction script;
-        script.expect(StdMsg::UpdateError, MessageService::Answer::Ok);
-        script.expect(StdMsg::UpdateRetry, retry ? MessageService::Answer::Yes : MessageService::Answer::No);
-        script.onShown = [&](const MessageBoxRequest &m) {
-            if (is(m, StdMsg::UpdateRetry) && retry)
-                lock->release();
-        };
-        onForm<Sellados_ABM>([&](Sellados_ABM &form) {
-            static_cast<FieldEdit *>(form.control(ReceiptField::Plate))->setText(plate);
-            lock.emplace(receipts());
-        });
-        list->change();
-        lock.reset();
-        EXPECT_EQ(script.pending(), 0);
-        ASSERT_TRUE(stored(Competence::Cars, 1));
-        EXPECT_EQ(stored(Competence::Cars, 1)->text("DOMINIO"), retry ? "AB123CE" : "AB123CD");
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    }
-
-    for (const bool retry : {false, true}) {
-        SCOPED_TRACE(retry ? "category retried" : "category given up");
-        auto list = openList<Rubros_Ver>(Competence::Cars);
-        list->setTab(1);   // by code: category 10 first
-        list->selectRow(0);
-        std::optional<WriteLock> lock;
-        ScriptedWithAction script;
-        script.expect(StdMsg::UpdateError, MessageService::Answer::Ok);
-        script.expect(StdMsg::UpdateRetry, retry ? MessageService::Answer::Yes : MessageService::Answer::No);
-        script.onShown = [&](const MessageBoxRequest &m) {
-            if (is(m, StdMsg::UpdateRetry) && retry)
-                lock->release();
-        };
-        onForm<Rubros_abm>([&](Rubros_abm &form) {
-            form.field("CONDICION")->setText(retry ? "Nuevo" : "Otro");
-            lock.emplace(categories());
-        });
-        list->change();
-        lock.reset();
-        EXPECT_EQ(script.pending(), 0);
-        ASSERT_TRUE(category(10));
-        EXPECT_EQ(category(10)->text("CONDICION"), retry ? "Nuevo" : "Titular");
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<ListWindow>()> open;
+        QString file;
+        std::function<void(QWidget *form, bool retry)> type;   // a change into the form
+        std::function<QString()> stored;
+        QString before, retried;
+    };
+    const Case cases[] = {
+        {"receipt", [&] { return std::unique_ptr<ListWindow>(openList<Sellados_Ver>(Competence::Cars)); }, receipts(),
+         [](QWidget *form, bool retry) {
+             auto *edit = static_cast<FieldEdit *>(static_cast<Sellados_ABM *>(form)->control(ReceiptField::Plate));
+             edit->setText(retry ? "AB123CE" : "AB123CF");
+         },
+         [&] { return stored(Competence::Cars, 1).value_or(Record(tableDef(TableId::Recibos))).text("DOMINIO"); },
+         "AB123CD", "AB123CE"},
+        {"category", [&] { return std::unique_ptr<ListWindow>(openList<Rubros_Ver>(Competence::Cars)); }, categories(),
+         [](QWidget *form, bool retry) { static_cast<Rubros_abm *>(form)->field("CONDICION")->setText(retry ? "Nuevo" : "Otro"); },
+         [&] { return category(10).value_or(Record(tableDef(TableId::Rubros))).text("CONDICION"); }, "Titular", "Nuevo"},
+    };
+    for (const Case &c : cases) {
+        for (const bool retry : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (retry ? " retried" : " given up"));
+            auto list = c.open();
+            list->setTab(1);   // categories by code: category 10 first
+            list->selectRow(0);
+            std::optional<WriteLock> lock;
+            ScriptedWithAction script;
+            script.expect(StdMsg::UpdateError, MessageService::Answer::Ok);
+            script.expect(StdMsg::UpdateRetry, retry ? MessageService::Answer::Yes : MessageService::Answer::No);
+            script.onShown = [&](const MessageBoxRequest &m) {
+                if (is(m, StdMsg::UpdateRetry) && retry)
+                    lock->release();
+            };
+            onForm<FormWindow>([&](FormWindow &form) {
+                c.type(&form, retry);
+                lock.emplace(c.file);
+            });
+            list->change();
+            lock.reset();
+            EXPECT_EQ(script.pending(), 0);
+            EXPECT_EQ(c.stored(), retry ? c.retried : c.before);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
     }
 }
 
@@ -264,4 +261,32 @@ TEST_F(StoreFailures, ANewCategoryThatCannotBeAddedKeepsTheForm)
     EXPECT_EQ(script.pending(), 0);
     ASSERT_TRUE(category(40).has_value());
     EXPECT_EQ(category(40)->text("TRAMITE"), "Denuncia");
+}
+
+// Closing a changed form, "Sí" to saving, and "No" to retrying the failed
+// store: the form closes, asked once, the record as it was.
+TEST_F(StoreFailures, GivingUpTheStoreOfTheClosingsSaveQuestionCloses)
+{
+    auto list = openList<Rubros_Ver>(Competence::Cars);
+    list->setTab(1);
+    list->selectRow(0);
+    std::optional<WriteLock> lock;
+    ScriptedMessages script;
+    script.expect(StdMsg::SaveChanges, MessageService::Answer::Yes);
+    script.expect(StdMsg::UpdateError, MessageService::Answer::Ok);
+    script.expect(StdMsg::UpdateRetry, MessageService::Answer::No);
+    bool closed = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Rubros_abm *>();
+        ASSERT_NE(form, nullptr);
+        form->field("CONDICION")->setText("Otro");
+        lock.emplace(categories());
+        closed = form->close();
+    });
+    list->change();
+    lock.reset();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(category(10)->text("CONDICION"), "Titular");
 }
