@@ -46,11 +46,7 @@ void FieldEdit::showCuitMask(bool editing)
 void FieldEdit::fitWidth(int chars)
 {
     const QString sample = m_format.widestSample(chars);
-    if (!sample.isEmpty()) {
-        fitWidthTo(sample);
-        return;
-    }
-    fitWidthTo(QString(chars, QLatin1Char('x')));
+    fitWidthTo(sample.isEmpty() ? QString(chars, QLatin1Char('x')) : sample);
 }
 
 void FieldEdit::fitWidthTo(const QString &sample)
@@ -59,9 +55,10 @@ void FieldEdit::fitWidthTo(const QString &sample)
     bold.setBold(true);
     QStyleOptionFrame option;
     initStyleOption(&option);
-    // The text, its margins and frame as the style draws them, and the cursor after the last character.
+    // The text and the cursor after it, the frame as the style draws it, and the
+    // two pixels the line edit keeps on each side of its text.
     const QSize text(QFontMetrics(bold).horizontalAdvance(sample) + 2, QFontMetrics(bold).height());
-    setFixedWidth(style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width() + 4);
+    setFixedWidth(style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width() + 2 * 2);
 }
 
 void FieldEdit::setValue(const FieldValue &value)
