@@ -329,3 +329,19 @@ TEST_F(ReceiptScreens, PickersOpenBesideTheirFieldAndButtonsShowTheFocus)
     list->add();
     EXPECT_EQ(pickers, 3);
 }
+
+// A locator value that is none says why instead of doing nothing.
+TEST_F(ReceiptScreens, RefusedLocatorValueSaysWhy)
+{
+    auto list = openList(Competence::Cars);
+    FieldEdit *locator = list->locator();
+    ASSERT_NE(locator, nullptr);
+    locator->setFocus();
+    QTest::keyClicks(locator, "31/02/2026");
+    QTest::keyClick(locator, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NE(RefusalNote::current(), nullptr);
+    EXPECT_EQ(RefusalNote::current()->field(), locator);
+    EXPECT_TRUE(RefusalNote::current()->text().contains(QString::fromUtf8("no es una fecha válida")));
+    RefusalNote::dismiss();
+}
