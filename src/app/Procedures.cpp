@@ -1,10 +1,13 @@
 #include "Procedures.h"
 
 #include "AppContext.h"
+#include "BackUp1.h"
+#include "Backup_Rec.h"
 #include "Cuit_Ver.h"
 #include "Dorvika_Ver.h"
 #include "Excel_Elige.h"
 #include "Exportar_Elige.h"
+#include "FrameRestoreHost.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
 #include "Rubros_Ver.h"
@@ -27,6 +30,14 @@ void registerProcedures(ProcedureRegistry &registry)
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
     registry.add(QStringLiteral("Excel_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Excel_Elige(std::move(s)); });
+}
+
+void registerBackupProcedures(ProcedureRegistry &registry, WorkingFolderLock &folderLock)
+{
+    registry.add(QStringLiteral("BackUp1"), [](std::shared_ptr<Session> s, AppContext &) { return new BackUp1(std::move(s)); });
+    registry.add(QStringLiteral("Backup_Rec"), [&folderLock](std::shared_ptr<Session> s, AppContext &context) {
+        return new Backup_Rec(std::move(s), std::make_unique<FrameRestoreHost>(context, folderLock));
+    });
 }
 
 } // namespace dvk

@@ -419,3 +419,32 @@ TEST_F(ReceiptSave, ViewRunsTheChecksAndStoresNothing)
     EXPECT_EQ(stored(Competence::Cars, 1)->text("DOMINIO"), "AB123CD");
     EXPECT_EQ(directoryName("20000000019"), std::nullopt);
 }
+
+TEST_F(ReceiptSave, NewNamesGoInOnlyWithTheReceipt)
+{
+    storeValid();
+    auto f = validInsert();
+    f->rec().setText("CUIT_2", "20000000028");
+    f->rules.leave(F::Cuit2);
+    f->rules.setName(2, "NUEVO NOMBRE");
+    f->rec().setInteger("NRORECIBO", 1);
+    ASSERT_EQ(f->rules.save().kind, Kind::StoreFailed);
+    // Refused with its receipt, the name is not in the directory, yet the form still shows it found.
+    EXPECT_EQ(directoryName("20000000028"), std::nullopt);
+    EXPECT_EQ(f->rules.name(2), "NUEVO NOMBRE");
+    EXPECT_FALSE(f->rules.nameEnabled(2));
+
+    f->rec().setInteger("NRORECIBO", 7);
+    ASSERT_EQ(f->rules.save().kind, Kind::Stored);
+    EXPECT_EQ(directoryName("20000000028"), "NUEVO NOMBRE");
+
+    // A form cancelled after a refused store adds nothing.
+    auto g = validInsert();
+    g->rec().setText("CUIT_2", "20000000036");
+    g->rules.leave(F::Cuit2);
+    g->rules.setName(2, "OTRO");
+    g->rec().setInteger("NRORECIBO", 1);
+    ASSERT_EQ(g->rules.save().kind, Kind::StoreFailed);
+    EXPECT_TRUE(g->rules.cancel().isDone());
+    EXPECT_EQ(directoryName("20000000036"), std::nullopt);
+}
