@@ -15,7 +15,7 @@
 namespace dvk {
 namespace {
 
-const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "Planillas", "fondos"};
+const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "Planillas", "fondos", "Respaldos"};
 
 QString randomPassword()
 {

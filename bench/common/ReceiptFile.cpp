@@ -233,6 +233,35 @@ bool cachedCategoryFileUsable(const QString &file, std::int64_t count)
     return holdsExactly(file, categories(), count, "rowid");
 }
 
+std::string insertSql(const TableDef &def)
+{
+    QStringList cols, marks;
+    for (const FieldDef &f : def.fields) {
+        cols << QLatin1Char('"') + f.name + QLatin1Char('"');
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO records (%1) VALUES (%2)")
+        .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+        .toStdString();
+}
+
+void bindRecord(SQLite::Statement &insert, const Record &r)
+{
+    for (int f = 0; f < r.fieldCount(); ++f) {
+        const FieldValue &v = r.value(f);
+        if (const auto *n = std::get_if<std::int64_t>(&v))
+            insert.bind(f + 1, *n);
+        else if (const auto *d = std::get_if<double>(&v))
+            insert.bind(f + 1, *d);
+        else if (const auto *m = std::get_if<Decimal>(&v))
+            insert.bind(f + 1, m->cents());
+        else if (const auto *day = std::get_if<Date>(&v))
+            insert.bind(f + 1, day->dayNumber());
+        else
+            insert.bind(f + 1, std::get<QString>(v).toStdString());
+    }
+}
+
 void bulkLoad(const QString &file, const TableDef &def, std::int64_t count,
               const std::function<void(SQLite::Statement &, std::int64_t)> &bindRow)
 {
@@ -262,14 +291,7 @@ void bulkLoad(const QString &file, const TableDef &def, std::int64_t count,
     for (const auto &idx : indexes)
         db.exec("DROP INDEX \"" + idx.first + "\"");
 
-    QStringList cols, marks;
-    for (const FieldDef &f : def.fields) {
-        cols << QLatin1Char('"') + f.name + QLatin1Char('"');
-        marks << QStringLiteral("?");
-    }
-    SQLite::Statement insert(db, QStringLiteral("INSERT INTO records (%1) VALUES (%2)")
-                                     .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                                     .toStdString());
+    SQLite::Statement insert(db, insertSql(def));
     constexpr std::int64_t batch = 200000;
     for (std::int64_t first = 1; first <= count; first += batch) {
         SQLite::Transaction tx(db);

@@ -100,6 +100,11 @@ inline std::vector<QString> existingPlates(const QString &file, std::int64_t cou
     return existingTexts(file, "DOMINIO", count, howMany);
 }
 
+// SQLite alone writing a record, for the anchors: the insert of every field
+// in declaration order, and the binding of a record's values to it.
+std::string insertSql(const dvk::TableDef &def);
+void bindRecord(SQLite::Statement &insert, const dvk::Record &record);
+
 // Fills a new file of `def` with `count` records: the table layer lays the
 // file out, then one prepared insert of every field in declaration order is
 // bound by `bindRow` (parameters 1..fields) for records 1..count, and the

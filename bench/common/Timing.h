@@ -40,6 +40,11 @@ std::string cpuModel();
 // "machine: nproc ..., CPU; SQLite library ..."
 void printMachine();
 
+// The largest resident size of this process since it started or since the
+// last reset, in MB (Linux).
+double peakResidentMb();
+void resetPeakResident();
+
 // Reads a file once so that later figures come from the operating system's
 // cache and not from the disk.
 void warmFileCache(const QString &file);

@@ -1,15 +1,23 @@
-// Times the category list and the receipt list over large generated files on
-// their models, without painting: opening a list up to its first page being
+// Times the category list and the receipt list over large generated files.
+// First the receipt list as a window shows it: each repetition a new window
+// (its own Table, so nothing remembered from before), its model in the list
+// view of the list windows on the offscreen platform, painted once after each
+// step: opening, its first locate by date, a tab switch to the plate order
+// (the highlighted receipt kept) and a first locate there, the switch back,
+// and the list back after a form. Each with its anchor measured in the same
+// run: one index seek, or count(*), through SQLite's own interface. Then, on
+// the models without painting: opening a list up to its first page being
 // ready, locating a value up to the located rows being ready, and jumping to
 // the middle and to the end.
 //
-//   bench_lists [folder [records [reps]]]     default /tmp/dvk-bench 1000000 50
+//   bench_lists [folder [records [reps]]]     default <temp>/dvk-bench 1000000 50
 //
 // The generated files are kept in the folder, so later runs skip generation;
 // the receipt file is the one bench_store uses.
 #include "CategoryNames.h"
 #include "Date.h"
 #include "ListBench.h"
+#include "ListView.h"
 #include "PagedTableModel.h"
 #include "ReceiptFile.h"
 #include "Record.h"
@@ -17,9 +25,14 @@
 #include "Tables.h"
 #include "Timing.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QPixmap>
+#include <QTableView>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +86,49 @@ std::unique_ptr<PagedTableModel> model(const List &list, Opened &o)
 // A probe for locating: the key field of the list's key set to `value`.
 using Probe = std::function<Record(int rep)>;
 
+// The anchors: SQLite alone, on a connection of its own, through its own interface.
+class Anchor {
+public:
+    explicit Anchor(const QString &file)
+    {
+        require(sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                    SQLITE_OK,
+                "cannot open " + file.toStdString());
+    }
+    ~Anchor() { sqlite3_close(m_db); }
+
+    // The time of one run of `sql` to its end, its one parameter bound by `bind`.
+    double time(const char *sql, const std::function<void(sqlite3_stmt *)> &bind)
+    {
+        return timeMs([&] {
+            sqlite3_stmt *st = nullptr;
+            require(sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK, std::string("cannot prepare ") + sql);
+            bind(st);
+            int steps = 0;
+            while (sqlite3_step(st) == SQLITE_ROW)
+                ++steps;
+            sqlite3_finalize(st);
+            require(steps > 0, std::string("no row from ") + sql);
+        });
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// One painting of the view, as the window's first show or its next frame.
+void paint(QTableView &view)
+{
+    const QPixmap shot = view.grab();
+    require(!shot.isNull(), "the list view did not paint");
+}
+
+void printRatio(const char *label, const std::vector<double> &ours, const std::vector<double> &anchor)
+{
+    std::printf("    %-48s %.1f (median %.3f ms / anchor %.3f ms)\n", label, stats(ours).median / stats(anchor).median,
+                stats(ours).median, stats(anchor).median);
+}
+
 void printRowSpread(const std::vector<int> &rows)
 {
     std::vector<double> v(rows.begin(), rows.end());
@@ -85,8 +141,11 @@ void printRowSpread(const std::vector<int> &rows)
 int main(int argc, char **argv)
 {
     setProgramName("bench_lists");
-    QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dvk-bench");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(QStringLiteral("dvk-bench"));
     const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;
     const int reps = argc > 3 ? std::atoi(argv[3]) : 50;
     require(count >= 1000, "at least 1000 records");
@@ -111,6 +170,118 @@ int main(int argc, char **argv)
                         [](std::shared_ptr<CategoryNames> names) { return receiptListColumns(std::move(names)); },
                         true};
     const int rowCount = int(count);
+
+    // ------------------------------------------------------------ a window
+    std::printf("\nthe receipt list as a new window shows it: its own Table, the list view painted once when it\n"
+                "opens, then each step with the view following the model (its paints timed apart)\n");
+    {
+        const std::vector<QString> plates = existingPlates(receiptFile, count, reps);
+        const std::vector<QString> days = existingTexts(receiptFile, "FECHACOBRO", count, reps, 13);
+        Anchor anchor(receiptFile);
+        std::vector<double> opening, openingTables, openingModel, openingView, firstPaint, byDate, toPlates, byPlate, toDates, back, repaint;
+        std::vector<double> seekDate, seekPlate, counting;
+        for (int i = 0; i < reps; ++i) {
+            Record dateProbe(tableDef(TableId::Recibos));
+            dateProbe.setDate("FECHACOBRO", Date::fromDayNumber(std::int32_t(days[size_t(i)].toInt())));
+            Record plateProbe(tableDef(TableId::Recibos));
+            plateProbe.setText("DOMINIO", plates[size_t(i)]);
+
+            auto start = Clock::now();
+            Opened o = openTables(receipts, categoryFile);
+            const auto tablesOpen = Clock::now();
+            auto m = model(receipts, o);
+            m->setKey(QStringLiteral("x_FechaCobro"));
+            const auto keyed = Clock::now();
+            openingTables.push_back(msBetween(start, tablesOpen));
+            openingModel.push_back(msBetween(tablesOpen, keyed));
+            int width = 0;
+            std::unique_ptr<QTableView> view(createListView(nullptr, m.get(), &width));
+            view->resize(width + 40, (visibleRows + 1) * view->verticalHeader()->defaultSectionSize());
+            highlightRow(view.get(), 0);
+            opening.push_back(msSince(start));
+            openingView.push_back(msSince(keyed));
+            firstPaint.push_back(timeMs([&] { paint(*view); }));
+            require(m->rowCount() == rowCount, "the list counts another number of records");
+
+            const auto located = [&](const Record &probe, std::vector<double> &into) {
+                const auto from = Clock::now();
+                highlightRow(view.get(), m->locate(probe));
+                into.push_back(msSince(from));
+            };
+            // As the window switches its tab: the new order, the highlighted receipt found again in it.
+            const auto switched = [&](const char *key, std::vector<double> &into) {
+                const auto from = Clock::now();
+                const std::optional<Record> current = [&]() -> std::optional<Record> {
+                    const Record *r = m->recordAt(highlightedRow(view.get()));
+                    return r ? std::optional<Record>(*r) : std::nullopt;
+                }();
+                m->setKey(QString::fromLatin1(key));
+                highlightRow(view.get(), current ? std::max(0, m->rowOf(*current)) : 0);
+                into.push_back(msSince(from));
+            };
+            located(dateProbe, byDate);
+            require(m->recordAt(highlightedRow(view.get()))->date("FECHACOBRO") == dateProbe.date("FECHACOBRO"),
+                    "located another date");
+            switched("x_Dominio", toPlates);
+            located(plateProbe, byPlate);
+            require(m->recordAt(highlightedRow(view.get()))->text("DOMINIO").compare(plates[size_t(i)], Qt::CaseInsensitive) == 0,
+                    "located another plate");
+            switched("x_FechaCobro", toDates);
+            // Back from a form: the list counts again and highlights the receipt the form had.
+            {
+                const Record written = *m->recordAt(highlightedRow(view.get()));
+                const auto from = Clock::now();
+                m->reload();
+                highlightRow(view.get(), m->rowOf(written));
+                back.push_back(msSince(from));
+            }
+            repaint.push_back(timeMs([&] { paint(*view); }));
+
+            seekDate.push_back(anchor.time("SELECT rowid FROM records WHERE FECHACOBRO >= ?1 ORDER BY FECHACOBRO, rowid LIMIT 1",
+                                           [&](sqlite3_stmt *st) { sqlite3_bind_int(st, 1, dateProbe.date("FECHACOBRO").dayNumber()); }));
+            const QByteArray plate = plates[size_t(i)].toUtf8();
+            seekPlate.push_back(anchor.time("SELECT rowid FROM records WHERE DOMINIO >= ?1 ORDER BY DOMINIO, rowid LIMIT 1",
+                                            [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, plate.constData(), int(plate.size()), SQLITE_TRANSIENT); }));
+            counting.push_back(anchor.time("SELECT count(*) FROM records", [](sqlite3_stmt *) {}));
+        }
+        printStats("opening: Table, model, count, view, first row", opening, 5, true);
+        printStats("  of it the Table and the category names opened", openingTables);
+        printStats("  of it the model and setKey (counts the records)", openingModel);
+        printStats("  of it the list view made, its first row highlighted", openingView);
+        printStats("its first paint (grab)", firstPaint);
+        printStats("first locate by date, highlighted", byDate, 1, true);
+        printStats("tab switch to x_Dominio, receipt kept", toPlates, 5, true);
+        printStats("first locate by plate, highlighted", byPlate, 1, true);
+        printStats("tab switch back to x_FechaCobro", toDates, 5, true);
+        printStats("back after a form: count, receipt highlighted", back, 5, true);
+        printStats("a later paint of the view (grab)", repaint);
+        printStats("anchor: one index seek by date", seekDate);
+        printStats("anchor: one index seek by plate", seekPlate);
+        printStats("anchor: count(*)", counting);
+        std::printf("  ratios to the anchors\n");
+        printRatio("first locate by date / seek", byDate, seekDate);
+        printRatio("first locate by plate / seek", byPlate, seekPlate);
+        printRatio("opening / count(*)", opening, counting);
+        printRatio("back after a form / count(*)", back, counting);
+        const auto p90 = [](const std::vector<double> &v) { return stats(v).p90; };
+        std::printf("\n| %lld receipts | median / p90 | anchor median / p90 | ratio (medians) |\n|---|---|---|---|\n",
+                    static_cast<long long>(count));
+        const auto row = [&](const char *label, const std::vector<double> &v, const std::vector<double> *a) {
+            if (a)
+                std::printf("| %s | %.2f / %.2f ms | %.3f / %.3f ms | %.0f |\n", label, stats(v).median, p90(v),
+                            stats(*a).median, p90(*a), stats(v).median / stats(*a).median);
+            else
+                std::printf("| %s | %.2f / %.2f ms | – | – |\n", label, stats(v).median, p90(v));
+        };
+        row("open the list (its view made)", opening, &counting);
+        row("its first paint", firstPaint, nullptr);
+        row("first locate by date", byDate, &seekDate);
+        row("first locate by plate", byPlate, &seekPlate);
+        row("tab switch, date to plate", toPlates, nullptr);
+        row("tab switch, plate to date", toDates, nullptr);
+        row("back after a form", back, &counting);
+        row("a later paint of the list view", repaint, nullptr);
+    }
 
     // ------------------------------------------------------------ opening
     std::printf("\nopening a list: model, setKey, the first %d rows ready (record and every column's text)\n",

@@ -1,7 +1,8 @@
 // Times the receipt form's rules and the table layer on a large generated
 // receipt file, without painting: opening the form for insert (the order
 // number reserved), the field reactions as a clerk fills the receipt,
-// storing it after every check, the list back after the store, and the
+// storing it after every check (against SQLite writing and committing the
+// same in the same run), the list back after the store, and the
 // receipt list's first page.
 //
 //   bench_receipts [folder [receipts [reps]]]     default /tmp/dvk-bench 1000000 200
@@ -25,6 +26,9 @@
 #include "Table.h"
 #include "Tables.h"
 #include "Timing.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -223,6 +227,51 @@ void checkStored(Table &receipts, std::int64_t number, const Typed &t, Decimal c
             "the category's terms were not taken");
 }
 
+// The anchors, SQLite alone on connections of its own to the same files: a
+// receipt written and committed, and with it a directory entry written and
+// committed in its own file (the least two new names can cost). Each is
+// timed right after the store it stands for, and taken away again untimed,
+// so the order numbers the form reserves go on as before.
+class Anchors {
+public:
+    Anchors(const QString &receiptFile, const QString &directoryFile)
+        : m_receipts(receiptFile.toStdString(), SQLite::OPEN_READWRITE),
+          m_directory(directoryFile.toStdString(), SQLite::OPEN_READWRITE),
+          m_addReceipt(m_receipts, insertSql(tableDef(TableId::Recibos))),
+          m_addEntry(m_directory, "INSERT INTO records (CUIT, NOMBRE) VALUES (?, ?)")
+    {
+        for (SQLite::Database *db : {&m_receipts, &m_directory})
+            db->exec("PRAGMA synchronous = FULL");
+    }
+
+    double time(const Record &receipt, bool withEntry, Generator &g)
+    {
+        const double ms = timeMs([&] {
+            m_receipts.exec("BEGIN IMMEDIATE");
+            bindRecord(m_addReceipt, receipt);
+            m_addReceipt.exec();
+            m_addReceipt.reset();
+            m_receipts.exec("COMMIT");
+            if (withEntry) {
+                m_directory.exec("BEGIN IMMEDIATE");
+                m_addEntry.bind(1, g.cuit());
+                m_addEntry.bind(2, "ANCLA");
+                m_addEntry.exec();
+                m_addEntry.reset();
+                m_directory.exec("COMMIT");
+            }
+        });
+        m_receipts.exec("DELETE FROM records WHERE rowid = " + std::to_string(m_receipts.getLastInsertRowid()));
+        if (withEntry)
+            m_directory.exec("DELETE FROM records WHERE rowid = " + std::to_string(m_directory.getLastInsertRowid()));
+        return ms;
+    }
+
+private:
+    SQLite::Database m_receipts, m_directory;
+    SQLite::Statement m_addReceipt, m_addEntry;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -279,6 +328,9 @@ int main(int argc, char **argv)
     std::printf("\n%d receipts: form opened for insert, filled as a clerk does, stored (target < %.0f ms)\n", reps,
                 formTarget);
     std::vector<double> opening, filling, saving, savingKnown, savingNew, back, backReload, backRowOf;
+    std::vector<double> anchorOne, anchorTwo;
+    Anchors anchors(receiptFile, directoryFile);
+    Generator anchorCuits;
     Generator g;
     g.rng.seed(4242);
     Decimal copyPrice;
@@ -323,12 +375,21 @@ int main(int argc, char **argv)
         backRowOf.push_back(msBetween(reloaded, found));
 
         checkStored(receipts, number, typed, copyPrice);
+        const bool newNames = !typed.name1.isEmpty();
+        Record copy = receipts.buffer();
+        copy.setInteger("NRORECIBO", number + 1);
+        (newNames ? anchorTwo : anchorOne).push_back(anchors.time(copy, newNames, anchorCuits));
     }
     printStats("open(Insert): settings, number reserved, category", opening, formTarget, true);
     printStats("field reactions while filling (enter/leave)", filling);
-    printStats("save(): checks, directory, final pass, store", saving, formTarget, true);
-    printStats("  both parties in the directory", savingKnown);
-    printStats("  two new parties, added to the directory", savingNew);
+    printStats("save(): checks, directory, final pass, store", saving, 1.5);
+    printStats("  both parties in the directory", savingKnown, 1.5);
+    printStats("  two new parties, added to the directory", savingNew, 1.5);
+    printStats("anchor: INSERT + COMMIT of one receipt", anchorOne);
+    printStats("anchor: the same, then INSERT + COMMIT in the directory", anchorTwo);
+    std::printf("  ratios: save(), names known / one commit %.2f; two new names / two commits %.2f\n",
+                stats(savingKnown).median / stats(anchorOne).median, stats(savingNew).median / stats(anchorTwo).median);
+
     printStats("back in the list: reload, rowOf, its rows ready", back, listTarget, true);
     printStats("  of it reload (counts the receipts)", backReload);
     printStats("  of it rowOf the new receipt (counts those before)", backRowOf);

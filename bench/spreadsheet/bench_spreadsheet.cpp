@@ -19,7 +19,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -35,17 +34,6 @@ struct Tracker : Progress {
     void setTotal(std::int64_t) override {}
     bool advance(std::int64_t) override { return true; }
 };
-
-// The peak resident size of this process so far, in MB (Linux).
-double peakMb()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 struct Run {
     double ms = 0;
@@ -127,7 +115,7 @@ int main(int argc, char **argv)
             spreadsheet(state, from, to);
         else
             spreadsheet(state, weekFrom, weekTo);
-        std::printf("%.1f\n", peakMb());
+        std::printf("%.1f\n", peakResidentMb());
         return 0;
     }
     warmFileCache(f.cars);

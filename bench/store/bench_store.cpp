@@ -71,6 +71,11 @@ int main(int argc, char **argv)
     // ------------------------------------------------------------ file
     ensureReceiptFile(file, count);
     std::printf("file size: %.1f MB\n", double(QFileInfo(file).size()) / 1e6);
+    // Every figure, the first one included, comes from the operating system's
+    // cache. Read before any connection: closing another descriptor of the
+    // file drops the process's locks on it, and a sqlite3 tool run later would
+    // take itself for the file's last user and remove its log.
+    warmFileCache(file);
 
     Table t(receipts());
     {
@@ -80,9 +85,6 @@ int main(int argc, char **argv)
     const KeyDef &byDate = *t.def().key("x_FechaCobro");
     const KeyDef &byPlate = *t.def().key("x_Dominio");
     const std::vector<QString> plates = existingPlates(file, count, reps);
-
-    // Every figure, the first one included, comes from the operating system's cache.
-    warmFileCache(file);
 
     // ------------------------------------------------------------ first pages
     std::printf("\nfirst page of %d rows and locating a plate, %d reps each, target < 2 ms\n", pageRows, reps);
@@ -393,36 +395,55 @@ int main(int argc, char **argv)
                 double(count) / mPage * 1000.0);
 
     // ------------------------------------------------------------ saving
-    std::printf("\none receipt saved as one committed transaction (reserve, then store), %d adds\n", reps);
+    // As the program saves a receipt: the form reserves its number when it
+    // opens (a committed transaction of its own), the clerk fills it, and the
+    // store writes the rest over the reserved record (another). The anchor is
+    // SQLite alone adding one whole receipt and committing, on its own
+    // connection to the same file with the same settings.
+    std::printf("\none receipt saved as the program does it, %d receipts\n", reps);
     std::printf("  synchronous = FULL in WAL mode: every commit waits for an fsync of the log\n");
     {
-        std::vector<double> whole, reserve, store, commit;
+        std::vector<double> reserve, store, insert;
+        SQLite::Database anchor(file.toStdString(), SQLite::OPEN_READWRITE);
+        anchor.exec("PRAGMA synchronous = FULL");
+        SQLite::Statement add(anchor, insertSql(receipts()));
         Generator g;
         g.rng.seed(99);
+        Record filled(receipts());
         for (int i = 0; i < reps; ++i) {
             const Receipt r = makeReceipt(g, count, count);
             const auto start = Clock::now();
-            Table::Transaction tx(t);
-            require(tx.started().isDone(), "transaction not started");
             t.clearBuffer();
-            fillBuffer(t.buffer(), r);
-            const auto a = Clock::now();
             require(t.addAutoNumbered().isDone(), "addAutoNumbered failed");
-            const auto b = Clock::now();
-            t.buffer().setDecimal("SELLADOCALC", Decimal::fromCents(r.stamp));
+            const auto reserved = Clock::now();
+            const std::int64_t number = t.buffer().integer("NRORECIBO");
+            const std::int64_t row = t.buffer().rowId();
+            fillBuffer(t.buffer(), r);
+            t.buffer().setInteger("NRORECIBO", number);
+            t.buffer().setRowId(row);
+            const auto filledAt = Clock::now();
             require(t.put().isDone(), "put failed");
-            const auto c = Clock::now();
-            require(tx.commit().isDone(), "commit failed");
-            whole.push_back(msSince(start));
-            reserve.push_back(std::chrono::duration<double, std::milli>(b - a).count());
-            store.push_back(std::chrono::duration<double, std::milli>(c - b).count());
-            commit.push_back(msSince(c));
-            require(t.buffer().integer("NRORECIBO") == count + 1 + i, "unexpected receipt number");
+            reserve.push_back(msBetween(start, reserved));
+            store.push_back(msSince(filledAt));
+            require(number == count + 1 + 2 * i, "unexpected receipt number");
+
+            // The anchor's receipt takes the next number, so the clean-up finds it.
+            fillBuffer(filled, r);
+            filled.setInteger("NRORECIBO", number + 1);
+            insert.push_back(timeMs([&] {
+                anchor.exec("BEGIN IMMEDIATE");
+                bindRecord(add, filled);
+                add.exec();
+                add.reset();
+                anchor.exec("COMMIT");
+            }));
         }
-        printStats("whole save (begin .. commit)", whole);
-        printStats("  of it addAutoNumbered (reserve the number)", reserve);
-        printStats("  of it put (store the rest)", store);
-        printStats("  of it commit", commit);
+        printStats("number reserved (addAutoNumbered, committed)", reserve);
+        printStats("receipt stored over it (put, committed)", store);
+        printStats("anchor: SQLite's INSERT + COMMIT of one receipt", insert);
+        std::printf("  ratio store / anchor: median %.2f; reserve + store / anchor: %.2f\n",
+                    stats(store).median / stats(insert).median,
+                    (stats(reserve).median + stats(store).median) / stats(insert).median);
     }
     t.close();
     rawDb.reset();   // so the clean-up's checkpoint is not held back by a reader

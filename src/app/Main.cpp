@@ -8,6 +8,7 @@
 #include "ProgramIdentity.h"
 #include "ProgramState.h"
 #include "Session.h"
+#include "WorkspaceStart.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -119,7 +120,7 @@ void Main::fillWindowMenu()
     connect(m_windowMenu->addAction(QString::fromUtf8("T&ítulos")), &QAction::triggered, m_workspace,
             &QMdiArea::tileSubWindows);
     connect(m_windowMenu->addAction(QStringLiteral("&Cascada")), &QAction::triggered, m_workspace,
-            &QMdiArea::cascadeSubWindows);
+            [this] { cascadeInWorkspace(m_workspace); });
     const QList<QMdiSubWindow *> windows = m_workspace->subWindowList();
     if (!windows.isEmpty())
         m_windowMenu->addSeparator();

@@ -1,11 +1,14 @@
 #include "Procedures.h"
 
 #include "AppContext.h"
+#include "BackUp1.h"
+#include "Backup_Rec.h"
 #include "Cuit_Ver.h"
 #include "DailyReportWindows.h"
 #include "Dorvika_Ver.h"
 #include "Excel_Elige.h"
 #include "Exportar_Elige.h"
+#include "FrameRestoreHost.h"
 #include "PeriodReports.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
@@ -35,6 +38,14 @@ void registerProcedures(ProcedureRegistry &registry)
                  [](std::shared_ptr<Session> s, AppContext &c) { return DetalleDiario_elige(std::move(s), c.printer()); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
     registry.add(QStringLiteral("Excel_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Excel_Elige(std::move(s)); });
+}
+
+void registerBackupProcedures(ProcedureRegistry &registry, WorkingFolderLock &folderLock)
+{
+    registry.add(QStringLiteral("BackUp1"), [](std::shared_ptr<Session> s, AppContext &) { return new BackUp1(std::move(s)); });
+    registry.add(QStringLiteral("Backup_Rec"), [&folderLock](std::shared_ptr<Session> s, AppContext &context) {
+        return new Backup_Rec(std::move(s), std::make_unique<FrameRestoreHost>(context, folderLock));
+    });
 }
 
 } // namespace dvk

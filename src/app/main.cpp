@@ -1,4 +1,5 @@
 #include "AppContext.h"
+#include "BackupProgress.h"
 #include "Control.h"
 #include "Main.h"
 #include "MessageService.h"
@@ -15,6 +16,7 @@
 #include "Translations.h"
 #include "WindowBehaviour.h"
 #include "WindowPlacement.h"
+#include "WorkingFolderLock.h"
 
 #include "OwnerKey.h"
 #include "TableFileModes.h"
@@ -63,6 +65,14 @@ int main(int argc, char **argv)
     if (!installationUsable(folder.absolutePath()))
         return 0;
     dvk::startup::prepare(state, folder);
+    // Held until the process ends: a restore from another copy waits for no one.
+    dvk::WorkingFolderLock folderLock(folder.path());
+    if (!folderLock.share()) {
+        dvk::messages().ask(dvk::OwnMessage{QStringLiteral("Otra copia del programa está recuperando un respaldo en esta "
+                                                           "carpeta.|Espere a que termine y vuelva a abrir el programa."),
+                                            QStringLiteral("Dorvika Sellado")});
+        return 0;
+    }
     if (!dvk::tellOpening(dvk::runControl(state, nullptr)))
         return 0;
 
@@ -75,6 +85,7 @@ int main(int argc, char **argv)
     context.setFrameSession(&frameSession, {dvk::TableId::Dorvika});
     dvk::ProcedureRegistry procedures;
     dvk::registerProcedures(procedures);
+    dvk::registerBackupProcedures(procedures, folderLock);
     dvk::Main frame(context, procedures);
     dvk::WindowPlacement::attach(&frame, QStringLiteral("Main"), placements, true);
     dvk::endLikeSalirOnTermination(frame);
@@ -84,5 +95,6 @@ int main(int argc, char **argv)
 
     frameSession.table(dvk::TableId::Dorvika).close();
     placements.writeSectorsMarker();
+    dvk::backupProgress::dailyAtClose(state);
     return 0;
 }

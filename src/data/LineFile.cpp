@@ -46,6 +46,18 @@ Result LineFile::append(const QString &line)
     return Result::done();
 }
 
+Result LineFile::appendLines(const QByteArray &lines, std::int64_t count)
+{
+    if (!m_opened || m_failed)
+        return Result::failed(failure(StdMsg::TableNotOpen, {}));
+    if (const Result written = m_file.write(lines); written.isFailed()) {
+        m_failed = true;
+        return written;
+    }
+    m_lines += count;
+    return Result::done();
+}
+
 Result LineFile::commit()
 {
     if (!m_opened || m_failed)

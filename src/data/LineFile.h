@@ -18,6 +18,9 @@ public:
     // Fails on a character outside Windows-1252, a line wider than the file's
     // record, or a write error; nothing more is written after a failure.
     Result append(const QString &line);
+    // `count` lines already as the file holds them: Windows-1252, each
+    // within the record's width, without trailing blanks, ended by CR LF.
+    Result appendLines(const QByteArray &lines, std::int64_t count);
     Result commit();
     void cancel();
 

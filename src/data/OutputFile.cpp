@@ -101,6 +101,12 @@ QString OutputFile::reason(int errorNumber)
     case EEXIST: return QStringLiteral("Ya existe una carpeta con el nombre del archivo");
     case ENAMETOOLONG: return QStringLiteral("El nombre del archivo es demasiado largo");
     case EIO: return QStringLiteral("Error de lectura o escritura en el disco");
+    case ENODEV:
+    case ENXIO:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+    case ESTALE: return QStringLiteral("El disco fue retirado o no responde");
     case EBUSY:
     case ETXTBSY: return QStringLiteral("El archivo está en uso");
     case EMFILE:

@@ -8,6 +8,7 @@
 #include "TableTypes.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +76,13 @@ public:
     // start) up to, not including, where a page forward from `to` would start.
     std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, Result *error = nullptr,
                               const RowFilter *filter = nullptr);
+
+    // A narrow read for a pass over many records: only `fields` (indexes into
+    // the layout), of the records whose first key field lies from `low` to
+    // `high`, both inclusive, in key order, without building records or
+    // touching the buffer. Stops early, without failing, when `visit` returns false.
+    Result readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
+                     const std::function<bool(const FieldRow &)> &visit);
 
     Result add();      // stores the buffer as a new record
     Result put();      // writes the buffer over the record it was read from

@@ -267,7 +267,9 @@ bool TableFile::create(const QString &ownerKey, QString &error)
 // -shm cannot be made, or a lock held past its time, shows only there.
 void TableFile::connect(int flags, const std::string &name)
 {
-    m_db = std::make_unique<SQLite::Database>(name.c_str(), flags);
+    // A connection is used by one thread at a time (its session's), so it
+    // goes without SQLite's per-call mutex.
+    m_db = std::make_unique<SQLite::Database>(name.c_str(), flags | SQLite::OPEN_NOMUTEX);
     sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
     try {
         m_db->exec("SELECT count(*) FROM sqlite_master");
@@ -353,7 +355,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         }
         if (!m_db) {
             try {
-                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+                m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
                 sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
             } catch (const std::exception &e) {
                 return fatal(StdMsg::OpenError, tableErrorText(e));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,8 @@ class Statement;
 }
 
 namespace dvk {
+
+class FieldRow;
 
 // A write refused because the file's -wal or -shm is no longer the one the
 // connection uses; the connection has been opened again.
@@ -51,6 +54,10 @@ public:
     std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total, const RowFilter *filter);
     std::int64_t countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
     std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter);
+    // Only `fields` of the records whose first key field lies from `low` to
+    // `high`, in key order, each handed to `visit` until it returns false.
+    void readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
+                   const std::function<bool(const FieldRow &)> &visit);
 
     // Writes: inside a transaction begun here.
     void begin(int level);

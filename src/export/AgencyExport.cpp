@@ -76,12 +76,17 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
         return std::nullopt;
     };
 
+    // Each receipt file is read once: its liquidation pass hands every receipt
+    // it takes to the writer of its competence, which keeps the lines for its
+    // own pass after the header's figures are known.
+    AgencyFileWriter writers[] = {AgencyFileWriter::exportar(p.decimales), AgencyFileWriter::exportarm(p.decimales)};
     const LiquidationPass liquidation[] = {LiquidationPass::exportar_cabecera(), LiquidationPass::exportar_cabeceram()};
-    for (const LiquidationPass &pass : liquidation)
-        if (auto stopped = step(pass.procedure(), [&](Progress *progress) { return pass.run(session, p.period, progress); }))
+    for (int i = 0; i < 2; ++i)
+        if (auto stopped = step(liquidation[i].procedure(), [&](Progress *progress) {
+                return liquidation[i].run(session, p.period, progress, &writers[i]);
+            }))
             return *stopped;
-    const AgencyFileWriter writers[] = {AgencyFileWriter::exportar(), AgencyFileWriter::exportarm()};
-    for (const AgencyFileWriter &writer : writers)
+    for (AgencyFileWriter &writer : writers)
         if (auto stopped = step(writer.procedure(), [&](Progress *progress) { return writer.run(session, p, file, progress); }))
             return *stopped;
 

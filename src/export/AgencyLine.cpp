@@ -1,16 +1,16 @@
 #include "AgencyLine.h"
 
 #include "Tables.h"
+#include "Text.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace dvk {
 namespace {
 
-constexpr QChar separator = QLatin1Char(';');
+constexpr char separator = ';';
 
-void appendInteger(QString &out, std::int64_t value)
+void appendInteger(QByteArray &out, std::int64_t value)
 {
     char digits[24];
     int n = 0;
@@ -21,13 +21,13 @@ void appendInteger(QString &out, std::int64_t value)
         mag /= 10;
     } while (mag);
     if (negative)
-        out += QLatin1Char('-');
+        out += '-';
     while (n)
-        out += QLatin1Char(digits[--n]);
+        out += digits[--n];
 }
 
 // A count of units of 10^-places in plain form: 1500, 1500.5, 2250.01, -0.5.
-void appendScaled(QString &out, std::int64_t scaled, int places)
+void appendScaled(QByteArray &out, std::int64_t scaled, int places)
 {
     std::uint64_t unit = 1;
     for (int i = 0; i < places; ++i)
@@ -35,7 +35,7 @@ void appendScaled(QString &out, std::int64_t scaled, int places)
     const bool negative = scaled < 0;
     const std::uint64_t mag = negative ? 0 - std::uint64_t(scaled) : std::uint64_t(scaled);
     if (negative)
-        out += QLatin1Char('-');
+        out += '-';
     appendInteger(out, std::int64_t(mag / unit));
     std::uint64_t fraction = mag % unit;
     if (fraction == 0)
@@ -45,137 +45,159 @@ void appendScaled(QString &out, std::int64_t scaled, int places)
         fraction /= 10;
         --shown;
     }
-    out += QLatin1Char('.');
+    out += '.';
     char digits[24];
     for (int i = shown - 1; i >= 0; --i) {
         digits[i] = char('0' + fraction % 10);
         fraction /= 10;
     }
-    for (int i = 0; i < shown; ++i)
-        out += QLatin1Char(digits[i]);
+    out.append(digits, shown);
 }
 
-void appendNumber(QString &out, double value)
+void appendAmount(QByteArray &out, Decimal amount) { appendScaled(out, amount.cents(), 2); }
+
+// A real rounded to six decimals, trailing zeros dropped.
+void appendNumber(QByteArray &out, double value)
 {
     // Beyond this the six decimals do not fit a 64-bit count; such a value is no rate or count.
     if (!std::isfinite(value) || std::fabs(value) >= 9e12) {
-        out += QStringLiteral("0");
+        out += '0';
         return;
     }
-    const std::int64_t millionths = std::llround(value * 1e6);
-    appendScaled(out, millionths, 6);
+    appendScaled(out, std::llround(value * 1e6), 6);
 }
 
-void appendTwoDigits(QString &out, int value)
+void appendTwoDigits(QByteArray &out, int value)
 {
-    out += QLatin1Char(char('0' + value / 10 % 10));
-    out += QLatin1Char(char('0' + value % 10));
+    out += char('0' + value / 10 % 10);
+    out += char('0' + value % 10);
 }
 
-void appendDate(QString &out, Date date)
+void appendDate(QByteArray &out, Date date)
 {
     if (date.isNull())
         return;
     int y = 0, m = 0, d = 0;
     date.toQDate().getDate(&y, &m, &d);
     appendTwoDigits(out, d);
-    out += QLatin1Char('/');
+    out += '/';
     appendTwoDigits(out, m);
-    out += QLatin1Char('/');
-    out += QString::number(y).rightJustified(4, QLatin1Char('0'));
+    out += '/';
+    for (int place = 1000; place > 1 && y < place; place /= 10)
+        out += '0';
+    appendInteger(out, y);
 }
 
-const QString &text(const Record &r, int index) { return std::get<QString>(r.value(index)); }
-Decimal amount(const Record &r, int index) { return std::get<Decimal>(r.value(index)); }
+// Stored texts are UTF-8; nearly all are plain ASCII, which is its own Windows-1252.
+void appendText(QByteArray &out, std::string_view utf8)
+{
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out += text::toWindows1252(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+            return;
+        }
+    out.append(utf8.data(), qsizetype(utf8.size()));
+}
+
+void appendText(QByteArray &out, const QString &value) { out += text::toWindows1252(value); }
+
+// Leaves `out` as it was when building a line fails.
+template <typename Build>
+void appendLine(QByteArray &out, const Build &build)
+{
+    const qsizetype start = out.size();
+    try {
+        build(start);
+    } catch (...) {
+        out.truncate(start);
+        throw;
+    }
+}
 
 } // namespace
 
-AgencyLine::AgencyLine(const TableDef &def)
-    : m_category(def.fieldIndex(field::receipt::ID_RUBRO))
-    , m_plate(def.fieldIndex(field::receipt::DOMINIO))
-    , m_cuit1(def.fieldIndex(field::receipt::CUIT_1))
-    , m_act(def.fieldIndex(field::receipt::FECHAACTO))
-    , m_base(def.fieldIndex(field::receipt::BASEIMPONIBLE))
-    , m_rate(def.fieldIndex(field::receipt::ALICUOTA))
-    , m_stamp(def.fieldIndex(field::receipt::SELLADOCALC))
-    , m_condition(def.fieldIndex(field::receipt::CONDICION))
-    , m_cuit2(def.fieldIndex(field::receipt::CUIT_2))
-    , m_copies(def.fieldIndex(field::receipt::IMPORTEFOJAS))
+void AgencyLine::finish(QByteArray &out, qsizetype start) const
 {
+    if (m_decimales == DecimalSeparator::Comma) {
+        char *p = out.data() + start;
+        char *const end = out.data() + out.size();
+        for (; p != end; ++p)
+            if (*p == '.')
+                *p = ',';
+    }
+    if (out.size() - start > width)
+        out.truncate(start + width);
+    qsizetype end = out.size();
+    while (end > start && out.at(end - 1) == ' ')
+        --end;
+    out.truncate(end);
+    out += "\r\n";
 }
 
-QString AgencyLine::number(double value)
-{
-    QString out;
-    appendNumber(out, value);
-    return out;
-}
-
-void AgencyLine::appendShared(QString &line, const Record &r, std::int64_t category) const
+void AgencyLine::appendShared(QByteArray &line, const ReceiptEntry &r, std::int64_t category) const
 {
     appendInteger(line, category);
     line += separator;
-    line += text(r, m_plate);
+    appendText(line, r.plate);
     line += separator;
-    line += text(r, m_cuit1);
+    appendText(line, r.cuit1);
     line += separator;
-    appendDate(line, std::get<Date>(r.value(m_act)));
+    appendDate(line, r.act);
     line += separator;
 }
 
-void AgencyLine::appendEnd(QString &line, const Record &r) const
+void AgencyLine::appendEnd(QByteArray &line, const ReceiptEntry &r) const
 {
     line += separator;
-    line += text(r, m_condition);
+    appendText(line, r.condition);
     line += separator;
-    line += text(r, m_cuit2);
+    appendText(line, r.cuit2);
 }
 
-void AgencyLine::charge(const Record &r, QString &line) const
+void AgencyLine::appendCharge(QByteArray &out, const ReceiptEntry &r) const
 {
-    line.resize(0);
-    appendShared(line, r, std::get<std::int64_t>(r.value(m_category)));
-    appendScaled(line, amount(r, m_base).cents(), 2);
-    line += separator;
-    appendNumber(line, std::get<double>(r.value(m_rate)));
-    line += separator;
-    appendScaled(line, amount(r, m_stamp).cents(), 2);
-    appendEnd(line, r);
+    appendLine(out, [&](qsizetype start) {
+        appendShared(out, r, r.category);
+        appendAmount(out, r.base);
+        out += separator;
+        appendNumber(out, r.rate);
+        out += separator;
+        appendAmount(out, r.stampTax);
+        appendEnd(out, r);
+        finish(out, start);
+    });
 }
 
-void AgencyLine::copies(const Record &r, std::int64_t copiesCategory, QString &line) const
+void AgencyLine::appendCopies(QByteArray &out, const ReceiptEntry &r, std::int64_t copiesCategory) const
 {
-    line.resize(0);
-    appendShared(line, r, copiesCategory);
-    line += QStringLiteral("0;0;");
-    appendScaled(line, amount(r, m_copies).cents(), 2);
-    appendEnd(line, r);
+    appendLine(out, [&](qsizetype start) {
+        appendShared(out, r, copiesCategory);
+        out += "0;0;";
+        appendAmount(out, r.copiesFee);
+        appendEnd(out, r);
+        finish(out, start);
+    });
 }
 
-QString AgencyLine::header(const Record &settings, const Record &period)
+void AgencyLine::appendHeader(QByteArray &out, const Record &settings, const Record &period) const
 {
-    QString line = settings.text(field::settings::CUIT);
-    line += separator;
-    appendNumber(line, settings.real(field::settings::REGIMEN));
-    line += separator;
-    appendNumber(line, period.real(field::period::ANIO));
-    line += separator;
-    appendInteger(line, period.integer(field::period::SEMANA));
-    line += separator;
-    appendNumber(line, period.real(field::period::FILAS));
-    line += separator;
-    appendScaled(line, period.decimal(field::period::BASE).cents(), 2);
-    line += separator;
-    appendScaled(line, period.decimal(field::period::SELLADOS).cents(), 2);
-    line += QStringLiteral(";;");
-    return line;
-}
-
-void AgencyLine::finish(QString &line, DecimalSeparator decimales)
-{
-    line.truncate(width);
-    if (decimales == DecimalSeparator::Comma)
-        line.replace(QLatin1Char('.'), QLatin1Char(','));
+    appendLine(out, [&](qsizetype start) {
+        appendText(out, settings.text(field::settings::CUIT));
+        out += separator;
+        appendNumber(out, settings.real(field::settings::REGIMEN));
+        out += separator;
+        appendNumber(out, period.real(field::period::ANIO));
+        out += separator;
+        appendInteger(out, period.integer(field::period::SEMANA));
+        out += separator;
+        appendNumber(out, period.real(field::period::FILAS));
+        out += separator;
+        appendAmount(out, period.decimal(field::period::BASE));
+        out += separator;
+        appendAmount(out, period.decimal(field::period::SELLADOS));
+        out += ";;";
+        finish(out, start);
+    });
 }
 
 } // namespace dvk

@@ -1,43 +1,41 @@
 #pragma once
 
 #include "DecimalSeparator.h"
+#include "ReceiptRange.h"
 #include "Record.h"
 
-#include <QString>
+#include <QByteArray>
 
 namespace dvk {
 
-// The lines of the tax agency's file: nine fields separated by ";", numbers
-// in plain form (1500, 1500.5, 2250.01), dates dd/mm/yyyy, texts without
-// their trailing blanks. A year's file holds some hundreds of thousands of
-// lines, so the receipt's fields are found once, by position.
+// The lines of the tax agency's file, encoded once, as they are written:
+// nine fields separated by ";", numbers in plain form (1500, 1500.5,
+// 2250.01), dates dd/mm/yyyy, texts without their trailing blanks; with the
+// decimal comma every point of the line becomes a comma wherever it stands;
+// cut to the file's width, Windows-1252, CR LF. A year's file holds some
+// hundreds of thousands of lines, so each is appended straight to a buffer.
 class AgencyLine {
 public:
     static constexpr int width = 120;
 
-    // For the receipts of one table (cars or motorcycles: the same layout).
-    explicit AgencyLine(const TableDef &receipts);
+    explicit AgencyLine(DecimalSeparator decimales) : m_decimales(decimales) {}
 
-    // The charge of a receipt, into `line` (cleared first, its room kept).
-    void charge(const Record &receipt, QString &line) const;
+    // Append one line to `out`. They throw TextError for a character the
+    // file's code page cannot hold, leaving `out` as it was.
+    // The charge of a receipt.
+    void appendCharge(QByteArray &out, const ReceiptEntry &receipt) const;
     // The copies fee of a receipt, under the competence's copies category.
-    void copies(const Record &receipt, std::int64_t copiesCategory, QString &line) const;
-
+    void appendCopies(QByteArray &out, const ReceiptEntry &receipt, std::int64_t copiesCategory) const;
     // From the car settings record and the period record.
-    static QString header(const Record &carSettings, const Record &period);
-
-    // The line as written: cut to the file's width and, with a comma, every
-    // point turned into a comma wherever it stands.
-    static void finish(QString &line, DecimalSeparator decimales);
-
-    // A real in plain form: rounded to six decimals, trailing zeros dropped.
-    static QString number(double value);
+    void appendHeader(QByteArray &out, const Record &carSettings, const Record &period) const;
 
 private:
-    void appendShared(QString &line, const Record &r, std::int64_t category) const;
-    void appendEnd(QString &line, const Record &r) const;
+    void appendShared(QByteArray &line, const ReceiptEntry &r, std::int64_t category) const;
+    void appendEnd(QByteArray &line, const ReceiptEntry &r) const;
+    // Finishes the line begun at `start`: separator, width, blanks, CR LF.
+    void finish(QByteArray &out, qsizetype start) const;
 
-    int m_category, m_plate, m_cuit1, m_act, m_base, m_rate, m_stamp, m_condition, m_cuit2, m_copies;
+    DecimalSeparator m_decimales;
 };
 
 } // namespace dvk

@@ -37,7 +37,8 @@ QString LiquidationPass::procedure() const
     return m_competence == Competence::Cars ? QStringLiteral("exportar_cabecera") : QStringLiteral("exportar_cabeceram");
 }
 
-PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input, Progress *progress) const
+PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input, Progress *progress,
+                                 TakenReceipts *taken) const
 {
     const TableId receiptsId = receiptsOf(m_competence);
     for (TableId id : {TableId::Dorvika, TableId::Periodos, receiptsId}) {
@@ -68,30 +69,27 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
             p.setDecimal(f, Decimal());
     }
 
-    Table &receipts = session.table(receiptsId);
-    const TableDef &def = receipts.def();
-    const int iTotal = def.fieldIndex(field::receipt::TOTAL);
-    const int iBase = def.fieldIndex(field::receipt::BASEIMPONIBLE);
-    const int iCopies = def.fieldIndex(field::receipt::IMPORTEFOJAS);
-
-    ReceiptRange range(receipts, input.from, input.to);
+    ReceiptRange range(session.table(receiptsId), input.from, input.to);
     Sums sums;
     bool cancelled = false;
     QString overflow;
-    const Result read = range.forEach(
-        [&](const Record &r) {
-            if (!range.taken(r))
+    const Result read = range.forEachEntry(
+        [&](const ReceiptEntry &r) {
+            if (!ReceiptRange::taken(r))
                 return true;
             try {
-                sums.base += std::get<Decimal>(r.value(iBase)) + std::get<Decimal>(r.value(iCopies));
-                sums.tax += std::get<Decimal>(r.value(iTotal));
+                sums.base += r.base + r.copiesFee;
+                sums.tax += r.total;
             } catch (const DecimalError &e) {
                 overflow = QString::fromUtf8(e.what());
                 return false;
             }
             ++sums.taken;
-            if (range.hasCopiesEntry(r, copiesCategory))
+            const bool withCopies = ReceiptRange::hasCopiesEntry(r, copiesCategory);
+            if (withCopies)
                 ++sums.copiesRows;
+            if (taken)
+                taken->take(r, withCopies, copiesCategory);
             return true;
         },
         progress, cancelled);

@@ -3,11 +3,21 @@
 #include "Competence.h"
 #include "LiquidationInput.h"
 #include "PassOutcome.h"
+#include "ReceiptRange.h"
 #include "Session.h"
 
 namespace dvk {
 
 class Progress;
+
+// Hears each receipt a liquidation pass takes, as the pass reads it, so that
+// the agency file's lines come from the same read.
+class TakenReceipts {
+public:
+    virtual ~TakenReceipts() = default;
+    // `withCopies`: the receipt counts its copies fee too, under `copiesCategory`.
+    virtual void take(const ReceiptEntry &receipt, bool withCopies, std::int64_t copiesCategory) = 0;
+};
 
 // One of the two passes that recompute a period's totals from the receipts
 // of its date range and store them in the period record:
@@ -26,8 +36,9 @@ public:
     QString procedure() const;
 
     // Opens what it needs on the session. Cancelled through `progress`, it
-    // stops without storing anything.
-    PassOutcome run(Session &session, const LiquidationInput &input, Progress *progress = nullptr) const;
+    // stops without storing anything. Each taken receipt is also handed to `taken`.
+    PassOutcome run(Session &session, const LiquidationInput &input, Progress *progress = nullptr,
+                    TakenReceipts *taken = nullptr) const;
 
 private:
     explicit LiquidationPass(Competence competence) : m_competence(competence) {}

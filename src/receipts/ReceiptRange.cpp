@@ -1,5 +1,6 @@
 #include "ReceiptRange.h"
 
+#include "FieldRow.h"
 #include "Progress.h"
 #include "Tables.h"
 
@@ -32,25 +33,31 @@ std::int64_t ReceiptRange::count(Result *error)
     return m_table.countBetween(*m_table.def().key(dateKey), Bound::key(from, true), Bound::key(to, false), error);
 }
 
+Result ReceiptRange::startProgress(Progress *progress)
+{
+    Result counted = Result::done();
+    if (progress)
+        progress->setTotal(count(&counted));
+    return counted;
+}
+
 Result ReceiptRange::forEach(const std::function<bool(const Record &)> &visit, Progress *progress, bool &cancelled)
 {
     cancelled = false;
-    if (progress) {
-        Result counted = Result::done();
-        progress->setTotal(count(&counted));
-        if (counted.isFailed())
-            return counted;
-    }
+    if (const Result counted = startProgress(progress); counted.isFailed())
+        return counted;
     std::int64_t done = 0;
-    return forEach([&](const Record &r) {
-        if (!visit(r))
-            return false;
-        if (progress && !progress->advance(++done)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
+    return forEach([&](const Record &r) { return visit(r) && advanced(progress, done, cancelled); });
+}
+
+bool ReceiptRange::advanced(Progress *progress, std::int64_t &done, bool &cancelled)
+{
+    ++done;
+    if (progress && !progress->advance(done)) {
+        cancelled = true;
+        return false;
+    }
+    return true;
 }
 
 bool ReceiptRange::taken(const Record &receipt) const
@@ -88,6 +95,43 @@ Result ReceiptRange::forEach(const std::function<bool(const Record &)> &visit)
             return Result::done();
         bound = Bound::row(rows.back(), false);
     }
+}
+
+} // namespace dvk
+
+namespace dvk {
+
+Result ReceiptRange::forEachEntry(const std::function<bool(const ReceiptEntry &)> &visit, Progress *progress,
+                                  bool &cancelled)
+{
+    cancelled = false;
+    if (const Result counted = startProgress(progress); counted.isFailed())
+        return counted;
+    if (m_to < m_from)
+        return Result::done();
+    const TableDef &def = m_table.def();
+    using namespace field::receipt;
+    // In the order of ReceiptEntry's members.
+    std::vector<int> fields;
+    for (const QString &name : {ID_RUBRO, DOMINIO, CUIT_1, FECHAACTO, BASEIMPONIBLE, ALICUOTA, SELLADOCALC, CONDICION,
+                                CUIT_2, IMPORTEFOJAS, TOTAL})
+        fields.push_back(def.fieldIndex(name));
+    std::int64_t done = 0;
+    ReceiptEntry e;
+    return m_table.readRange(*def.key(dateKey), m_from, m_to, fields, [&](const FieldRow &row) {
+        e.category = row.integer(0);
+        e.plate = row.text(1);
+        e.cuit1 = row.text(2);
+        e.act = row.date(3);
+        e.base = row.decimal(4);
+        e.rate = row.real(5);
+        e.stampTax = row.decimal(6);
+        e.condition = row.text(7);
+        e.cuit2 = row.text(8);
+        e.copiesFee = row.decimal(9);
+        e.total = row.decimal(10);
+        return visit(e) && advanced(progress, done, cancelled);
+    });
 }
 
 } // namespace dvk

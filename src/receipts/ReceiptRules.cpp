@@ -188,6 +188,7 @@ Result ReceiptRules::open(Request request)
             return Result::failed(*outcome.fatal);
     }
     m_mode = request;
+    m_directory.dropStaged();
     readSettings();
     clearWorkingValues();
 
@@ -245,6 +246,7 @@ void ReceiptRules::clearWorkingValues()
 
 Result ReceiptRules::cancel()
 {
+    m_directory.dropStaged();
     if (m_mode != Request::Insert || m_reservedRow == 0)
         return Result::done();
     Table &t = receipts();
@@ -573,10 +575,16 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         return stop(ReceiptField::ActDate);
     }
 
-    const QString notCompleted = QStringLiteral("No ha completado el CUIT de ");
-    if (r.text(cuit1).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(field::category::CUIT_1))) != 1)
+    // The party's role as the category names it; a category without that party names the field.
+    const auto notCompleted = [this](const QString &role, int party) {
+        const QString label = m_category.fixedText(role);
+        if (label.trimmed().isEmpty())
+            return QStringLiteral("No ha completado el Cuit %1").arg(party);
+        return QStringLiteral("No ha completado el CUIT de ") + label;
+    };
+    if (r.text(cuit1).isEmpty() && m_window.ask(doubt(notCompleted(field::category::CUIT_1, 1))) != 1)
         return stop(ReceiptField::Cuit1);
-    if (r.text(cuit2).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(field::category::CUIT_2))) != 1)
+    if (r.text(cuit2).isEmpty() && m_window.ask(doubt(notCompleted(field::category::CUIT_2, 2))) != 1)
         return stop(ReceiptField::Cuit2);
 
     if (r.text(field::receipt::CONDICION).isEmpty()
@@ -621,10 +629,10 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
 
 void ReceiptRules::addDirectoryEntries()
 {
-    // A failed addition never stops the save.
+    // Written with the receipt by store(); the final pass finds them meanwhile.
     for (int party = 1; party <= 2; ++party)
         if (!name(party).isEmpty())
-            m_directory.addIfMissing(receipt().text(party == 1 ? cuit1 : cuit2), name(party));
+            m_directory.stage(receipt().text(party == 1 ? cuit1 : cuit2), name(party));
 }
 
 std::optional<ReceiptField> ReceiptRules::finalPass()
@@ -652,12 +660,17 @@ Result ReceiptRules::store()
         throw std::logic_error("only an insert or a change stores the receipt");
     Table &t = receipts();
     m_session.fieldHistory(receiptsOf(m_competence)) = t.buffer();
+    // The new names go in with the receipt or not at all; a directory that
+    // cannot take them never stops the store.
+    CuitDirectory::Additions names(m_directory);
     // An insert writes over the record reserved with its number at opening.
     const Result written = t.put();
-    if (written.isDone())
+    if (written.isDone()) {
+        names.commit();
         m_reservedRow = 0;
-    else
+    } else {
         refresh();
+    }
     return written;
 }
 

@@ -83,7 +83,8 @@ public:
     // All of "Grabar" but the store: Ready, Viewed or Stopped.
     SaveOutcome checkForStore();
     // The store alone: after checkForStore(), and for each retry of a failed one.
-    // A failure re-reads the category for the window.
+    // The names checkForStore() found new are added to the directory with the
+    // receipt, and only when it is stored. A failure re-reads the category for the window.
     Result store();
 
     // Re-reads the category by the receipt's id and redisplays.

@@ -43,17 +43,20 @@ std::vector<ProcedureWindow *> AppContext::windows() const
     return out;
 }
 
-bool AppContext::closeAllWindows()
+bool AppContext::closeAllWindows(const ProcedureWindow *except)
 {
     if (!m_workspace)
         return true;
     bool allClosed = true;
     for (QMdiSubWindow *sub : m_workspace->subWindowList(QMdiArea::CreationOrder))
-        if (!sub->close())
+        if (sub->widget() != except && !sub->close())
             allClosed = false;
     // A closed window is deleted later; its tables close with its session then.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return allClosed && windows().empty();
+    for (const ProcedureWindow *w : windows())
+        if (w != except)
+            return false;
+    return allClosed;
 }
 
 void AppContext::setFrameSession(Session *session, std::vector<TableId> tables)
@@ -66,10 +69,15 @@ bool AppContext::releaseTables()
 {
     if (!closeAllWindows())
         return false;
+    closeFrameTables();
+    return true;
+}
+
+void AppContext::closeFrameTables()
+{
     if (m_frameSession)
         for (TableId id : m_frameTables)
             m_frameSession->table(id).close();
-    return true;
 }
 
 bool AppContext::reopenFrameTables()

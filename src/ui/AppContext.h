@@ -40,15 +40,17 @@ public:
     QMdiSubWindow *start(ProcedureWindow *window);
     // The windows open in the workspace, oldest first.
     std::vector<ProcedureWindow *> windows() const;
-    // Asks every window to close, as its close box does; false when one
+    // Asks every window but `except` to close, as its close box does; false when one
     // stayed open (a save question answered "Cancelar"). Those that closed stay closed.
-    bool closeAllWindows();
+    bool closeAllWindows(const ProcedureWindow *except = nullptr);
 
     // The session the frame itself keeps tables open on, and which.
     void setFrameSession(Session *session, std::vector<TableId> tables);
     // Every window closed and the frame's own tables closed: no table file is
     // held by this program. False, with everything the clerk kept open, when a window stayed.
     bool releaseTables();
+    // Only the frame's own tables closed, for a window that closed the others itself.
+    void closeFrameTables();
     // Opens the frame's own tables again; false when one does not open.
     bool reopenFrameTables();
 

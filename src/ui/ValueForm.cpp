@@ -100,7 +100,7 @@ FieldEdit *ValueForm::entry(const QString &prompt, FieldFormat format, FieldType
     QGridLayout *g = grid();
     QWidget *owner = m_group ? static_cast<QWidget *>(m_group) : this;
     auto *edit = new FieldEdit(format, type, owner);
-    edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+    edit->fitWidth(chars);
     auto *label = new QLabel(prompt, owner);
     label->setBuddy(edit);
     const int row = g->rowCount();

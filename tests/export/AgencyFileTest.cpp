@@ -182,3 +182,13 @@ TEST_F(AgencyFile, FileNameUnderAter)
     EXPECT_EQ(AgencyExport::fileName("/srv/dvk", 5012, 2009, 24), QDir::toNativeSeparators("/srv/dvk/ATER/5012-2009-24.csv"));
     EXPECT_EQ(AgencyExport::fileName("/srv/dvk", 5012, 0, 0), QDir::toNativeSeparators("/srv/dvk/ATER/5012-0-0.csv"));
 }
+
+TEST_F(AgencyFile, AccentedTextsAreWrittenInTheFilesCodePage)
+{
+    // The fixture reads its texts as Latin-1.
+    addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "C\xd3NYUGE", day(15, 6), day(14, 6), "100", 1, "1", "0", "1"});
+    setExportGlobals();
+    ASSERT_EQ(exportNow().kind, AgencyExport::Outcome::Kind::Exported);
+    const QByteArray bytes = contents(aterFile());
+    EXPECT_TRUE(bytes.endsWith(QByteArray("12;ABC123;20123456786;14/06/2009;100;1;1;C\xd3NYUGE;\r\n")));
+}

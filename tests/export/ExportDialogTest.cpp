@@ -2,6 +2,7 @@
 #include "DateCheckCase.h"
 #include "PeriodFixture.h"
 #include "ScriptedMessages.h"
+#include "TypeInto.h"
 
 #include "ElidedLabel.h"
 #include "Exportar_Elige.h"
@@ -24,17 +25,6 @@ protected:
         EXPECT_TRUE(showActive(*dialog));
         QTest::qWait(0);
         return dialog;
-    }
-
-    // Types into an entry and leaves it with Tab, as the clerk does.
-    static void typeAndTab(FieldEdit *edit, const char *text)
-    {
-        edit->setFocus();
-        QApplication::processEvents();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QApplication::processEvents();
     }
 
     static void fill(Exportar_Elige &d, const char *from, const char *to)

@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -309,6 +310,38 @@ TEST_F(PeriodWindows, ComingBackToTheOverviewShowsAnExportMadeMeanwhile)
     workspace.setActiveSubWindow(overviewSub);
     QApplication::processEvents();
     EXPECT_EQ(listed(*overview), QStringList({"2009/24"}));
+}
+
+// The period form shows its whole title, and its weekday names in its own type.
+TEST_F(PeriodWindows, FormShowsItsWholeTitleAndWeekdaysInItsOwnType)
+{
+    auto list = std::make_unique<Periodos_VerAMB>(std::make_shared<Session>(state));
+    ASSERT_TRUE(list->prepare());
+    ASSERT_TRUE(showActive(*list));
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Periodos_abm *>();
+        ASSERT_NE(form, nullptr);
+        QTest::qWaitForWindowExposed(modal);
+        QFont bold = modal->font();
+        bold.setBold(true);
+        EXPECT_EQ(modal->windowTitle(), QString::fromUtf8("Actualizando...Tabla de Períodos"));
+        const int titleBar = modal->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, modal);
+        // The title in bold type beside the icon and the three buttons of a title bar, with their margins.
+        EXPECT_GE(modal->width(), QFontMetrics(bold).horizontalAdvance(modal->windowTitle()) + 4 * titleBar + 24);
+        auto *prompt = form->findChild<QLabel *>();
+        ASSERT_NE(prompt, nullptr);
+        for (int i = 1; i <= 3; ++i) {
+            auto *weekday = form->findChild<QLabel *>(QStringLiteral("NOMBREDIA%1").arg(i));
+            ASSERT_NE(weekday, nullptr);
+            EXPECT_EQ(weekday->font(), prompt->font());
+            EXPECT_GE(weekday->width(), weekday->fontMetrics().horizontalAdvance("Miercoles"));
+        }
+        checked = true;
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
 }
 
 // A period stored by another window while the overview stays in view (side

@@ -78,6 +78,14 @@ TEST_F(ReceiptSave, EachCheckStopsWithItsMessageAtItsField)
         // A blank CUIT passes its check digit and is asked for instead.
         {"no CUIT 1", [](ReceiptForm &f) { f.rec().setText("CUIT_1", ""); }, noCuit1Message, 2, F::Cuit1},
         {"no CUIT 2", [](ReceiptForm &f) { f.rec().setText("CUIT_2", ""); }, noCuit2Message, 2, F::Cuit2},
+        // A category without a second party names the field, not a blank role.
+        {"no CUIT 2 without its role",
+         [](ReceiptForm &f) {
+             f.rec().setInteger("ID_RUBRO", 30);
+             f.rec().setText("CUIT_2", "");
+             f.rules.refresh();
+         },
+         doubt("No ha completado el Cuit 2"), 2, F::Cuit2},
         {"condition", [](ReceiptForm &f) { f.rec().setText("CONDICION", ""); }, noConditionMessage, 2, F::Condition},
         {"total", [](ReceiptForm &f) { f.rec().setDecimal("TOTAL", pesos(1799.99)); }, totalMessage, 2, F::Total},
         {"tax", [](ReceiptForm &f) { setAmounts(f, pesos(1499.99), {}, {}, pesos(300)); }, taxMessage, 2, F::StampTax},
@@ -410,4 +418,33 @@ TEST_F(ReceiptSave, ViewRunsTheChecksAndStoresNothing)
     expectMessage(f->window.asked[0], plateMessage);
     EXPECT_EQ(stored(Competence::Cars, 1)->text("DOMINIO"), "AB123CD");
     EXPECT_EQ(directoryName("20000000019"), std::nullopt);
+}
+
+TEST_F(ReceiptSave, NewNamesGoInOnlyWithTheReceipt)
+{
+    storeValid();
+    auto f = validInsert();
+    f->rec().setText("CUIT_2", "20000000028");
+    f->rules.leave(F::Cuit2);
+    f->rules.setName(2, "NUEVO NOMBRE");
+    f->rec().setInteger("NRORECIBO", 1);
+    ASSERT_EQ(f->rules.save().kind, Kind::StoreFailed);
+    // Refused with its receipt, the name is not in the directory, yet the form still shows it found.
+    EXPECT_EQ(directoryName("20000000028"), std::nullopt);
+    EXPECT_EQ(f->rules.name(2), "NUEVO NOMBRE");
+    EXPECT_FALSE(f->rules.nameEnabled(2));
+
+    f->rec().setInteger("NRORECIBO", 7);
+    ASSERT_EQ(f->rules.save().kind, Kind::Stored);
+    EXPECT_EQ(directoryName("20000000028"), "NUEVO NOMBRE");
+
+    // A form cancelled after a refused store adds nothing.
+    auto g = validInsert();
+    g->rec().setText("CUIT_2", "20000000036");
+    g->rules.leave(F::Cuit2);
+    g->rules.setName(2, "OTRO");
+    g->rec().setInteger("NRORECIBO", 1);
+    ASSERT_EQ(g->rules.save().kind, Kind::StoreFailed);
+    EXPECT_TRUE(g->rules.cancel().isDone());
+    EXPECT_EQ(directoryName("20000000036"), std::nullopt);
 }

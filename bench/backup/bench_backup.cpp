@@ -1,0 +1,120 @@
+// Times a whole backup (consistent copies through SQLite's backup API, the
+// zip, reading it back with every checksum and integrity check) of a working
+// folder with a year of 1,000,000 car receipts, next to what the same takes
+// with the tools: sqlite3's ".backup" of every file, then zip of the copies.
+// Also the restore's check and the peak memory of a backup.
+//
+//   bench_backup [folder] [receipts]     default /tmp/dvk-bench-backup 1000000
+//
+// The generated receipt file is kept in the folder, so later runs skip generation.
+#include "ArchiveRestore.h"
+#include "BackupRun.h"
+#include "ReceiptFile.h"
+#include "Table.h"
+#include "Tables.h"
+#include "TableFiles.h"
+#include "Timing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace dvk;
+using namespace bench;
+
+namespace {
+
+constexpr int reps = 3;
+
+QString prepareFolder(const QString &base, std::int64_t count)
+{
+    const QString root = QDir(base).filePath(QStringLiteral("wf-%1").arg(count));
+    for (const char *sub : {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS"})
+        require(QDir().mkpath(QDir(root).filePath(QString::fromLatin1(sub))), "cannot create the working folder");
+    const QString generated = receiptFileName(base, count);
+    ensureReceiptFile(generated, count, qPrintable(QStringLiteral("generation of %1 receipts").arg(count)));
+    const QString receipts = QDir(root).filePath(QStringLiteral("AUTOS/SELLADOS/REC2025.DVK"));
+    if (QFileInfo(receipts).size() != QFileInfo(generated).size()) {
+        removeFile(receipts);
+        require(QFile::copy(generated, receipts), "cannot copy the receipt file");
+    }
+    const QString categories = QDir(root).filePath(QStringLiteral("General/Rubros.DVK"));
+    if (!QFileInfo::exists(categories))
+        generateCategories(categories, 200);
+    for (const auto &[id, name] : {std::pair{TableId::Periodos, "General/Peri2025.DVK"},
+                                   std::pair{TableId::BaseCuit, "General/BaseCuit.DVK"},
+                                   std::pair{TableId::Dorvika, "General/DORVIKA.TPS"},
+                                   std::pair{TableId::RecibosM, "MOTOS/SELLADOS/REC2025.DVK"}}) {
+        Table t(tableDef(id));
+        require(t.open(QDir(root).filePath(QString::fromLatin1(name)), ownerKey).opened(), "cannot create a table");
+    }
+    return root;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    setProgramName("bench_backup");
+    const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dvk-bench-backup");
+    const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;
+    require(QDir().mkpath(base), "cannot create the folder");
+    printMachine();
+
+    const QString root = prepareFolder(base, count);
+    const QString destination = QDir(base).filePath(QStringLiteral("destino"));
+    const QString tools = QDir(base).filePath(QStringLiteral("herramientas"));
+    require(QDir().mkpath(destination) && QDir().mkpath(tools), "cannot create the destination");
+    qint64 bytes = 0;
+    for (const QString &f : tableFiles(root)) {
+        bytes += QFileInfo(QDir(root).filePath(f)).size();
+        warmFileCache(QDir(root).filePath(f));
+    }
+    std::printf("working folder: %s, %lld receipts, %.1f MB in %lld files\n", qPrintable(root),
+                static_cast<long long>(count), double(bytes) / 1e6, static_cast<long long>(tableFiles(root).size()));
+
+    const BackupSource source{root, QStringLiteral("bench"), 5012, QStringLiteral("Registro de prueba")};
+    std::vector<double> ours, verifyOnly, withTools, withToolsFast;
+    double peak = 0;
+    double archiveMb = 0, toolsMb = 0;
+    for (int r = 0; r < reps; ++r) {
+        resetPeakResident();
+        const double before = peakResidentMb();
+        BackupResult result;
+        ours.push_back(timeMs([&] { result = BackupRun::make(source, destination, QStringLiteral("Respaldo.zip"), nullptr); }));
+        require(result.outcome.isDone(), "the backup failed: " + result.outcome.error.toStdString());
+        peak = std::max(peak, peakResidentMb() - before);
+        archiveMb = double(QFileInfo(result.archive).size()) / 1e6;
+
+        verifyOnly.push_back(timeMs([&] {
+            ArchiveRestore restore(source, ownerKey);
+            require(restore.check(result.archive, nullptr).isDone(), "the check failed");
+        }));
+
+        for (int level : {6, 1}) {
+            const std::string zipFile = shellQuoted(QDir(tools).filePath(QStringLiteral("Respaldo.zip")));
+            std::string command = "cd " + shellQuoted(tools) + " && rm -rf copia " + zipFile + " && mkdir -p copia/General copia/AUTOS/SELLADOS copia/MOTOS/SELLADOS";
+            for (const QString &f : tableFiles(root)) {
+                const QString copy = QDir(tools).filePath(QStringLiteral("copia/") + f);
+                command += " && sqlite3 " + shellQuoted(QDir(root).filePath(f)) + " \".backup " +
+                           shellQuoted(copy) + "\"";
+            }
+            command += " && cd copia && zip -q -" + std::to_string(level) + " -r " + zipFile + " .";
+            (level == 6 ? withTools : withToolsFast).push_back(timeCommand(command));
+            if (level == 6)
+                toolsMb = double(QFileInfo(QDir(tools).filePath(QStringLiteral("Respaldo.zip"))).size()) / 1e6;
+        }
+    }
+    printStats("backup, verified (ours, deflate level 1)", ours);
+    printStats("  restore check of that archive (unpack, checksums, integrity)", verifyOnly);
+    printStats("sqlite3 .backup + zip (default level 6), no verification", withTools);
+    printStats("sqlite3 .backup + zip -1, no verification", withToolsFast);
+    std::printf("archive: ours %.1f MB, zip -6 %.1f MB\n", archiveMb, toolsMb);
+    std::printf("ratio ours / tools: %.2f (zip -6), %.2f (zip -1)\n", stats(ours).median / stats(withTools).median,
+                stats(ours).median / stats(withToolsFast).median);
+    std::printf("peak resident memory added by a backup: %.1f MB\n", peak);
+    return 0;
+}

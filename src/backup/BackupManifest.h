@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace dvk {
+
+// What an archive says it holds, written into it as "manifest.json": who
+// made it, when, and for every table file its size, digest and record counts.
+struct BackupManifest {
+    struct File {
+        QString path;                               // relative to the working folder, "/" separated
+        std::int64_t size = 0;
+        QString sha256;                             // lower-case hex
+        std::map<QString, std::int64_t> records;    // per table of the file
+    };
+
+    QString version;
+    std::uint16_t registryCode = 0;
+    QString registryName;
+    QDateTime createdAt;
+    std::vector<File> files;
+
+    static QString entryName() { return QStringLiteral("manifest.json"); }
+
+    QByteArray toJson() const;
+    // nullopt when the text is not a manifest of this program.
+    static std::optional<BackupManifest> fromJson(const QByteArray &json);
+
+    // The receipts held: the records of the car and motorcycle receipt files.
+    std::int64_t receiptCount() const;
+};
+
+// Whether an archive entry names a table file where a working folder keeps
+// one ("General/Rubros.DVK"): never an absolute path, a parent step or a
+// folder of its own, so an archive cannot write outside the working folder.
+bool isTableFilePath(const QString &path);
+
+} // namespace dvk

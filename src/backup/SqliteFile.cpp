@@ -1,0 +1,158 @@
+#include "SqliteFile.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <sqlite3.h>
+#include <vector>
+
+namespace dvk {
+
+namespace {
+constexpr int busyTimeoutMs = 20000;
+
+// An identifier as SQL must read it, an embedded quote doubled.
+std::string quoted(const std::string &name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+} // namespace
+
+SqliteFile::~SqliteFile() { close(); }
+
+bool SqliteFile::fail()
+{
+    m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sin memoria");
+    return false;
+}
+
+bool SqliteFile::open(const QString &file, Mode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_NOMUTEX;
+    QByteArray name = file.toUtf8();
+    switch (mode) {
+    case Mode::Read: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::Check:
+        // immutable: no -wal or -shm is made or read beside a copy being checked.
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = "file:" + QUrl::toPercentEncoding(file, "/") + "?immutable=1";
+        break;
+    }
+    int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK && mode == Mode::Read) {
+        // A table on a medium that cannot be written is still read.
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READONLY, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        fail();
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    return true;
+}
+
+bool SqliteFile::close()
+{
+    if (!m_db)
+        return true;
+    const int rc = sqlite3_close(m_db);
+    if (rc != SQLITE_OK) {
+        fail();
+        sqlite3_close_v2(m_db);
+    }
+    m_db = nullptr;
+    return rc == SQLITE_OK;
+}
+
+bool SqliteFile::exec(const char *sql)
+{
+    if (!m_db)
+        return false;
+    return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail();
+}
+
+bool SqliteFile::startRead() { return exec("SELECT count(*) FROM sqlite_master"); }
+
+int SqliteFile::pageCount()
+{
+    sqlite3_stmt *st = nullptr;
+    int pages = 0;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA page_count", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        pages = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return pages;
+}
+
+bool SqliteFile::countRecords(std::map<QString, std::int64_t> &counts)
+{
+    counts.clear();
+    std::vector<std::string> tables;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'",
+                           -1, &st, nullptr) != SQLITE_OK)
+        return fail();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return fail();
+    for (const std::string &table : tables) {
+        const std::string sql = "SELECT count(*) FROM " + quoted(table);
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return fail();
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            counts[QString::fromStdString(table)] = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW)
+            return fail();
+    }
+    return true;
+}
+
+QString SqliteFile::integrityCheck()
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
+        fail();
+        return m_error;
+    }
+    QStringList found;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        found.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        fail();
+        return m_error;
+    }
+    return found.join(QStringLiteral("; "));
+}
+
+QString SqliteFile::metaValue(const QString &name)
+{
+    sqlite3_stmt *st = nullptr;
+    QString value;
+    if (sqlite3_prepare_v2(m_db, "SELECT value FROM dvk_meta WHERE name = ?", -1, &st, nullptr) != SQLITE_OK)
+        return value;
+    const QByteArray key = name.toUtf8();
+    sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return value;
+}
+
+} // namespace dvk

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "BackupRun.h"
+#include "StoreFixture.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <map>
+#include <sqlite3.h>
+
+// A working folder with a few records in every table, and the means to
+// compare what its tables hold.
+class BackupFixture : public StoreFixture {
+protected:
+    static constexpr std::uint16_t registryCode = 7;
+
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        ASSERT_TRUE(outside.isValid());
+        dvk::Session s(state);
+        for (int i = 0; i < 30; ++i)
+            addReceipt(s, dvk::TableId::Recibos, i);
+        for (int i = 0; i < 12; ++i)
+            addReceipt(s, dvk::TableId::RecibosM, i);
+        dvk::Table &rubros = opened(s, dvk::TableId::Rubros);
+        for (int id = 1; id <= 5; ++id) {
+            rubros.clearBuffer();
+            rubros.buffer().setInteger("ID", id);
+            rubros.buffer().setText("TRAMITE", QStringLiteral("Trámite %1").arg(id));
+            ASSERT_TRUE(rubros.add().isDone());
+        }
+        dvk::Table &cuits = opened(s, dvk::TableId::BaseCuit);
+        cuits.clearBuffer();
+        cuits.buffer().setText("CUIT", QStringLiteral("20123456786"));
+        cuits.buffer().setText("NOMBRE", QStringLiteral("Muñoz"));
+        ASSERT_TRUE(cuits.add().isDone());
+        opened(s, dvk::TableId::Periodos);
+        opened(s, dvk::TableId::Dorvika);
+    }
+
+    dvk::BackupSource source() const
+    {
+        return {dir.path(), QStringLiteral(" 2.021-test"), registryCode, QStringLiteral("Registro de prueba")};
+    }
+
+    void addReceipt(dvk::Session &s, dvk::TableId id, int i)
+    {
+        dvk::Table &t = s.table(id).isOpen() ? s.table(id) : opened(s, id);
+        t.clearBuffer();
+        t.buffer().setText("DOMINIO", QStringLiteral("AB%1CD").arg(i % 1000, 3, 10, QLatin1Char('0')));
+        t.buffer().setDecimal("TOTAL", dvk::Decimal::fromCents(150000 + i));
+        ASSERT_TRUE(t.addAutoNumbered().isDone());
+    }
+
+    // Every row of every table file, in stored order, per file.
+    std::map<QString, QStringList> contents() const
+    {
+        std::map<QString, QStringList> all;
+        for (const QString &sub : {QStringLiteral("General"), QStringLiteral("AUTOS/SELLADOS"), QStringLiteral("MOTOS/SELLADOS")}) {
+            for (const QString &name : QDir(path(sub)).entryList({QStringLiteral("*.DVK"), QStringLiteral("*.TPS")}, QDir::Files)) {
+                QStringList &rows = all[sub + QLatin1Char('/') + name];
+                sqlite3 *db = nullptr;
+                sqlite3_open_v2(QFile::encodeName(path(sub + QLatin1Char('/') + name)).constData(), &db,
+                                SQLITE_OPEN_READWRITE, nullptr);
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY rowid", -1, &st, nullptr);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    QStringList values;
+                    for (int c = 0; c < sqlite3_column_count(st); ++c)
+                        values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+                    rows << values.join(QLatin1Char('|'));
+                }
+                sqlite3_finalize(st);
+                sqlite3_close(db);
+            }
+        }
+        return all;
+    }
+
+    // The bytes of every file of the working folder, -wal and -shm included.
+    std::map<QString, QByteArray> digests() const
+    {
+        std::map<QString, QByteArray> all;
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (file.endsWith(QLatin1String(".dorvika-en-uso")))
+                continue;
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            all[QDir(dir.path()).relativeFilePath(file)] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+        }
+        return all;
+    }
+
+    dvk::BackupResult backupTo(const QString &folder)
+    {
+        return dvk::BackupRun::make(source(), folder, QStringLiteral("Respaldo.zip"), nullptr);
+    }
+
+    QTemporaryDir outside;   // the removable disk
+};

@@ -1,0 +1,212 @@
+#include "ArchiveReader.h"
+#include "BackupFixture.h"
+#include "Progress.h"
+#include "ProgressPhase.h"
+#include "Snapshot.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <set>
+
+using namespace dvk;
+
+namespace {
+
+// Cancels once the work has gone past a share of the whole.
+class CancelAt : public Progress {
+public:
+    explicit CancelAt(std::int64_t at) : m_at(at) {}
+    void setTotal(std::int64_t total) override { m_total = total; }
+    bool advance(std::int64_t done) override { return m_total == 0 || done * 1000 / m_total < m_at; }
+
+private:
+    std::int64_t m_at;
+    std::int64_t m_total = 0;
+};
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST_F(BackupFixture, ArchiveHoldsEveryTableFileWithItsManifest)
+{
+    const BackupResult r = backupTo(outside.path());
+    ASSERT_TRUE(r.outcome.isDone()) << r.outcome.error.toStdString();
+    EXPECT_EQ(r.archive, QDir(outside.path()).filePath(QStringLiteral("Respaldo.zip")));
+    EXPECT_EQ(filesIn(outside.path()), QStringList{QStringLiteral("Respaldo.zip")});   // no temporary left
+
+    QTemporaryDir unpacked;
+    BackupManifest m;
+    ProgressPhase phase(nullptr);
+    phase.begin(1);
+    ASSERT_TRUE(ArchiveReader::verify(r.archive, unpacked.path(), m, phase).isDone());
+    std::set<QString> paths;
+    for (const BackupManifest::File &f : m.files) {
+        paths.insert(f.path);
+        EXPECT_EQ(f.sha256, fileSha256(QDir(unpacked.path()).filePath(f.path)));
+        EXPECT_EQ(f.size, QFileInfo(QDir(unpacked.path()).filePath(f.path)).size());
+    }
+    EXPECT_EQ(paths, (std::set<QString>{"AUTOS/SELLADOS/REC2026.DVK", "General/BaseCuit.DVK", "General/DORVIKA.TPS",
+                                        "General/Peri2026.DVK", "General/Rubros.DVK", "MOTOS/SELLADOS/REC2026.DVK"}));
+    EXPECT_EQ(m.receiptCount(), 42);
+    EXPECT_EQ(m.registryCode, registryCode);
+    EXPECT_EQ(m.registryName, QStringLiteral("Registro de prueba"));
+    EXPECT_EQ(m.version, QStringLiteral("2.021-test"));
+    EXPECT_LE(qAbs(m.createdAt.secsTo(QDateTime::currentDateTime())), 60);
+    for (const BackupManifest::File &f : m.files) {
+        if (f.path == QLatin1String("General/Rubros.DVK")) {
+            EXPECT_EQ(f.records.at(QStringLiteral("records")), 5);
+        }
+    }
+}
+
+// The program's own windows keep their tables open while it backs up. Their
+// locks must outlast the backup, or another station closing its connection
+// would take the file for unused, checkpoint it and delete the -wal under them.
+TEST_F(BackupFixture, TablesOpenInTheProgramKeepTheirLocksThroughABackup)
+{
+    Session window(state);
+    opened(window, TableId::Recibos);
+    ASSERT_TRUE(backupTo(outside.path()).outcome.isDone());
+
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {path("AUTOS/SELLADOS/REC2026.DVK"), "PRAGMA journal_mode=DELETE;"});
+    ASSERT_TRUE(other.waitForFinished(30000));
+    EXPECT_NE(other.readAllStandardOutput().trimmed(), QByteArray("delete"))
+        << "another process could take the file from under an open table";
+    EXPECT_TRUE(QFileInfo::exists(path("AUTOS/SELLADOS/REC2026.DVK-wal")));
+}
+
+TEST_F(BackupFixture, TypedFolderIsAFolderWithOrWithoutFinalSeparator)
+{
+    for (const QString &typed : {outside.path(), outside.path() + QLatin1Char('/'), outside.path() + QStringLiteral("/   ")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QFile::remove(QDir(outside.path()).filePath(QStringLiteral("Respaldo.zip")));
+        const BackupResult r = backupTo(typed);
+        ASSERT_TRUE(r.outcome.isDone()) << r.outcome.error.toStdString();
+        EXPECT_EQ(filesIn(outside.path()), QStringList{QStringLiteral("Respaldo.zip")});
+    }
+    EXPECT_EQ(BackupRun::folderOf(QStringLiteral("   ")), QString());
+}
+
+TEST_F(BackupFixture, CancelLeavesNoArchiveAndKeepsTheOlderOne)
+{
+    ASSERT_TRUE(backupTo(outside.path()).outcome.isDone());
+    const QString archive = QDir(outside.path()).filePath(QStringLiteral("Respaldo.zip"));
+    const QByteArray older = fileSha256(archive).toLatin1();
+    dvk::Session s(state);
+    addReceipt(s, TableId::Recibos, 99);
+    for (std::int64_t at : {1, 200, 500, 900}) {
+        SCOPED_TRACE(at);
+        CancelAt cancel(at);
+        const BackupResult r = BackupRun::make(source(), outside.path(), QStringLiteral("Respaldo.zip"), &cancel);
+        EXPECT_TRUE(r.outcome.isCancelled()) << r.outcome.error.toStdString();
+        EXPECT_EQ(filesIn(outside.path()), QStringList{QStringLiteral("Respaldo.zip")});
+        EXPECT_EQ(fileSha256(archive).toLatin1(), older);
+    }
+}
+
+TEST_F(BackupFixture, MissingDestinationIsReportedAndWritesNothing)
+{
+    const QString missing = QDir(outside.path()).filePath(QStringLiteral("no/existe"));
+    const BackupResult r = backupTo(missing);
+    EXPECT_EQ(r.outcome.kind, StepOutcome::Kind::Failed);
+    EXPECT_EQ(r.outcome.error, QStringLiteral("No existe la carpeta %1").arg(missing));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_EQ(backupTo(QString()).outcome.error, QStringLiteral("No eligió la carpeta del respaldo"));
+}
+
+// A full and a read-only disk, as file systems mounted where only the child
+// sees them (a user and mount namespace: no root needed, nothing left behind).
+TEST_F(BackupFixture, FullOrReadOnlyDestinationIsReportedAndLeavesNoArchive)
+{
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    // A user namespace where allowed; as root, a mount namespace alone does.
+    QString namespaces;
+    for (const QString &flags : {QStringLiteral("-rm"), QStringLiteral("-m")})
+        if (namespaces.isEmpty() && !unshare.isEmpty()
+            && QProcess::execute(unshare, {flags, "sh", "-c", "mount -t tmpfs tmpfs /mnt"}) == 0)
+            namespaces = flags;
+    if (namespaces.isEmpty())
+        GTEST_SKIP() << "no mount namespace on this machine";
+    {
+        // Enough receipts that the archive cannot fit in the small disk.
+        dvk::Session s(state);
+        Table &t = opened(s, TableId::Recibos);
+        Table::Transaction tx(t);
+        for (int i = 0; i < 3000; ++i) {
+            t.clearBuffer();
+            t.buffer().setText("DOMINIO", QStringLiteral("AB%1CD").arg(i % 1000, 3, 10, QLatin1Char('0')));
+            t.buffer().setText("CUIT_2", QString::number(quint64(i) * 2654435761u % 99999999999u));
+            t.buffer().setDecimal("TOTAL", Decimal::fromCents(150000 + i * 37));
+            ASSERT_TRUE(t.addAutoNumbered().isDone());
+        }
+        ASSERT_TRUE(tx.commit().isDone());
+    }
+    struct Case {
+        const char *mount;
+        const char *expected;
+    };
+    for (const Case &c : {Case{"size=40k", "No hay espacio suficiente en el disco"},
+                          Case{"ro", "El disco es de sólo lectura"}}) {
+        SCOPED_TRACE(c.mount);
+        const QString script = QStringLiteral("mount -t tmpfs -o %1 tmpfs \"$2\" && \"$0\" \"$1\" \"$2\"; rc=$?; "
+                                              "ls -A \"$2\"; exit $rc")
+                                   .arg(QString::fromLatin1(c.mount));
+        QProcess child;
+        child.start(unshare, {namespaces, "sh", "-c", script, QStringLiteral(DVK_BACKUP_CHILD), dir.path(), outside.path()});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        EXPECT_EQ(child.exitCode(), 1) << out.toStdString();
+        // The message names the cause; the listing after it is empty: no archive, no temporary.
+        EXPECT_TRUE(out.endsWith(QString::fromUtf8(c.expected))) << out.toStdString();
+    }
+    EXPECT_TRUE(filesIn(outside.path()).isEmpty());
+}
+
+// Receipts keep being saved by another program while the backup runs: the
+// archive holds every receipt saved before it began, and its files are sound.
+TEST_F(BackupFixture, BackupWhileAnotherProgramSavesHoldsEveryReceiptCommittedBefore)
+{
+    QProcess writer;
+    writer.start(QStringLiteral(DVK_FAULT_CHILD), {"save", path("AUTOS/SELLADOS/REC2026.DVK"), state.ownerKey()});
+    ASSERT_TRUE(writer.waitForStarted());
+    std::set<qint64> acknowledged;
+    auto readAcknowledged = [&] {
+        while (writer.canReadLine())
+            acknowledged.insert(writer.readLine().trimmed().split(' ').value(0).toLongLong());   // "NUMBER WAIT_MS"
+    };
+    while (acknowledged.size() < 200 && writer.state() == QProcess::Running) {
+        writer.waitForReadyRead(5000);
+        readAcknowledged();
+    }
+    ASSERT_GE(acknowledged.size(), 200u);
+    const std::set<qint64> before = acknowledged;
+
+    const BackupResult r = backupTo(outside.path());
+    writer.waitForReadyRead(2000);
+    readAcknowledged();
+    writer.kill();
+    writer.waitForFinished();
+    ASSERT_TRUE(r.outcome.isDone()) << r.outcome.error.toStdString();
+    EXPECT_GT(acknowledged.size(), before.size()) << "the writer went on during the backup";
+
+    QTemporaryDir unpacked;
+    BackupManifest m;
+    ProgressPhase phase(nullptr);
+    phase.begin(1);
+    ASSERT_TRUE(ArchiveReader::verify(r.archive, unpacked.path(), m, phase).isDone());
+    Table restored(tableDef(TableId::Recibos));
+    ASSERT_TRUE(restored.open(QDir(unpacked.path()).filePath(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK")), state.ownerKey())
+                    .opened());
+    EXPECT_EQ(restored.integrityCheck(), QStringLiteral("ok"));
+    for (qint64 number : before) {
+        restored.clearBuffer();
+        restored.buffer().setInteger("NRORECIBO", number);
+        ASSERT_TRUE(restored.fetch(QStringLiteral("x_Recibo")).isDone()) << "receipt " << number;
+        EXPECT_EQ(restored.buffer().text("CONDICION"), QStringLiteral("COMPLETO"));
+    }
+}
