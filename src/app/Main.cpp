@@ -4,9 +4,11 @@
 #include "FrameBackground.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
+#include "PrinterSetup.h"
 #include "ProgramIdentity.h"
 #include "ProgramState.h"
 #include "Session.h"
+#include "WorkspaceStart.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -17,7 +19,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
@@ -81,7 +82,7 @@ void Main::createMenus()
     QAction *printerSetup = files->addAction(QStringLiteral("Configurar &Impresora"));
     printerSetup->setStatusTip(QStringLiteral("Setup Printer"));
     connect(printerSetup, &QAction::triggered, this, [this] {
-        QPageSetupDialog dialog(&printer(), this);
+        PrinterSetup dialog(printer(), this);
         dialog.exec();
     });
 
@@ -119,7 +120,7 @@ void Main::fillWindowMenu()
     connect(m_windowMenu->addAction(QString::fromUtf8("T&ítulos")), &QAction::triggered, m_workspace,
             &QMdiArea::tileSubWindows);
     connect(m_windowMenu->addAction(QStringLiteral("&Cascada")), &QAction::triggered, m_workspace,
-            &QMdiArea::cascadeSubWindows);
+            [this] { cascadeInWorkspace(m_workspace); });
     const QList<QMdiSubWindow *> windows = m_workspace->subWindowList();
     if (!windows.isEmpty())
         m_windowMenu->addSeparator();

@@ -4,10 +4,12 @@
 #include "BackUp1.h"
 #include "Backup_Rec.h"
 #include "Cuit_Ver.h"
+#include "DailyReportWindows.h"
 #include "Dorvika_Ver.h"
 #include "Excel_Elige.h"
 #include "Exportar_Elige.h"
 #include "FrameRestoreHost.h"
+#include "PeriodReports.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
 #include "Rubros_Ver.h"
@@ -27,7 +29,13 @@ void registerProcedures(ProcedureRegistry &registry)
     for (Competence c : {Competence::Cars, Competence::Motorcycles})
         registry.add(procedureOf(c, QStringLiteral("Sellados"), QStringLiteral("_Ver")),
                      [c](std::shared_ptr<Session> s, AppContext &) { return new Sellados_Ver(std::move(s), c); });
-    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &) { return new Periodos_VEr(std::move(s)); });
+    registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &c) { return new Periodos_VEr(std::move(s), c.printer()); });
+    registry.add(QStringLiteral("Periodos_elige"),
+                 [](std::shared_ptr<Session> s, AppContext &c) { return new Periodos_elige(std::move(s), c.printer()); });
+    registry.add(QStringLiteral("TotalesDiarios_Elige"),
+                 [](std::shared_ptr<Session> s, AppContext &c) { return TotalesDiarios_Elige(std::move(s), c.printer()); });
+    registry.add(QStringLiteral("DetalleDiario_elige"),
+                 [](std::shared_ptr<Session> s, AppContext &c) { return DetalleDiario_elige(std::move(s), c.printer()); });
     registry.add(QStringLiteral("Exportar_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Exportar_Elige(std::move(s)); });
     registry.add(QStringLiteral("Excel_Elige"), [](std::shared_ptr<Session> s, AppContext &) { return new Excel_Elige(std::move(s)); });
 }

@@ -35,9 +35,130 @@ std::int64_t integralValue(const FieldValue &value)
     return 0;
 }
 
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Thousands as the conventions group them: 1 to 3 digits, not starting with
+// 0, then groups of exactly three.
+bool validGrouping(const QString &digits, QChar separator)
+{
+    const QStringList groups = digits.split(separator);
+    const QString &first = groups.front();
+    if (first.isEmpty() || first.size() > 3 || first.startsWith(QLatin1Char('0')))
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].size() != 3)
+            return false;
+    return true;
+}
+
+struct Cents {
+    std::optional<std::int64_t> value;
+    QString refusal;
+    QString plain;   // digits, and the decimals after a point: what the width counts
+};
+
+// An amount or a rate with at most two decimals, as typed. The decimals
+// follow a point or a comma: an Argentine clerk types "1500,50". Thousands
+// are grouped by the other sign, or by several of one sign. A single sign
+// followed by three digits could be either (1,500): that is asked again,
+// never guessed.
+Cents readTwoDecimals(const QString &typed, bool negativeAllowed)
+{
+    const QString shown = typed.trimmed();
+    QString t = shown;
+    if (t.isEmpty())
+        return {0, {}, {}};
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative)
+        t.remove(0, 1);
+    if (negative && !negativeAllowed)
+        return {std::nullopt, QStringLiteral("Aquí no se admiten valores negativos."), {}};
+    for (QChar c : t)
+        if (!isAsciiDigit(c) && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return {std::nullopt, QStringLiteral("Escriba solo cifras, con la coma o el punto antes de los decimales."), {}};
+
+    const QChar point(QLatin1Char('.')), comma(QLatin1Char(','));
+    const qsizetype points = t.count(point), commas = t.count(comma);
+    const QString badGrouping =
+        QStringLiteral("«%1»: los miles no están bien separados. Sepárelos cada tres cifras (1,500,000) "
+                       "o escriba el número sin separarlos (1500000).").arg(shown);
+    QString whole = t, fraction;
+    if (points > 0 && commas > 0) {
+        // Both signs: the last one is before the decimals, the other groups.
+        const QChar decimal = t.lastIndexOf(point) > t.lastIndexOf(comma) ? point : comma;
+        const QChar group = decimal == point ? comma : point;
+        const qsizetype at = t.lastIndexOf(decimal);
+        whole = t.left(at);
+        fraction = t.mid(at + 1);
+        if (whole.contains(decimal) || !validGrouping(whole, group))
+            return {std::nullopt, badGrouping, {}};
+        whole.remove(group);
+    } else if (points + commas == 1) {
+        const QChar sign = points ? point : comma;
+        const qsizetype at = t.indexOf(sign);
+        whole = t.left(at);
+        fraction = t.mid(at + 1);
+        if (fraction.size() == 3 && validGrouping(t, sign))
+            return {std::nullopt,
+                    QStringLiteral("«%1» se puede leer de dos maneras. Escriba %2 si son miles, "
+                                   "o a lo sumo dos decimales (%3) si es una fracción.")
+                        .arg(shown, whole + fraction, whole + sign + fraction.left(2)),
+                    {}};
+    } else if (points + commas > 1) {
+        const QChar sign = points ? point : comma;
+        if (!validGrouping(t, sign))
+            return {std::nullopt, badGrouping, {}};
+        whole.remove(sign);
+    }
+    if (fraction.size() > 2)
+        return {std::nullopt, QStringLiteral("Escriba a lo sumo dos decimales."), {}};
+    if (whole.isEmpty() && fraction.isEmpty())
+        return {std::nullopt, QStringLiteral("Escriba un número."), {}};
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    // Beyond this no field holds it; the field's own limit is told by its record.
+    if (whole.size() > 15)
+        return {std::nullopt, QStringLiteral("El número es demasiado grande."), {}};
+    const std::int64_t units = whole.isEmpty() ? 0 : whole.toLongLong();
+    const std::int64_t hundredths = fraction.isEmpty() ? 0 : fraction.leftJustified(2, QLatin1Char('0')).toLongLong();
+    const std::int64_t cents = units * 100 + hundredths;
+    QString plain = (negative ? QStringLiteral("-") : QString()) + (whole.isEmpty() ? QStringLiteral("0") : whole);
+    if (!fraction.isEmpty())
+        plain += QLatin1Char('.') + fraction;
+    return {negative ? -cents : cents, {}, plain};
+}
+
+// What a text field never takes: control characters (a pasted tab, line
+// break or NUL) break the stored and written lines.
+QString textRefusal(const QString &typed, int width, bool noSeparator)
+{
+    for (QChar c : typed) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            return QStringLiteral("El texto tiene un carácter de control (tabulador, salto de línea u otro) "
+                                  "que no puede guardarse: quítelo.");
+        if (noSeparator && c == QLatin1Char(';'))
+            return QStringLiteral("El punto y coma (;) no puede usarse aquí: separa los campos del archivo "
+                                  "para ATER.");
+    }
+    if (!text::isWindows1252(typed))
+        return QStringLiteral("El texto tiene un carácter que no puede guardarse (fuera del juego "
+                              "Windows-1252).");
+    if (text::trimmed(typed).size() > width)
+        return QStringLiteral("El texto admite hasta %1 caracteres.").arg(width);
+    return {};
+}
+
 } // namespace
 
 FieldFormat FieldFormat::text(int width) { return FieldFormat(Kind::Text, width); }
+
+FieldFormat FieldFormat::agencyText(int width)
+{
+    FieldFormat f(Kind::Text, width);
+    f.m_noSeparator = true;
+    return f;
+}
 
 FieldFormat FieldFormat::amount(int width, bool negative, bool blankWhenZero)
 {
@@ -71,6 +192,23 @@ FieldFormat FieldFormat::digits(int width) { return FieldFormat(Kind::Digits, wi
 bool FieldFormat::rightAligned() const
 {
     return m_kind == Kind::Amount || m_kind == Kind::Number || m_kind == Kind::Integer || m_kind == Kind::ZeroPadded;
+}
+
+QString FieldFormat::widestSample(int chars) const
+{
+    // Plates, codes and conditions are short: any of them may be all "W".
+    constexpr int shortText = 20;
+    switch (m_kind) {
+    case Kind::Date: return QStringLiteral("00/00/0000");
+    case Kind::Cuit: return QStringLiteral("00-00000000-0");
+    case Kind::Text: return chars <= shortText ? QString(chars, QLatin1Char('W')) : QString();
+    case Kind::Amount:
+    case Kind::Number:
+    case Kind::Integer:
+    case Kind::ZeroPadded:
+    case Kind::Digits: return QString(chars, QLatin1Char('0'));
+    }
+    return {};
 }
 
 QString formatCuit(const QString &digits)
@@ -124,14 +262,15 @@ QString FieldFormat::display(const FieldValue &value) const
     return {};
 }
 
-std::optional<FieldValue> FieldFormat::parse(const QString &typed, FieldType type) const
+FieldFormat::Reading FieldFormat::read(const QString &typed, FieldType type) const
 {
     const QString t = typed.trimmed();
+    const auto refused = [](const QString &why) { return Reading{std::nullopt, why}; };
     switch (m_kind) {
     case Kind::Text:
-        if (!text::isWindows1252(typed) || text::trimmed(typed).size() > m_width)
-            return std::nullopt;
-        return FieldValue(text::trimmed(typed));
+        if (const QString why = textRefusal(typed, m_width, m_noSeparator); !why.isEmpty())
+            return refused(why);
+        return {FieldValue(text::trimmed(typed)), {}};
     case Kind::Digits:
     case Kind::Cuit: {
         QString digits = t;
@@ -139,60 +278,66 @@ std::optional<FieldValue> FieldFormat::parse(const QString &typed, FieldType typ
             digits.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
         static const QRegularExpression onlyDigits(QStringLiteral("^\\d*$"));
         if (!onlyDigits.match(digits).hasMatch() || digits.size() > m_width)
-            return std::nullopt;
-        return FieldValue(digits);
+            return refused(refusal());
+        return {FieldValue(digits), {}};
     }
     case Kind::Amount: {
-        const std::optional<Decimal> d = Decimal::parse(t);
-        if (!d || (!m_negative && *d < Decimal()))
-            return std::nullopt;
-        // Digits before the point the display width leaves room for.
+        const Cents c = readTwoDecimals(t, m_negative);
+        if (!c.value)
+            return refused(c.refusal);
         if (type != FieldType::Decimal)
-            return std::nullopt;
-        return FieldValue(*d);
+            return refused(refusal());
+        return {FieldValue(Decimal::fromCents(*c.value)), {}};
     }
     case Kind::Number: {
-        if (t.isEmpty())
-            return FieldValue(0.0);
-        static const QRegularExpression number(QStringLiteral("^-?\\d*(\\.\\d{0,2})?$"));
-        if (!number.match(t).hasMatch() || t == QLatin1String("-") || t.size() > m_width)
-            return std::nullopt;
-        return FieldValue(t.toDouble());
+        const Cents c = readTwoDecimals(t, true);
+        if (!c.value)
+            return refused(c.refusal);
+        if (c.plain.size() > m_width)
+            return refused(QStringLiteral("Escriba un número de hasta %1 caracteres, con dos decimales como mucho.").arg(m_width));
+        return {FieldValue(double(*c.value) / 100.0), {}};
     }
     case Kind::Integer:
     case Kind::ZeroPadded: {
         QString digits = t;
-        digits.remove(QLatin1Char(','));
+        if (m_grouping && digits.contains(QLatin1Char(','))) {
+            if (!validGrouping(digits, QLatin1Char(',')))
+                return refused(QStringLiteral("«%1»: los miles no están bien separados. Sepárelos cada tres cifras "
+                                              "o escriba el número sin separarlos.").arg(t));
+            digits.remove(QLatin1Char(','));
+        }
         if (digits.isEmpty())
             digits = QStringLiteral("0");
         static const QRegularExpression whole(QStringLiteral("^\\d+$"));
-        if (!whole.match(digits).hasMatch() || digits.size() > qMax(m_width, 1) + 0)
-            return std::nullopt;
+        if (!whole.match(digits).hasMatch() || digits.size() > qMax(m_width, 1))
+            return refused(refusal());
         const std::int64_t v = digits.toLongLong();
         if (v >= pow10(m_width))
-            return std::nullopt;
+            return refused(refusal());
         if (type == FieldType::Real)
-            return FieldValue(double(v));
-        return FieldValue(v);
+            return {FieldValue(double(v)), {}};
+        return {FieldValue(v), {}};
     }
     case Kind::Date: {
         const std::optional<Date> d = Date::parse(t);
         if (!d)
-            return std::nullopt;
-        return FieldValue(*d);
+            return refused(QStringLiteral("«%1» no es una fecha válida: escriba día, mes y año, dd/mm/aaaa.").arg(t));
+        return {FieldValue(*d), {}};
     }
     }
-    return std::nullopt;
+    return refused(refusal());
 }
 
 QString FieldFormat::typingPattern() const
 {
     switch (m_kind) {
-    case Kind::Text: return QStringLiteral(".{0,%1}").arg(m_width);
+    // Anything pasted reaches the field, so that a refusal can say what is wrong with it.
+    case Kind::Text: return QStringLiteral("(?s).{0,%1}").arg(m_width);
     case Kind::Digits: return QStringLiteral("\\d{0,%1}").arg(m_width);
     case Kind::Cuit: return QStringLiteral("[\\d -]{0,13}");
-    case Kind::Amount: return m_negative ? QStringLiteral("\\s*-?[\\d,]*\\.?\\d{0,2}\\s*") : QStringLiteral("\\s*[\\d,]*\\.?\\d{0,2}\\s*");
-    case Kind::Number: return QStringLiteral("-?\\d*\\.?\\d{0,2}");
+    // The point and the comma both reach the field; reading tells which is which.
+    case Kind::Amount: return m_negative ? QStringLiteral("\\s*-?[\\d.,]*\\s*") : QStringLiteral("\\s*[\\d.,]*\\s*");
+    case Kind::Number: return QStringLiteral("\\s*-?[\\d.,]*\\s*");
     case Kind::Integer: return m_grouping ? QStringLiteral("[\\d,]{0,%1}").arg(m_width + m_width / 3) : QStringLiteral("\\d{0,%1}").arg(m_width);
     case Kind::ZeroPadded: return QStringLiteral("\\d{0,%1}").arg(m_width);
     case Kind::Date: return QStringLiteral("[\\d/]{0,10}");

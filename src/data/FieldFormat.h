@@ -24,6 +24,8 @@ public:
     };
 
     static FieldFormat text(int width);
+    // A text that goes into the agency file, whose fields ";" separates.
+    static FieldFormat agencyText(int width);
     static FieldFormat amount(int width, bool negative = true, bool blankWhenZero = true);
     static FieldFormat number(int width, bool blankWhenZero = true);
     static FieldFormat integer(int digits, bool grouping = false, bool blankWhenZero = false);
@@ -36,15 +38,26 @@ public:
     int width() const { return m_width; }
     bool negativeAllowed() const { return m_negative; }
     bool rightAligned() const;
+    // The widest text of `chars` characters a field of this format shows:
+    // "00/00/0000", "00-00000000-0", capitals and digits for a short text.
+    // Empty for a long free text, which may scroll.
+    QString widestSample(int chars) const;
+    QString widestSample() const { return widestSample(m_width); }
 
     QString display(const FieldValue &value) const;
-    // What the clerk typed, as a value for a field of `type`; nullopt when it
-    // is not a value of this format (letters in an amount, 31/02/2026, too
-    // many digits). A blank entry is the empty value.
-    std::optional<FieldValue> parse(const QString &typed, FieldType type) const;
+
+    // What the clerk typed, read as a value for a field of `type`, or why it
+    // is not one (letters in an amount, 31/02/2026, "1,500" that could be
+    // read two ways). A blank entry is the empty value.
+    struct Reading {
+        std::optional<FieldValue> value;
+        QString refusal;   // set when there is no value
+    };
+    Reading read(const QString &typed, FieldType type) const;
+    std::optional<FieldValue> parse(const QString &typed, FieldType type) const { return read(typed, type).value; }
     // The characters a clerk may type, as a regular expression for a validator.
     QString typingPattern() const;
-    // Why a typed value was refused, for the clerk.
+    // What this format takes, for the clerk.
     QString refusal() const;
 
 private:
@@ -54,6 +67,7 @@ private:
     bool m_negative = false;
     bool m_grouping = false;
     bool m_blankWhenZero = false;
+    bool m_noSeparator = false;
 };
 
 // The CUIT as shown: "20-12345678-6"; blank stays blank; anything not of 11 digits as it is.

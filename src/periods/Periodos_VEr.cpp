@@ -1,6 +1,8 @@
 #include "Periodos_VEr.h"
 
+#include "DailyReportWindows.h"
 #include "PagedTableModel.h"
+#include "PeriodReports.h"
 #include "Periodos_VerAMB.h"
 #include "WorkspaceStart.h"
 
@@ -53,27 +55,44 @@ ListDefinition Periodos_VEr::definition()
     d.maintenance = false;
     d.followsChanges = true;
     d.minimumWidth = 480;
-    // The reports behind the disabled buttons are not built yet.
     ListTab liquidatedTab{QStringLiteral("Liquidados"), QStringLiteral("x_Anio_Semana")};
     liquidatedTab.filter = liquidated(true);
     liquidatedTab.buttons = {{printDepositText, QStyle::SP_FileDialogDetailedView,
-                              [](ListWindow &w) { overview(w).printDeposit(); }, false}};
+                              [](ListWindow &w) { overview(w).printDeposit(); }}};
     ListTab pendingTab{QStringLiteral("Sin Liquidar"), QStringLiteral("x_Anio_Semana")};
     pendingTab.filter = liquidated(false);
     pendingTab.buttons = {{updateText, QStyle::SP_FileDialogNewFolder, [](ListWindow &w) { overview(w).update(); }}};
     d.tabs = {liquidatedTab, pendingTab};
     d.buttons = {
-        {listingText, QStyle::SP_FileDialogListView, {}, false},
-        {carMovementsText, QStyle::SP_FileDialogContentsView, [](ListWindow &w) { overview(w).carMovements(); }, false},
+        {listingText, QStyle::SP_FileDialogListView, [](ListWindow &w) { overview(w).listing(); }},
+        {carMovementsText, QStyle::SP_FileDialogContentsView, [](ListWindow &w) { overview(w).carMovements(); }},
         {motorcycleMovementsText, QStyle::SP_FileDialogContentsView,
-         [](ListWindow &w) { overview(w).motorcycleMovements(); }, false},
+         [](ListWindow &w) { overview(w).motorcycleMovements(); }},
     };
     return d;
 }
 
-Periodos_VEr::Periodos_VEr(std::shared_ptr<Session> session, QWidget *parent)
-    : ListWindow(std::move(session), definition(), parent)
+Periodos_VEr::Periodos_VEr(std::shared_ptr<Session> session, QPrinter &printer, QWidget *parent)
+    : ListWindow(std::move(session), definition(), parent), m_printer(printer)
 {
+}
+
+bool Periodos_VEr::prepare()
+{
+    if (!ListWindow::prepare())
+        return false;
+    connect(model(), &QAbstractItemModel::modelReset, this, &Periodos_VEr::followRows);
+    connect(model(), &QAbstractItemModel::layoutChanged, this, &Periodos_VEr::followRows);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &Periodos_VEr::followRows);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &Periodos_VEr::followRows);
+    followRows();
+    return true;
+}
+
+void Periodos_VEr::followRows()
+{
+    if (QPushButton *b = printDepositButton())
+        b->setEnabled(model()->rowCount() > 0);
 }
 
 QPushButton *Periodos_VEr::printDepositButton() const { return button(printDepositText); }
@@ -89,7 +108,18 @@ void Periodos_VEr::printDeposit()
         return;
     session().state().setPeriodo(std::uint8_t(r->integer(field::period::SEMANA)));
     session().state().setAnioExp(r->real(field::period::ANIO));
-    // The settlement form it prints is not built yet.
+    Periodo_imp_uno(this, sharedSession(), m_printer);
+}
+
+void Periodos_VEr::listing()
+{
+    startBeside(this, new Periodos_elige(std::make_shared<Session>(session().state()), m_printer));
+}
+
+void Periodos_VEr::movements(Competence competence)
+{
+    copyDates();
+    dailyDetail(this, std::make_shared<Session>(session().state()), competence, m_printer);
 }
 
 void Periodos_VEr::copyDates()
@@ -101,14 +131,12 @@ void Periodos_VEr::copyDates()
 
 void Periodos_VEr::carMovements()
 {
-    copyDates();
-    // The daily detail report of car receipts is not built yet.
+    movements(Competence::Cars);
 }
 
 void Periodos_VEr::motorcycleMovements()
 {
-    copyDates();
-    // The daily detail report of motorcycle receipts is not built yet.
+    movements(Competence::Motorcycles);
 }
 
 void Periodos_VEr::update()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Competence.h"
 #include "ListWindow.h"
+
+class QPrinter;
 
 namespace dvk {
 
@@ -11,16 +14,23 @@ namespace dvk {
 class Periodos_VEr : public ListWindow {
     Q_OBJECT
 public:
-    explicit Periodos_VEr(std::shared_ptr<Session> session, QWidget *parent = nullptr);
+    // `printer`: the program's, for the reports this window starts.
+    Periodos_VEr(std::shared_ptr<Session> session, QPrinter &printer, QWidget *parent = nullptr);
+
+    bool prepare() override;
 
     static ListDefinition definition();
 
-    // "Imprimir Depósito": the highlighted period into GLO:PERIODO and GLO:ANIOEXP.
+    // "Imprimir Depósito": the highlighted period into GLO:PERIODO and
+    // GLO:ANIOEXP, then its settlement form.
     void printDeposit();
+    // "Listado Períodos": the deposits dialog, on a session of its own.
+    void listing();
     // "Actualizar": the maintenance list, on a session of its own.
     void update();
     // "Movimientos Autos" and "Movimientos Motos": the highlighted period's
-    // dates into GLO:FECHADESDE and GLO:FECHAHASTA.
+    // dates into GLO:FECHADESDE and GLO:FECHAHASTA, then the daily detail of
+    // that competence, without a date check, on a session of its own.
     void carMovements();
     void motorcycleMovements();
 
@@ -32,6 +42,11 @@ public:
 
 private:
     void copyDates();
+    void movements(Competence competence);
+    // "Imprimir Depósito" can print only while the list holds a period.
+    void followRows();
+
+    QPrinter &m_printer;
 };
 
 } // namespace dvk

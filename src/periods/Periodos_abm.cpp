@@ -2,12 +2,13 @@
 
 #include "PeriodWeekdays.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dvk {
 
@@ -22,7 +23,7 @@ Periodos_abm::Periodos_abm(std::shared_ptr<Session> session, QWidget *parent)
     int row = 0;
     const auto add = [&](const QString &prompt, const QString &field, FieldFormat format, int chars) {
         FieldEdit *edit = bindField(field, format);
-        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+        edit->fitWidth(chars);
         auto *label = new QLabel(prompt, this);
         label->setBuddy(edit);
         grid->addWidget(label, row, 0);
@@ -38,9 +39,11 @@ Periodos_abm::Periodos_abm(std::shared_ptr<Session> session, QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         auto *name = new QLabel(this);
         name->setObjectName(QStringLiteral("NOMBREDIA%1").arg(i + 1));
-        // A fixed-pitch font keeps the trailing blanks of the names visible as width.
-        name->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 10);
+        // In the form's own type, wide enough for the longest name (a week from Sunday 4 January 2026).
+        int widest = 0;
+        for (int day = 4; day <= 10; ++day)
+            widest = std::max(widest, name->fontMetrics().horizontalAdvance(PeriodWeekdays::name(Date::fromYmd(2026, 1, day))));
+        name->setMinimumWidth(widest);
         m_weekdays[size_t(i)] = name;
         m_dates[size_t(i)] = add(prompts[i], fields[i], FieldFormat::date(), 10);
         grid->addWidget(name, row - 1, 2);

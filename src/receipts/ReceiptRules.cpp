@@ -575,10 +575,16 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         return stop(ReceiptField::ActDate);
     }
 
-    const QString notCompleted = QStringLiteral("No ha completado el CUIT de ");
-    if (r.text(cuit1).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(field::category::CUIT_1))) != 1)
+    // The party's role as the category names it; a category without that party names the field.
+    const auto notCompleted = [this](const QString &role, int party) {
+        const QString label = m_category.fixedText(role);
+        if (label.trimmed().isEmpty())
+            return QStringLiteral("No ha completado el Cuit %1").arg(party);
+        return QStringLiteral("No ha completado el CUIT de ") + label;
+    };
+    if (r.text(cuit1).isEmpty() && m_window.ask(doubt(notCompleted(field::category::CUIT_1, 1))) != 1)
         return stop(ReceiptField::Cuit1);
-    if (r.text(cuit2).isEmpty() && m_window.ask(doubt(notCompleted + m_category.fixedText(field::category::CUIT_2))) != 1)
+    if (r.text(cuit2).isEmpty() && m_window.ask(doubt(notCompleted(field::category::CUIT_2, 2))) != 1)
         return stop(ReceiptField::Cuit2);
 
     if (r.text(field::receipt::CONDICION).isEmpty()

@@ -83,7 +83,7 @@ void Sellados_ABM::build()
         return label;
     };
     auto sized = [](FieldEdit *edit, int chars) {
-        edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+        edit->fitWidth(chars);
         return edit;
     };
     auto red = [](QLabel *label, bool italic = false, bool bold = false) {
@@ -121,7 +121,7 @@ void Sellados_ABM::build()
     grid->addWidget(m_categoryMinimum, row++, 1);
 
     prompt(m_competence == Competence::Motorcycles ? QStringLiteral("Dominio MOTO:") : QStringLiteral("Dominio:"), row);
-    grid->addWidget(sized(entry(R::Plate, F::text(8)), 8), row++, 1);
+    grid->addWidget(sized(entry(R::Plate, F::agencyText(8)), 8), row++, 1);
     prompt(QStringLiteral("Base Imponible:"), row);
     grid->addWidget(sized(entry(R::Base, F::amount(17, true, false)), 17), row++, 1);
     prompt(QStringLiteral("Alicuota:"), row);
@@ -191,7 +191,7 @@ void Sellados_ABM::build()
     grid->addWidget(names, row++, 0, 1, 5);
 
     prompt(QString::fromUtf8("En condición de:"), row);
-    grid->addWidget(sized(entry(R::Condition, F::text(20)), 20), row++, 1);
+    grid->addWidget(sized(entry(R::Condition, F::agencyText(20)), 20), row++, 1);
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
 
@@ -290,13 +290,15 @@ int Sellados_ABM::ask(const OwnMessage &message)
 bool Sellados_ABM::pickCategory()
 {
     session().setRequest(Request::Select);
-    return ProcedureWindow::runModal(new Rubros_Ver(sharedSession(), m_competence), this) == Response::Completed;
+    return ProcedureWindow::runModal(new Rubros_Ver(sharedSession(), m_competence), this,
+                                     control(ReceiptField::CategoryLookup)) == Response::Completed;
 }
 
 QString Sellados_ABM::pickCuit(int party)
 {
     session().setRequest(Request::Select);
-    ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this);
+    ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this,
+                              control(party == 1 ? ReceiptField::Cuit1Lookup : ReceiptField::Cuit2Lookup));
     return session().state().cuitHandBack(party);
 }
 

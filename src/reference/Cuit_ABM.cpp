@@ -20,14 +20,11 @@ Cuit_ABM::Cuit_ABM(std::shared_ptr<Session> session, QWidget *parent)
     form->setContentsMargins(16, 4, 8, 4);
     form->setHorizontalSpacing(14);
     m_cuit = bindField(field::directory::CUIT, FieldFormat::cuit());
-    // The whole CUIT also in the bold type of the focus highlight.
-    QFont bold = m_cuit->font();
-    bold.setBold(true);
-    m_cuit->setFixedWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00-00000000-0")) + 16);
+    m_cuit->fitWidth(13);
     form->addRow(QString::fromUtf8("CUIT Nº:"), m_cuit);
     FieldEdit *name = bindField(field::directory::NOMBRE, FieldFormat::text(100));
     // A name of a hundred characters seldom comes: room for sixty, the rest scrolls.
-    name->setFixedWidth(name->fontMetrics().averageCharWidth() * (60 + 3));
+    name->fitWidth(60);
     form->addRow(QStringLiteral("Nombre:"), name);
     layout->addLayout(form);
     layout->addLayout(buttonRow());

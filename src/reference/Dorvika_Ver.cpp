@@ -13,19 +13,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace dvk {
 namespace {
 
 constexpr double lowestYear = 2000;
-
-// Wide enough for the sample in the bold type the focus highlight gives the entry.
-int entryWidth(const QWidget *edit, const QString &sample)
-{
-    QFont bold = edit->font();
-    bold.setBold(true);
-    return QFontMetrics(bold).horizontalAdvance(sample) + 16;
-}
 
 } // namespace
 
@@ -36,12 +29,19 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
 {
     setWindowTitle(QStringLiteral("Actualizando..."));
 
+    // The two records' forms are alike: the heading tells which competence this one is.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 8, 0, 0);
+    // The form keeps the size its controls need, also inside the frame's workspace.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    QLabel *heading = banner(competence == Competence::Motorcycles ? QStringLiteral("MOTOS") : QStringLiteral("AUTOS"));
+    heading->setObjectName(QStringLiteral("competence"));
+    outer->addWidget(heading);
     // One grid for every prompt, so that the entries line up also inside the
     // copies box, which is drawn behind its two rows.
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(16, 12, 16, 12);
-    // The form keeps the size its controls need, also inside the frame's workspace.
-    grid->setSizeConstraint(QLayout::SetFixedSize);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+    grid->setContentsMargins(16, 4, 16, 12);
     // Room between prompt and entry for the focus marker.
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(8);
@@ -57,7 +57,7 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
     const auto add = [&](int row, const QString &prompt, const QString &field, FieldFormat format, const QString &widest) {
         auto *label = new QLabel(prompt, this);
         FieldEdit *edit = bindField(field, format);
-        edit->setFixedWidth(entryWidth(edit, widest));
+        edit->fitWidthTo(widest);
         label->setBuddy(edit);
         grid->addWidget(label, row, Prompt);
         grid->addWidget(edit, row, Entry, Qt::AlignLeft);
@@ -82,7 +82,7 @@ Dorvika_Ver::Dorvika_Ver(std::shared_ptr<Session> session, Competence competence
     big.setPointSize(20);
     m_year = bindField(field::settings::ANO, FieldFormat::integer(4));
     m_year->setFont(big);
-    m_year->setFixedWidth(entryWidth(m_year, QStringLiteral("0000")));
+    m_year->fitWidthTo(QStringLiteral("0000"));
     big.setBold(true);
     yearPrompt->setFont(big);
     yearPrompt->setBuddy(m_year);

@@ -28,6 +28,12 @@ void ColumnAutoSize::install(QTableView *view)
         new ColumnAutoSize(view);
 }
 
+int ColumnAutoSize::cellMargin(const QTableView *view)
+{
+    // A cell's text sits inside the focus frame's margin plus one pixel on each side.
+    return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+}
+
 int ColumnAutoSize::fittingWidth(const QTableView *view, int column)
 {
     const QAbstractItemModel *model = view->model();
@@ -45,8 +51,7 @@ int ColumnAutoSize::fittingWidth(const QTableView *view, int column)
             width += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     }
 
-    // A cell's text sits inside the focus frame's margin plus one pixel on each side.
-    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+    const int margin = cellMargin(view);
     const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForColumn(column));
     if (!delegate)
         delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegate());
@@ -71,7 +76,7 @@ int ColumnAutoSize::fittingWidth(const QTableView *view, int column)
             continue;
         const QVariant font = model->data(index, Qt::FontRole);
         const QFontMetrics fm = font.isValid() ? QFontMetrics(font.value<QFont>()) : view->fontMetrics();
-        width = std::max(width, fm.horizontalAdvance(text) + cellMargin);
+        width = std::max(width, fm.horizontalAdvance(text) + margin);
     }
     return width > 0 ? width : view->columnWidth(column);
 }

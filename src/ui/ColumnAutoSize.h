@@ -18,6 +18,8 @@ public:
 
     // The width that fits the column's widest content.
     static int fittingWidth(const QTableView *view, int column);
+    // What a cell adds to the width of its text.
+    static int cellMargin(const QTableView *view);
 
 private:
     explicit ColumnAutoSize(QTableView *view);

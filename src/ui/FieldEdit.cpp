@@ -1,6 +1,8 @@
 #include "FieldEdit.h"
 
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 namespace dvk {
@@ -17,6 +19,11 @@ FieldEdit::FieldEdit(FieldFormat format, FieldType type, QWidget *parent)
     if (m_format.kind() == FieldFormat::Kind::Text || m_format.kind() == FieldFormat::Kind::Digits)
         setMaxLength(m_format.width());
     connect(this, &QLineEdit::textEdited, this, [this] { m_changed = true; });
+    // Once the text is another, typing the shown one again is a new value.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &now) {
+        if (now != m_shownText)
+            m_shownValue.reset();
+    });
 }
 
 void FieldEdit::showCuitMask(bool editing)
@@ -36,20 +43,44 @@ void FieldEdit::showCuitMask(bool editing)
     }
 }
 
+void FieldEdit::fitWidth(int chars)
+{
+    const QString sample = m_format.widestSample(chars);
+    fitWidthTo(sample.isEmpty() ? QString(chars, QLatin1Char('x')) : sample);
+}
+
+void FieldEdit::fitWidthTo(const QString &sample)
+{
+    QFont bold = font();
+    bold.setBold(true);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // The text and the cursor after it, the frame as the style draws it, and the
+    // two pixels the line edit keeps on each side of its text.
+    const QSize text(QFontMetrics(bold).horizontalAdvance(sample) + 2, QFontMetrics(bold).height());
+    setFixedWidth(style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, this).width() + 2 * 2);
+}
+
 void FieldEdit::setValue(const FieldValue &value)
 {
     if (m_format.kind() == FieldFormat::Kind::Cuit) {
         const QString digits = std::get_if<QString>(&value) ? std::get<QString>(value) : QString();
         setInputMask(digits.isEmpty() && !hasFocus() ? QString() : QStringLiteral("99-99999999-9"));
         setText(digits);
+        m_shownValue.reset();
         return;
     }
-    setText(m_format.display(value));
+    m_shownText = m_format.display(value);
+    setText(m_shownText);
+    m_shownValue = value;
+    m_shownText = text();
 }
 
-std::optional<FieldValue> FieldEdit::value() const
+FieldFormat::Reading FieldEdit::reading() const
 {
-    return m_format.parse(text(), m_type);
+    if (m_shownValue && text() == m_shownText)
+        return {m_shownValue, {}};
+    return m_format.read(text(), m_type);
 }
 
 void FieldEdit::focusInEvent(QFocusEvent *event)

@@ -19,7 +19,16 @@ public:
 
     void setValue(const FieldValue &value);
     // What the field holds now; nullopt when the typed text is not a value.
-    std::optional<FieldValue> value() const;
+    // A value shown and left as it was reads back as itself, even where the
+    // display rounds it (a rate of 1.125 shown as 1.13).
+    std::optional<FieldValue> value() const { return reading().value; }
+    FieldFormat::Reading reading() const;
+
+    // Wide enough for `chars` characters of its widest content, also in the
+    // bold type of the focus highlight; a long free text gets room for
+    // `chars` average characters and scrolls past them.
+    void fitWidth(int chars);
+    void fitWidthTo(const QString &sample);
 
     // Changed by the clerk since the last time it was left (or marked so).
     bool isChanged() const { return m_changed; }
@@ -35,6 +44,8 @@ private:
     FieldFormat m_format;
     FieldType m_type;
     bool m_changed = false;
+    std::optional<FieldValue> m_shownValue;
+    QString m_shownText;
 };
 
 } // namespace dvk

@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -58,6 +60,8 @@ FocusHighlight::Kind FocusHighlight::kindOf(const QWidget *control)
         || qobject_cast<const QTextEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control)
         || qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control))
         return Kind::Full;
+    if (qobject_cast<const QPushButton *>(control) || qobject_cast<const QToolButton *>(control))
+        return Kind::Button;
     return Kind::Untouched;
 }
 
@@ -126,7 +130,8 @@ void FocusHighlight::light(QWidget *control, QWidget *scope)
     lit.scope = scope;
     lit.control = control;
 
-    if (kindOf(control) == Kind::Full) {
+    const Kind kind = kindOf(control);
+    if (kind == Kind::Full || kind == Kind::Button) {
         // Only the entry part of a combo turns yellow; its list keeps its colours.
         QWidget *target = control;
         if (auto *combo = qobject_cast<QComboBox *>(control); combo && combo->lineEdit())
@@ -140,15 +145,18 @@ void FocusHighlight::light(QWidget *control, QWidget *scope)
 
         QPalette palette = lit.palette;
         palette.setColor(QPalette::Base, fillColour());
+        palette.setColor(QPalette::Button, fillColour());
         if (qobject_cast<QCheckBox *>(target) || qobject_cast<QRadioButton *>(target)) {
             // Their background is the window colour, painted only when asked.
             palette.setColor(QPalette::Window, fillColour());
             target->setAutoFillBackground(true);
         }
         target->setPalette(palette);
-        QFont font = lit.font;
-        font.setWeight(QFont::Bold);
-        target->setFont(font);
+        if (kind == Kind::Full) {
+            QFont font = lit.font;
+            font.setWeight(QFont::Bold);
+            target->setFont(font);
+        }
     }
 
     // A splitter would take any new child for a pane of its own.
@@ -200,9 +208,20 @@ void FocusHighlight::unlight(Lit &lit)
         c->removeEventFilter(this);
         disconnect(c, &QObject::destroyed, this, &FocusHighlight::controlDestroyed);
     }
-    delete lit.frame.data();
-    delete lit.marker.data();
+    discard(lit);
     lit = Lit();
+}
+
+void FocusHighlight::discard(Lit &lit)
+{
+    // Qt may be walking the parent's children (hiding a window, a maximized
+    // MDI child giving way to another): they go once that walk is over.
+    for (QWidget *w : {static_cast<QWidget *>(lit.frame.data()), static_cast<QWidget *>(lit.marker.data())}) {
+        if (w) {
+            w->hide();
+            w->deleteLater();
+        }
+    }
 }
 
 void FocusHighlight::controlDestroyed(QObject *control)
@@ -211,8 +230,7 @@ void FocusHighlight::controlDestroyed(QObject *control)
     auto it = std::find_if(m_lit.begin(), m_lit.end(), [&](const Lit &l) { return l.control.data() == control; });
     if (it == m_lit.end())
         return;
-    delete it->frame.data();
-    delete it->marker.data();
+    discard(*it);
     m_lit.erase(it);
 }
 
@@ -240,6 +258,10 @@ bool FocusHighlight::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::Hide:
+        // Hidden with its window, it comes back with it, frame and marker too.
+        if (auto *control = qobject_cast<QWidget *>(watched); control && !control->isHidden())
+            break;
+        [[fallthrough]];
     case QEvent::ParentAboutToChange: {
         auto it = std::find_if(m_lit.begin(), m_lit.end(), [&](const Lit &l) { return l.control == watched; });
         if (it != m_lit.end()) {

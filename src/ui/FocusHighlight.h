@@ -18,16 +18,17 @@ class FocusFrame;
 
 // Makes the control holding the focus stand out, in every window of the
 // application: entries, text boxes, spin boxes, check and radio buttons and
-// editable combo boxes turn bold on yellow; lists and drop lists keep their
-// colours. Each gets a yellow frame 2 pixels larger than itself, behind it,
+// editable combo boxes turn bold on yellow; push and tool buttons turn
+// yellow; lists and drop lists keep their colours. Each gets a yellow frame 2 pixels larger than itself, behind it,
 // and a gray "»" 8 pixels to its left. Each window (or MDI child) keeps its
 // own highlighted control, so switching windows leaves it in place.
 class FocusHighlight : public QObject {
     Q_OBJECT
 public:
     enum class Kind {
-        Untouched,   // buttons, labels, group boxes, tabs, bars, custom controls...
+        Untouched,   // labels, group boxes, tabs, bars, custom controls...
         FrameOnly,   // lists and drop lists: frame and marker only
+        Button,      // yellow, frame and marker; the weight stays, so a row of buttons does not move
         Full,        // bold and yellow, frame and marker
     };
 
@@ -72,6 +73,7 @@ private:
     void focusChanged(QWidget *old, QWidget *now);
     void light(QWidget *control, QWidget *scope);
     void unlight(Lit &lit);
+    static void discard(Lit &lit);
     void place(const Lit &lit);
     void controlDestroyed(QObject *control);
     void forgetDestroyed();

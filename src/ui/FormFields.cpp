@@ -1,9 +1,10 @@
 #include "FormFields.h"
 
+#include "RefusalNote.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTimer>
-#include <QToolTip>
 
 namespace dvk {
 
@@ -63,8 +64,12 @@ void FormFields::display()
 void FormFields::refuse(FieldEdit *edit, const QString &why)
 {
     QApplication::beep();
-    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), why, edit);
-    // Back to the entry once the focus change that left it is over.
+    RefusalNote::show(edit, why);
+    // Back to the entry once the focus change that left it is over. The clerk
+    // never left it: its arrival reaction would show the stored value over
+    // what was typed.
+    if (!edit->hasFocus())
+        m_refused = edit;
     QTimer::singleShot(0, edit, [edit] { edit->setFocus(Qt::OtherFocusReason); });
 }
 
@@ -73,9 +78,10 @@ bool FormFields::commit(FieldEdit *edit)
     const Binding *b = bindingOf(edit);
     if (!b)
         return true;
-    const std::optional<FieldValue> value = edit->value();
+    const FieldFormat::Reading reading = edit->reading();
+    const std::optional<FieldValue> &value = reading.value;
     if (!value) {
-        refuse(edit, edit->format().refusal());
+        refuse(edit, reading.refusal);
         return false;
     }
     if (!b->write)
@@ -159,6 +165,10 @@ bool FormFields::eventFilter(QObject *watched, QEvent *event)
     if (!widget)
         return false;
     if (event->type() == QEvent::FocusIn) {
+        if (widget == m_refused) {
+            m_refused = nullptr;
+            return false;
+        }
         for (auto &[w, reaction] : m_enter)
             if (w == widget) {
                 queue(Pending::Kind::Enter, widget);

@@ -80,6 +80,7 @@ private:
     std::deque<Pending> m_pending;
     bool m_processing = false;
     bool m_paused = false;
+    QPointer<FieldEdit> m_refused;   // the focus is on its way back to it
 };
 
 } // namespace dvk

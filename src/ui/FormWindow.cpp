@@ -55,6 +55,9 @@ FieldEdit *FormWindow::bindField(const QString &fieldName, FieldFormat format)
             try {
                 table().buffer().setValue(index, value);
             } catch (const FieldError &e) {
+                const FieldDef &field = tableDef(m_tableId).fields[size_t(index)];
+                if (field.type == FieldType::Decimal)
+                    return QStringLiteral("El importe admite hasta %1 cifras antes de los decimales.").arg(field.size - 2);
                 return QString::fromUtf8(e.what());
             }
             return QString();

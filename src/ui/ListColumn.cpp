@@ -9,6 +9,7 @@ ListColumn ListColumn::field(const QString &header, const QString &fieldName, Fi
     c.header = header;
     c.alignment = alignment;
     c.widthUnits = widthUnits;
+    c.widest = format.widestSample();
     c.text = [fieldName, format, index = -1](const Record &r) mutable {
         if (index < 0)
             index = r.def().fieldIndex(fieldName);

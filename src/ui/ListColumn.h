@@ -14,6 +14,7 @@ struct ListColumn {
     std::function<QString(const Record &)> text;
     Qt::Alignment alignment = Qt::AlignLeft;
     int widthUnits = 50;   // dialog units, as the window layouts give them
+    QString widest;        // the widest text it may show, when known: the column is never narrower
 
     // A column showing one field of the listed table in a format.
     static ListColumn field(const QString &header, const QString &fieldName, FieldFormat format,

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace dvk {
 
 QTableView *createListView(QWidget *parent, PagedTableModel *model, int *width)
@@ -29,8 +31,11 @@ QTableView *createListView(QWidget *parent, PagedTableModel *model, int *width)
                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
     int total = 0;
     const std::vector<ListColumn> &columns = model->columns();
+    const int cellMargin = ColumnAutoSize::cellMargin(view);
     for (size_t i = 0; i < columns.size(); ++i) {
-        const int w = columns[i].widthUnits * unit / 4 + 8;
+        int w = columns[i].widthUnits * unit / 4 + 8;
+        if (!columns[i].widest.isEmpty())
+            w = std::max(w, view->fontMetrics().horizontalAdvance(columns[i].widest) + cellMargin);
         view->setColumnWidth(int(i), w);
         total += w;
     }

@@ -3,6 +3,7 @@
 #include "ListView.h"
 #include "MessageService.h"
 #include "PagedTableModel.h"
+#include "RefusalNote.h"
 #include "TableOpening.h"
 
 #include <QHBoxLayout>
@@ -84,8 +85,7 @@ void ListWindow::build()
         edit->setObjectName(QStringLiteral("locator_") + tab.locatorField);
         prompt->setBuddy(edit);
         const int chars = std::min(tab.format.width(), 40);
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-        edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * (chars + 4));
+        edit->fitWidth(chars);
         connect(edit, &QLineEdit::editingFinished, this, &ListWindow::locate);
         rowLayout->addWidget(prompt);
         rowLayout->addWidget(edit);
@@ -266,14 +266,17 @@ void ListWindow::locate()
     FieldEdit *edit = locator();
     if (!edit)
         return;
-    const std::optional<FieldValue> value = edit->value();
-    if (!value)
+    const FieldFormat::Reading reading = edit->reading();
+    if (!reading.value) {
+        RefusalNote::show(edit, reading.refusal);
         return;
+    }
     const ListTab &tab = m_def.tabs[size_t(m_tabs->currentIndex())];
     Record probe(tableDef(m_def.table));
     try {
-        probe.setValue(probe.def().fieldIndex(tab.locatorField), *value);
-    } catch (const FieldError &) {
+        probe.setValue(probe.def().fieldIndex(tab.locatorField), *reading.value);
+    } catch (const FieldError &e) {
+        RefusalNote::show(edit, QString::fromUtf8(e.what()));
         return;
     }
     selectRow(m_model->locate(probe));

@@ -7,7 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dvk {
 namespace {
@@ -19,6 +23,8 @@ public:
     ModalHost(ProcedureWindow *content, QWidget *parent) : QDialog(parent), m_content(content)
     {
         setWindowTitle(content->windowTitle());
+        // A narrow form still shows its whole title ("Actualizando...Tabla de Períodos").
+        content->setMinimumWidth(std::max(content->minimumWidth(), ProcedureWindow::titleWidth(this, windowTitle())));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
@@ -58,6 +64,15 @@ QLabel *ProcedureWindow::banner(const QString &text)
     return label;
 }
 
+int ProcedureWindow::titleWidth(const QWidget *frame, const QString &title)
+{
+    // Title bars draw in a bold type, with an icon and up to three buttons.
+    QFont bold = frame->font();
+    bold.setBold(true);
+    const int button = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+    return QFontMetrics(bold).horizontalAdvance(title) + 4 * button + 24;
+}
+
 void ProcedureWindow::finish(Response response)
 {
     m_session->setResponse(response);
@@ -81,7 +96,42 @@ void ProcedureWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
-Response ProcedureWindow::runModal(ProcedureWindow *window, QWidget *opener)
+namespace {
+
+// To the right of the field, else to its left, below or above it: the first
+// place where it fits the field's screen without covering the field.
+void placeBeside(QWidget *dialog, const QWidget *field)
+{
+    constexpr int gap = 12;
+    const QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+    const QRect at(field->mapToGlobal(QPoint(0, 0)), field->size());
+    const QRect area = field->screen() ? field->screen()->availableGeometry() : QRect(at.topLeft(), size);
+    const auto onScreen = [&](QPoint p) {
+        p.setX(std::clamp(p.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        p.setY(std::clamp(p.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+        return p;
+    };
+    const QPoint candidates[] = {
+        {at.right() + gap, at.top()},
+        {at.left() - gap - size.width(), at.top()},
+        {at.left(), at.bottom() + gap},
+        {at.left(), at.top() - gap - size.height()},
+    };
+    QPoint pos = onScreen(candidates[0]);
+    for (const QPoint &c : candidates) {
+        const QPoint p = onScreen(c);
+        if (!QRect(p, size).intersects(at)) {
+            pos = p;
+            break;
+        }
+    }
+    dialog->resize(size);
+    dialog->move(pos);
+}
+
+} // namespace
+
+Response ProcedureWindow::runModal(ProcedureWindow *window, QWidget *opener, const QWidget *beside)
 {
     Session &session = window->session();
     session.setResponse(Response::Cancelled);
@@ -92,6 +142,8 @@ Response ProcedureWindow::runModal(ProcedureWindow *window, QWidget *opener)
     }
     ModalHost host(window, opener ? opener->window() : nullptr);
     WindowPlacement *placement = WindowPlacement::attach(&host, window->procedure(), WindowPlacement::store(), window->resizable());
+    if (beside)
+        placeBeside(&host, beside);
     host.exec();
     // Accepting a dialog hides it without a close event.
     placement->save();

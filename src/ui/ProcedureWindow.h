@@ -31,9 +31,13 @@ public:
     // Leaves the response and closes, without asking.
     void finish(Response response);
 
+    // The width a frame needs for the whole title beside its title-bar buttons.
+    static int titleWidth(const QWidget *frame, const QString &title);
+
     // Runs a window opened by another one, on the opener's session, and
-    // returns the response it left there.
-    static Response runModal(ProcedureWindow *window, QWidget *opener);
+    // returns the response it left there. A picker opens `beside` the field
+    // it fills (or its lookup button), wherever it was last.
+    static Response runModal(ProcedureWindow *window, QWidget *opener, const QWidget *beside = nullptr);
 
 signals:
     void finished();

@@ -12,7 +12,8 @@ const char kTranslatorName[] = "dvk_qtbase_translator";
 
 bool installTranslations(QCoreApplication &app)
 {
-    return installTranslations(app, QLocale::system());
+    // The interface is Spanish whatever the desktop's language: Qt's own buttons too.
+    return installTranslations(app, QLocale(QLocale::Spanish, QLocale::Argentina));
 }
 
 bool installTranslations(QCoreApplication &app, const QLocale &locale)

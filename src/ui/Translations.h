@@ -7,8 +7,8 @@ class QCoreApplication;
 namespace dvk {
 
 // Loads Qt's own translations (the standard buttons OK, Yes, No, Cancel and
-// the texts of Qt's dialogs) for the window system's language, replacing any
-// loaded before. Returns whether a translation was found for that language.
+// the texts of Qt's dialogs) in Spanish, or for another language, replacing
+// any loaded before. Returns whether a translation was found for that language.
 bool installTranslations(QCoreApplication &app);
 bool installTranslations(QCoreApplication &app, const QLocale &locale);
 

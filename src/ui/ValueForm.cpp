@@ -63,6 +63,21 @@ void ValueForm::addToChain(QWidget *widget)
     m_chain.push_back(widget);
 }
 
+QLabel *ValueForm::heading(const QString &text)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("heading"));
+    QFont font = label->font();
+    font.setPointSize(14);
+    font.setBold(true);
+    font.setItalic(true);
+    font.setUnderline(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    m_layout->addWidget(label);
+    return label;
+}
+
 void ValueForm::beginGroup(const QString &title)
 {
     m_group = new QGroupBox(title, this);
@@ -85,7 +100,7 @@ FieldEdit *ValueForm::entry(const QString &prompt, FieldFormat format, FieldType
     QGridLayout *g = grid();
     QWidget *owner = m_group ? static_cast<QWidget *>(m_group) : this;
     auto *edit = new FieldEdit(format, type, owner);
-    edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (chars + 3));
+    edit->fitWidth(chars);
     auto *label = new QLabel(prompt, owner);
     label->setBuddy(edit);
     const int row = g->rowCount();

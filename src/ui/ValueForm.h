@@ -13,6 +13,7 @@
 class QBoxLayout;
 class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -50,6 +51,8 @@ protected:
 
     ProgramState &state();
 
+    // A large heading over the fields: "DEPOSITOS REALIZADOS".
+    QLabel *heading(const QString &text);
     // The fields after this go into a framed group with a title.
     void beginGroup(const QString &title);
     FieldEdit *entry(const QString &prompt, FieldFormat format, FieldType type, int chars, Read read, Write write);

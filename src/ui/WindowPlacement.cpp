@@ -25,10 +25,8 @@ QRect visibleArea(const QWidget *window)
     return all;
 }
 
-bool onSomeScreen(const QWidget *window, const QRect &rect)
+bool onSomeScreen(const QRect &rect)
 {
-    if (qobject_cast<const QMdiSubWindow *>(window))
-        return visibleArea(window).intersects(rect);
     for (const QScreen *screen : QGuiApplication::screens())
         if (screen->availableGeometry().intersects(rect.adjusted(0, 0, 0, -qMax(0, rect.height() - 40))))
             return true;   // its title bar can be reached
@@ -66,17 +64,41 @@ void WindowPlacement::restore()
         rect.setSize(p->size->expandedTo(m_window->minimumSize()));
     if (p->position)
         rect.moveTopLeft(*p->position);
-    if (!onSomeScreen(m_window, rect)) {
+    // A sub-window is kept wholly inside its workspace below; a window of its own needs its title bar on a screen.
+    if (!qobject_cast<QMdiSubWindow *>(m_window.data()) && !onSomeScreen(rect)) {
         const QRect area = visibleArea(m_window);
         rect.moveTopLeft(area.topLeft());
         if (rect.width() > area.width() || rect.height() > area.height())
             rect.setSize(rect.size().boundedTo(area.size()));
     }
     m_window->setGeometry(rect);
+    keepInWorkspace(m_window);
     if (p->maximized)
         m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
     else if (p->minimized)
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+}
+
+void WindowPlacement::keepInWorkspace(QWidget *window)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(window);
+    if (!sub || !sub->mdiArea() || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QRect area = visibleArea(sub);
+    if (area.isEmpty())
+        return;
+    QRect rect = sub->geometry();
+    rect.setSize(rect.size().boundedTo(area.size()).expandedTo(sub->minimumSizeHint()).expandedTo(sub->minimumSize()));
+    if (rect.right() > area.right())
+        rect.moveRight(area.right());
+    if (rect.bottom() > area.bottom())
+        rect.moveBottom(area.bottom());
+    if (rect.left() < area.left())
+        rect.moveLeft(area.left());
+    if (rect.top() < area.top())
+        rect.moveTop(area.top());
+    if (rect != sub->geometry())
+        sub->setGeometry(rect);
 }
 
 void WindowPlacement::save()

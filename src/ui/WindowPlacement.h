@@ -26,6 +26,11 @@ public:
     void restore();
     void save();
 
+    // Moves an MDI sub-window wholly inside the visible part of its
+    // workspace, and shrinks it (not below its minimum) when it is larger;
+    // the title bar stays in view whatever the size.
+    static void keepInWorkspace(QWidget *window);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -5,6 +5,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 
 namespace dvk {
 
@@ -30,20 +31,37 @@ QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, Pl
         QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection);
     });
     QObject::connect(window, &QObject::destroyed, sub, [sub] { sub->close(); });
-    sub->resize(window->size().expandedTo(window->minimumSizeHint()) + (sub->size() - sub->contentsRect().size()));
+    // A narrow window still shows its whole title.
+    window->setMinimumWidth(std::max(window->minimumWidth(), ProcedureWindow::titleWidth(sub, window->windowTitle())));
+    sub->resize(window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize())
+                + (sub->size() - sub->contentsRect().size()));
     WindowPlacement::attach(sub, window->procedure(), placements, window->resizable());
     sub->show();
-    // The workspace cascades new windows; one that would hang below it moves up, its buttons in view.
-    const QRect area = workspace->viewport()->rect();
-    QRect placed = sub->geometry();
-    if (placed.bottom() > area.bottom() && !sub->isMaximized()) {
-        placed.moveTop(std::max(area.top(), area.bottom() - placed.height()));
-        if (placed.bottom() > area.bottom() && window->resizable())
-            placed.setBottom(area.bottom());
-        sub->setGeometry(placed);
-    }
+    // Where the workspace placed it, its title, heading and buttons are in view.
+    WindowPlacement::keepInWorkspace(sub);
     window->setFocus();
     return sub;
+}
+
+void cascadeInWorkspace(QMdiArea *workspace)
+{
+    const QList<QMdiSubWindow *> windows = workspace->subWindowList(QMdiArea::StackingOrder);
+    const QRect area = workspace->viewport()->rect();
+    QPoint at = area.topLeft();
+    for (QMdiSubWindow *sub : windows) {
+        if (sub->isMaximized() || sub->isMinimized())
+            sub->showNormal();
+        // Each a title bar lower and to the right, back to the corner when the next would not fit.
+        const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        if (at.x() + sub->width() > area.right() || at.y() + sub->height() > area.bottom())
+            at = area.topLeft();
+        sub->move(at);
+        WindowPlacement::keepInWorkspace(sub);
+        sub->raise();
+        at += QPoint(step, step);
+    }
+    if (QMdiSubWindow *active = workspace->activeSubWindow())
+        active->raise();
 }
 
 QWidget *startBeside(QWidget *from, ProcedureWindow *window)

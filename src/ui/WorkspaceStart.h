@@ -15,6 +15,11 @@ class ProcedureWindow;
 // (prepare() refused it; it is deleted then).
 QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, PlacementStore &placements);
 
+// Lays the workspace's windows over each other, each a title bar lower and
+// to the right, keeping their sizes (Qt's own cascade shrinks them, and the
+// shrunk size would be remembered); each stays wholly in view.
+void cascadeInWorkspace(QMdiArea *workspace);
+
 // The same, beside `from`: in the workspace that holds it, or as a window of
 // its own when there is none. Returns the window, or nullptr.
 QWidget *startBeside(QWidget *from, ProcedureWindow *window);

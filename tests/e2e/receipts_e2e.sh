@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real window: a fresh working folder, a category, a car
-# receipt and a motorcycle receipt entered with the keyboard, the program
+# receipt and a motorcycle receipt entered with the keyboard (the car list
+# remembered maximized, the motorcycle list opened over it), the program
 # closed with "&Salir"; then the files it wrote are checked.
 #   receipts_e2e.sh PROGRAM INSTALLER DUMP
 # The toolbar's buttons are pressed by their text through an accessibility
@@ -19,7 +20,10 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 install_folder
 cd "$WORK/wf"
-start_program
+# A maximized window giving way to another once crashed the program.
+printf '[Sellados_Ver]\r\nMaximize=Yes\r\n' >>DvkSell2.INI
+# Freed memory overwritten: a use after free fails this run, not one run in five.
+MALLOC_PERTURB_=165 start_program
 
 press_toolbar() { # the button's text
   /usr/bin/python3 "$HERE/press_button.py" "$1" 30 || { shot "toolbar"; fail "no se encontró el botón '$1'"; }

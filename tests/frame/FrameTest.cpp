@@ -2,6 +2,7 @@
 #include "StoreFixture.h"
 
 #include "AppContext.h"
+#include "FocusHighlight.h"
 #include "FrameBackground.h"
 #include "Main.h"
 #include "PlacementStore.h"
@@ -11,15 +12,19 @@
 #include "Rubros_abm.h"
 #include "ScriptedMessages.h"
 #include "TableOpening.h"
+#include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
-#include <QToolBar>
 #include <QPrinter>
+#include <QToolBar>
 #include <QtTest/QTest>
+
+#include <map>
 
 // Resources of a static library are brought in by hand, from the global namespace.
 static void initResources() { Q_INIT_RESOURCE(app); }
@@ -108,10 +113,10 @@ TEST_F(Frame, ItemsWithoutTheirWindowYetAreDisabled)
     }
     EXPECT_EQ(enabled, QStringList({"Rubros", "Rubros Motos", QString::fromUtf8("Períodos"), "CUIT", "Sellados",
                                     "Datos del Registro Principal", "Datos del Registro ", "Configurar &Impresora",
-                                    "Generar Archivo", "Exportar a Excel", "Cortar &x", "&Copiar", "Pegar &v", QString::fromUtf8("T&ítulos"),
-                                    "&Cascada"}));
-    EXPECT_EQ(disabled, QStringList({"Totales Diarios", "Control Diario", QString::fromUtf8("Depósitos"),
-                                     "Respaldar", "Recuperar Backup"}));
+                                    "Totales Diarios", "Control Diario", QString::fromUtf8("Depósitos"),
+                                    "Generar Archivo", "Exportar a Excel", "Cortar &x", "&Copiar", "Pegar &v",
+                                    QString::fromUtf8("T&ítulos"), "&Cascada"}));
+    EXPECT_EQ(disabled, QStringList({"Respaldar", "Recuperar Backup"}));
 }
 
 TEST_F(Frame, EveryStartIsANewWindowWithItsOwnSession)
@@ -172,6 +177,101 @@ TEST_F(Frame, PlacementOffEveryScreenIsBroughtBack)
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->maximized);
     EXPECT_FALSE(saved->position.has_value());
+}
+
+// A maximized window hides its highlighted control when another window takes
+// over the maximized state; the highlight must not pull its frame and marker
+// out of the widget tree while Qt is walking it.
+TEST_F(Frame, MaximizedWindowsSurviveOpeningAndSwitchingOthers)
+{
+    installWindowBehaviour(*qApp);
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    QMdiSubWindow *cars = frame.start("Sellados_Ver");
+    ASSERT_NE(cars, nullptr);
+    settle();
+    cars->showMaximized();
+    settle();
+    QMdiSubWindow *motos = frame.start("SelladosM_Ver");
+    ASSERT_NE(motos, nullptr);
+    settle();
+    QMdiSubWindow *periods = frame.start("Periodos_VEr");
+    ASSERT_NE(periods, nullptr);
+    settle();
+    FocusHighlight *highlight = FocusHighlight::install(*qApp);
+    for (QMdiSubWindow *w : {cars, motos, periods, cars, motos}) {
+        frame.workspace()->setActiveSubWindow(w);
+        settle();
+        EXPECT_TRUE(w->isMaximized());
+        // The control that had the focus there shows its highlight again.
+        QWidget *lit = highlight->highlighted(w->widget());
+        ASSERT_NE(lit, nullptr);
+        ASSERT_NE(highlight->frameFor(lit), nullptr);
+        EXPECT_TRUE(highlight->frameFor(lit)->isVisible());
+    }
+    // A remembered maximized placement opens maximized, over another maximized window.
+    periods->close();
+    settle();
+    QMdiSubWindow *again = frame.start("Periodos_VEr");
+    ASSERT_NE(again, nullptr);
+    settle();
+    EXPECT_TRUE(again->isMaximized());
+    frame.workspace()->setActiveSubWindow(cars);
+    settle();
+    frame.close();
+}
+
+// Every window opens wholly inside the visible workspace, a remembered
+// placement that no longer fits is brought in, and "Cascada" keeps sizes.
+TEST_F(Frame, WindowsStayWhollyInsideTheWorkspace)
+{
+    Placement off;
+    off.position = QPoint(700, 500);
+    off.size = QSize(900, 700);
+    placements->write("Cuit_Ver", off);
+    Main frame(*context, procedures);
+    frame.resize(1000, 700);
+    ASSERT_TRUE(showActive(frame));
+    const QRect area = frame.workspace()->viewport()->rect();
+    auto inside = [&](QMdiSubWindow *w) { return area.contains(w->geometry()); };
+    std::vector<QMdiSubWindow *> opened;
+    for (const char *procedure : {"Sellados_Ver", "SelladosM_Ver", "Rubros_Ver", "RubrosM_Ver", "Periodos_VEr",
+                                  "Cuit_Ver", "Sellados_Ver", "SelladosM_Ver"}) {
+        SCOPED_TRACE(procedure);
+        QMdiSubWindow *w = frame.start(procedure);
+        ASSERT_NE(w, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inside(w)) << w->geometry().x() << "," << w->geometry().y() << " " << w->width() << "x"
+                               << w->height();
+        opened.push_back(w);
+    }
+    std::map<QMdiSubWindow *, QSize> before;
+    for (QMdiSubWindow *w : opened)
+        before[w] = w->size();
+    QMenu *windows = nullptr;
+    for (QAction *top : frame.menuBar()->actions())
+        if (top->text() == "&Ventanas")
+            windows = top->menu();
+    ASSERT_NE(windows, nullptr);
+    emit windows->aboutToShow();
+    for (QAction *a : windows->actions())
+        if (a->text() == "&Cascada")
+            a->trigger();
+    QCoreApplication::processEvents();
+    for (QMdiSubWindow *w : opened) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_TRUE(inside(w));
+        EXPECT_EQ(w->size(), before[w]);
+    }
+    frame.close();
+    // What is remembered fits: no window shrunk by the cascade.
+    const std::optional<Placement> cars = placements->read("Sellados_Ver");
+    ASSERT_TRUE(cars && cars->size);
+    EXPECT_GE(cars->size->width(), 500);
 }
 
 TEST_F(Frame, TheContextListsClosesAndReleasesEveryWindowAndTheFramesTables)

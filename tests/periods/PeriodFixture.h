@@ -27,6 +27,8 @@ protected:
         const char *stamp = "0";
         const char *copies = "0";
         const char *total = "0";
+        const char *fine = "0";
+        const char *interest = "0";
     };
 
     void SetUp() override
@@ -76,6 +78,8 @@ protected:
         b.setDecimal("SELLADOCALC", money(r.stamp));
         b.setDecimal("IMPORTEFOJAS", money(r.copies));
         b.setDecimal("TOTAL", money(r.total));
+        b.setDecimal("MULTA", money(r.fine));
+        b.setDecimal("INTERESES", money(r.interest));
         ASSERT_TRUE(t.addAutoNumbered().isDone());
     }
 

@@ -7,11 +7,15 @@
 #include "Periodos_VEr.h"
 #include "Periodos_VerAMB.h"
 #include "Periodos_abm.h"
+#include "PeriodReports.h"
+#include "ReportPreview.h"
 
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -58,7 +62,7 @@ protected:
 
     std::unique_ptr<Periodos_VEr> openOverview()
     {
-        auto overview = std::make_unique<Periodos_VEr>(std::make_shared<Session>(state));
+        auto overview = std::make_unique<Periodos_VEr>(std::make_shared<Session>(state), printer);
         EXPECT_TRUE(overview->prepare());
         return overview;
     }
@@ -70,6 +74,8 @@ protected:
             rows << w.model()->index(r, 0).data().toString() + "/" + w.model()->index(r, 1).data().toString();
         return rows;
     }
+
+    QPrinter printer;
 };
 
 } // namespace
@@ -181,27 +187,61 @@ TEST_F(PeriodWindows, ButtonsSetTheirGlobals)
     addPeriod(2009, 24, Date(), Date(), Date(), "100");
     state.setFechaDesde(day(1, 1));
     state.setFechaHasta(day(2, 1));
-    auto overview = openOverview();
-    // Their reports are not built yet.
-    EXPECT_FALSE(overview->printDepositButton()->isEnabled());
-    EXPECT_FALSE(overview->listingButton()->isEnabled());
-    EXPECT_FALSE(overview->carMovementsButton()->isEnabled());
-    EXPECT_FALSE(overview->motorcycleMovementsButton()->isEnabled());
+    QMdiArea workspace;
+    workspace.resize(1000, 800);
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state), printer);
+    ASSERT_TRUE(overview->prepare());
+    workspace.addSubWindow(overview)->show();
+    ASSERT_TRUE(showActive(workspace));
+    for (QPushButton *b : {overview->printDepositButton(), overview->listingButton(), overview->carMovementsButton(),
+                           overview->motorcycleMovementsButton()})
+        EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    const auto previews = [&] {
+        QStringList procedures;
+        for (ReportPreview *p : workspace.findChildren<ReportPreview *>())
+            procedures << p->procedure();
+        return procedures;
+    };
 
     overview->selectRow(0);
-    overview->printDeposit();
+    overview->printDepositButton()->click();
     EXPECT_EQ(state.periodo(), 24);
     EXPECT_EQ(state.anioExp(), 2009);
-    overview->carMovements();
+    EXPECT_EQ(previews(), QStringList({"Periodo_imp_uno"}));
+    // No date check from here: the period's empty dates go to the globals as they are.
+    overview->carMovementsButton()->click();
     EXPECT_TRUE(state.fechaDesde().isNull());
     EXPECT_TRUE(state.fechaHasta().isNull());
+    overview->motorcycleMovementsButton()->click();
+    EXPECT_EQ(previews(), QStringList({"Periodo_imp_uno", "DetalleDiarios_Imp", "DetalleDiariosM_Imp"}));
+    overview->listingButton()->click();
+    bool dialog = false;
+    for (QMdiSubWindow *sub : workspace.subWindowList())
+        dialog = dialog || qobject_cast<Periodos_elige *>(sub->widget());
+    EXPECT_TRUE(dialog);
+
+    // With no period on the tab there is nothing to print.
+    overview->tabBar()->setCurrentIndex(1);
+    overview->tabBar()->setCurrentIndex(0);
+    EXPECT_TRUE(overview->printDepositButton()->isEnabled());
+}
+
+TEST_F(PeriodWindows, NothingToPrintWhileTheLiquidatedTabIsEmpty)
+{
+    addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));
+    auto overview = openOverview();
+    EXPECT_EQ(overview->model()->rowCount(), 0);
+    EXPECT_FALSE(overview->printDepositButton()->isEnabled());
+    addPeriod(2009, 25, day(22, 6), day(26, 6), day(29, 6), "10");
+    overview->reload();
+    EXPECT_TRUE(overview->printDepositButton()->isEnabled());
 }
 
 TEST_F(PeriodWindows, NewPeriodIsListedUnliquidatedAfterActualizar)
 {
     QMdiArea workspace;
     workspace.resize(900, 700);
-    auto *overview = new Periodos_VEr(std::make_shared<Session>(state));
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state), printer);
     ASSERT_TRUE(overview->prepare());
     workspace.addSubWindow(overview)->show();
     ASSERT_TRUE(showActive(workspace));
@@ -246,7 +286,7 @@ TEST_F(PeriodWindows, ComingBackToTheOverviewShowsAnExportMadeMeanwhile)
     addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));
     QMdiArea workspace;
     workspace.resize(900, 700);
-    auto *overview = new Periodos_VEr(std::make_shared<Session>(state));
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state), printer);
     ASSERT_TRUE(overview->prepare());
     QMdiSubWindow *overviewSub = workspace.addSubWindow(overview);
     overviewSub->show();
@@ -270,6 +310,38 @@ TEST_F(PeriodWindows, ComingBackToTheOverviewShowsAnExportMadeMeanwhile)
     workspace.setActiveSubWindow(overviewSub);
     QApplication::processEvents();
     EXPECT_EQ(listed(*overview), QStringList({"2009/24"}));
+}
+
+// The period form shows its whole title, and its weekday names in its own type.
+TEST_F(PeriodWindows, FormShowsItsWholeTitleAndWeekdaysInItsOwnType)
+{
+    auto list = std::make_unique<Periodos_VerAMB>(std::make_shared<Session>(state));
+    ASSERT_TRUE(list->prepare());
+    ASSERT_TRUE(showActive(*list));
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Periodos_abm *>();
+        ASSERT_NE(form, nullptr);
+        QTest::qWaitForWindowExposed(modal);
+        QFont bold = modal->font();
+        bold.setBold(true);
+        EXPECT_EQ(modal->windowTitle(), QString::fromUtf8("Actualizando...Tabla de Períodos"));
+        const int titleBar = modal->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, modal);
+        // The title in bold type beside the icon and the three buttons of a title bar, with their margins.
+        EXPECT_GE(modal->width(), QFontMetrics(bold).horizontalAdvance(modal->windowTitle()) + 4 * titleBar + 24);
+        auto *prompt = form->findChild<QLabel *>();
+        ASSERT_NE(prompt, nullptr);
+        for (int i = 1; i <= 3; ++i) {
+            auto *weekday = form->findChild<QLabel *>(QStringLiteral("NOMBREDIA%1").arg(i));
+            ASSERT_NE(weekday, nullptr);
+            EXPECT_EQ(weekday->font(), prompt->font());
+            EXPECT_GE(weekday->width(), weekday->fontMetrics().horizontalAdvance("Miercoles"));
+        }
+        checked = true;
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
 }
 
 // A period stored by another window while the overview stays in view (side

@@ -78,6 +78,14 @@ TEST_F(ReceiptSave, EachCheckStopsWithItsMessageAtItsField)
         // A blank CUIT passes its check digit and is asked for instead.
         {"no CUIT 1", [](ReceiptForm &f) { f.rec().setText("CUIT_1", ""); }, noCuit1Message, 2, F::Cuit1},
         {"no CUIT 2", [](ReceiptForm &f) { f.rec().setText("CUIT_2", ""); }, noCuit2Message, 2, F::Cuit2},
+        // A category without a second party names the field, not a blank role.
+        {"no CUIT 2 without its role",
+         [](ReceiptForm &f) {
+             f.rec().setInteger("ID_RUBRO", 30);
+             f.rec().setText("CUIT_2", "");
+             f.rules.refresh();
+         },
+         doubt("No ha completado el Cuit 2"), 2, F::Cuit2},
         {"condition", [](ReceiptForm &f) { f.rec().setText("CONDICION", ""); }, noConditionMessage, 2, F::Condition},
         {"total", [](ReceiptForm &f) { f.rec().setDecimal("TOTAL", pesos(1799.99)); }, totalMessage, 2, F::Total},
         {"tax", [](ReceiptForm &f) { setAmounts(f, pesos(1499.99), {}, {}, pesos(300)); }, taxMessage, 2, F::StampTax},

@@ -3,13 +3,18 @@
 #include "ReceiptFixture.h"
 #include "ScriptedMessages.h"
 
+#include "ColumnAutoSize.h"
+#include "FocusHighlight.h"
 #include "PagedTableModel.h"
+#include "RefusalNote.h"
 #include "Sellados_ABM.h"
 #include "Sellados_Ver.h"
 #include "WindowBehaviour.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QtTest/QTest>
 
@@ -229,4 +234,190 @@ TEST_F(ReceiptScreens, MissingCategoryShowsABlankProcedureName)
     EXPECT_EQ(cell(*list, 0, 4), "10");
     EXPECT_EQ(cell(*list, 0, 5), "");
     EXPECT_FALSE(list->chooseButton()->isVisible());
+}
+
+// A refused entry says why below the field, and the note stays through the
+// focus coming back to the field, until the clerk's next key. What was typed
+// stays as typed.
+TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        QTest::qWaitForWindowActive(modal);
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        struct Case {
+            ReceiptField field;
+            QString typed;
+            int key;
+            QString why;   // part of the note
+        };
+        const Case cases[] = {
+            {ReceiptField::CollectionDate, "31/02/2026", Qt::Key_Tab, QString::fromUtf8("«31/02/2026» no es una fecha válida")},
+            {ReceiptField::ActDate, "31/02/2026", Qt::Key_Return, QString::fromUtf8("no es una fecha válida")},
+            {ReceiptField::Base, "123456789012", Qt::Key_Tab, QString::fromUtf8("hasta 11 cifras antes de los decimales")},
+            {ReceiptField::Base, "1,500", Qt::Key_Tab, QString::fromUtf8("se puede leer de dos maneras")},
+            {ReceiptField::Plate, "AB;12", Qt::Key_Tab, QString::fromUtf8("punto y coma")},
+            {ReceiptField::Condition, "TITULAR;X", Qt::Key_Return, QString::fromUtf8("punto y coma")},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed.toStdString());
+            auto *edit = static_cast<FieldEdit *>(form->control(c.field));
+            edit->setFocus();
+            settle();
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            QTest::keyClick(edit, Qt::Key(c.key));
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), edit);
+            EXPECT_EQ(edit->text(), c.typed);
+            ASSERT_NE(RefusalNote::current(), nullptr);
+            EXPECT_TRUE(RefusalNote::current()->isVisible());
+            EXPECT_EQ(RefusalNote::current()->field(), edit);
+            EXPECT_TRUE(RefusalNote::current()->text().contains(c.why)) << RefusalNote::current()->text().toStdString();
+            // The next key takes the note away.
+            QTest::keyClick(edit, Qt::Key_End);
+            settle();
+            EXPECT_EQ(RefusalNote::current(), nullptr);
+            edit->clear();
+        }
+        checked = true;
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
+}
+
+namespace {
+
+// Room the line edit leaves for its text, as it lays the text out.
+int textRoom(const FieldEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2;   // the edit's own margin
+}
+
+} // namespace
+
+// The widest content of a field fits it, also in the bold type the focus
+// highlight gives it, and the list's plate column fits the widest plate.
+TEST_F(ReceiptScreens, WidestContentFitsEntriesAndColumns)
+{
+    {
+        Session s(state);
+        storeValid();
+        Table &t = opened(s, TableId::Recibos);
+        t.buffer().setInteger("NRORECIBO", 1);
+        ASSERT_TRUE(t.fetch("x_Recibo").isDone());
+        t.buffer().setText("DOMINIO", "WWWWWWWW");
+        ASSERT_TRUE(t.put().isDone());
+    }
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    EXPECT_GE(list->view()->columnWidth(3), ColumnAutoSize::fittingWidth(list->view(), 3));
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        QTest::qWaitForWindowActive(modal);
+        const std::pair<ReceiptField, QString> widest[] = {
+            {ReceiptField::Plate, "WWWWWWWW"},
+            {ReceiptField::CollectionDate, "28/02/2026"},
+            {ReceiptField::Base, "99,999,999,999.99"},
+            {ReceiptField::Total, "-999,999,999.99"},
+            {ReceiptField::Cuit1, "20-12345678-6"},
+            {ReceiptField::CategoryId, "999999"},
+        };
+        for (const auto &[field, text] : widest) {
+            SCOPED_TRACE(text.toStdString());
+            auto *edit = static_cast<FieldEdit *>(form->control(field));
+            edit->setText(text);
+            const int unfocused = QFontMetrics(edit->font()).horizontalAdvance(edit->text());
+            edit->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(edit->font().bold());
+            EXPECT_LE(unfocused, textRoom(edit));
+            EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(edit->text()) + 1, textRoom(edit));
+        }
+        checked = true;
+        form->cancelButton()->click();
+    });
+    script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+    list->change();
+    EXPECT_TRUE(checked);
+}
+
+// The category and CUIT pickers open beside the field they fill, and a
+// focused lookup button shows the highlight the fields have.
+TEST_F(ReceiptScreens, PickersOpenBesideTheirFieldAndButtonsShowTheFocus)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    int pickers = 0;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(showActive(*modal));
+        const std::pair<ReceiptField, ReceiptField> lookups[] = {
+            {ReceiptField::CategoryLookup, ReceiptField::CategoryId},
+            {ReceiptField::Cuit1Lookup, ReceiptField::Cuit1},
+            {ReceiptField::Cuit2Lookup, ReceiptField::Cuit2},
+        };
+        for (const auto &[button, field] : lookups) {
+            QWidget *lookup = form->control(button);
+            ASSERT_TRUE(showActive(*modal));   // back from the previous picker
+            lookup->setFocus();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            FocusHighlight *highlight = FocusHighlight::install(*qApp);
+            ASSERT_EQ(QApplication::focusWidget(), lookup);
+            EXPECT_EQ(highlight->highlighted(lookup), lookup);
+            EXPECT_EQ(lookup->palette().color(QPalette::Button), FocusHighlight::fillColour());
+            // The field and its lookup button, side by side.
+            const QRect fieldRect = QRect(form->control(field)->mapToGlobal(QPoint(0, 0)), form->control(field)->size())
+                                        .united(QRect(lookup->mapToGlobal(QPoint(0, 0)), lookup->size()));
+            whenModal([&, fieldRect](QWidget *picker) {
+                QTest::qWaitForWindowExposed(picker);
+                const QRect at = picker->frameGeometry();
+                EXPECT_FALSE(at.intersects(fieldRect)) << "the picker covers its field";
+                EXPECT_TRUE(at.intersects(fieldRect.adjusted(-40, -40, 40, 40)))
+                    << "the picker is not beside its field: " << at.x() << "," << at.y() << " field " << fieldRect.x()
+                    << "," << fieldRect.y();
+                ++pickers;
+                picker->close();
+            });
+            QTest::keyClick(lookup, Qt::Key_Return);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        }
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_EQ(pickers, 3);
+}
+
+// A locator value that is none says why instead of doing nothing.
+TEST_F(ReceiptScreens, RefusedLocatorValueSaysWhy)
+{
+    auto list = openList(Competence::Cars);
+    FieldEdit *locator = list->locator();
+    ASSERT_NE(locator, nullptr);
+    locator->setFocus();
+    QTest::keyClicks(locator, "31/02/2026");
+    QTest::keyClick(locator, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NE(RefusalNote::current(), nullptr);
+    EXPECT_EQ(RefusalNote::current()->field(), locator);
+    EXPECT_TRUE(RefusalNote::current()->text().contains(QString::fromUtf8("no es una fecha válida")));
+    RefusalNote::dismiss();
 }

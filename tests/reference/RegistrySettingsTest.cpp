@@ -269,3 +269,17 @@ TEST_F(RegistrySettings, FrameShowsTheRegistryTheClosedFormLeft)
     EXPECT_TRUE(eventually([&] { return code->text() == "04321"; }));
     EXPECT_EQ(name->text(), "Registro Seccional Nuevo");
 }
+
+// The car and motorcycle records' forms are alike; their headings tell them apart.
+TEST_F(RegistrySettings, EachFormNamesItsCompetenceInItsHeading)
+{
+    for (const auto &[competence, heading] : {std::pair{Competence::Cars, "AUTOS"}, {Competence::Motorcycles, "MOTOS"}}) {
+        SCOPED_TRACE(heading);
+        auto form = openForm(competence);
+        auto *label = form->findChild<QLabel *>("competence");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), heading);
+        EXPECT_TRUE(label->isVisible());
+        form->cancelButton()->click();
+    }
+}

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -64,6 +65,8 @@ int framesIn(const QWidget *window)
 // highlighted control, or none at all.
 void expectDrawingsOnlyAround(const FocusHighlight &highlight, const QWidget *window)
 {
+    // Drawings taken away go at the next turn of the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QWidget *lit = highlight.highlighted(window);
     const int expected = lit ? 1 : 0;
     EXPECT_EQ(framesIn(window), expected);
@@ -124,9 +127,13 @@ TEST_F(FocusHighlightTest, TabbingLightsEachEntryInTurnAndPutsThePreviousBackExa
     tab();
     EXPECT_EQ(QApplication::focusWidget(), save);
     EXPECT_TRUE(Look(total) == totalBefore);
+    // A button turns yellow inside its frame, in the weight it had.
+    EXPECT_EQ(highlight.highlighted(&window), save);
+    EXPECT_EQ(save->palette().color(QPalette::Button), kYellow);
+    EXPECT_EQ(save->font(), saveBefore.font);
+    EXPECT_EQ(framesIn(&window), 1);
+    window.setFocus();
     EXPECT_TRUE(Look(save) == saveBefore);
-    EXPECT_EQ(highlight.highlighted(&window), nullptr);
-    EXPECT_EQ(framesIn(&window), 0);
 
     // Put back as inherited, not frozen: the window's changes still reach it.
     QPalette green = window.palette();
@@ -207,6 +214,12 @@ TEST_P(FocusHighlightKind, EachKindGetsItsHighlight)
         EXPECT_EQ(highlight.highlighted(&window), control);
         EXPECT_NE(highlight.frameFor(control), nullptr);
         break;
+    case FocusHighlight::Kind::Button:
+        EXPECT_EQ(painted->palette().color(QPalette::Button), kYellow);
+        EXPECT_EQ(painted->font(), look.font) << "the weight stays";
+        EXPECT_EQ(highlight.highlighted(&window), control);
+        EXPECT_NE(highlight.frameFor(control), nullptr);
+        break;
     case FocusHighlight::Kind::FrameOnly:
         EXPECT_TRUE(Look(painted) == look) << "colour and weight stay";
         EXPECT_EQ(highlight.highlighted(&window), control);
@@ -248,7 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"DropList", [] { return comboWith(false); }, K::FrameOnly},
         KindCase{"ListBox", [] { return new QListWidget; }, K::FrameOnly},
         KindCase{"Table", [] { return new QTableWidget(2, 2); }, K::FrameOnly},
-        KindCase{"Button", [] { return new QPushButton(QStringLiteral("Grabar")); }, K::Untouched}),
+        KindCase{"Button", [] { return new QPushButton(QStringLiteral("Grabar")); }, K::Button},
+        KindCase{"LookupButton", [] { return new QToolButton; }, K::Button},
+        KindCase{"Label", [] { auto *l = new QLabel(QStringLiteral("Dominio")); l->setFocusPolicy(Qt::StrongFocus); return l; }, K::Untouched}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FocusHighlightTest, FrameFollowsTheControlAndGoesWithItWhenHiddenOrDeleted)

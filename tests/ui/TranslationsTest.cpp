@@ -29,4 +29,13 @@ TEST(Translations, SpanishGivesQtsStandardButtonsInSpanishAndAnotherLanguageTake
     EXPECT_EQ(s(buttonText(QMessageBox::Yes)), "&Yes");
 }
 
+// The desktop may speak English (or nothing, as under "C"): the messages are
+// Spanish, so their buttons are too.
+TEST(Translations, QtsButtonsAreSpanishWhateverTheDesktopsLanguage)
+{
+    ASSERT_TRUE(dvk::installTranslations(*qApp));
+    EXPECT_EQ(s(buttonText(QMessageBox::Yes)), "&Sí");
+    EXPECT_EQ(s(buttonText(QMessageBox::Cancel)), "Cancelar");
+}
+
 } // namespace

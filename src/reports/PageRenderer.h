@@ -1,0 +1,32 @@
+#pragma once
+
+#include "PageModel.h"
+
+#include <functional>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace dvk {
+
+class PageStore;
+
+// Paints pages of the model: the one way a report reaches the preview, the
+// printer and a PDF, so all three show the same positions.
+class PageRenderer {
+public:
+    // Arial where installed, else Liberation Sans, whose letters are as wide.
+    static QString fontFamily();
+
+    // Paints the page with its top left corner at the painter's origin,
+    // `dotsPerInch` device units to the inch.
+    static void paint(QPainter &painter, const Page &page, double dotsPerInch);
+
+    // Paints pages first..last (0-based, inclusive) onto a device already
+    // begun by `painter`, one device page each, from the paper's corner.
+    // `goOn` is asked after each page; false stops there and returns false.
+    static bool paintPages(QPainter &painter, QPagedPaintDevice &device, const PageStore &pages, int first, int last,
+                           double dotsPerInch, const std::function<bool(int done)> &goOn = {});
+};
+
+} // namespace dvk

@@ -1,0 +1,78 @@
+#include "ReportRun.h"
+
+#include "MessageService.h"
+#include "PageStore.h"
+#include "ProgressWindow.h"
+#include "ReportPreview.h"
+#include "Session.h"
+#include "WorkspaceStart.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace dvk {
+namespace {
+
+// A page wants a tall window; the workspace may be smaller than that.
+void fitInWorkspace(QWidget *preview)
+{
+    auto *sub = preview ? qobject_cast<QMdiSubWindow *>(preview->parentWidget()) : nullptr;
+    if (!sub || !sub->mdiArea() || sub->isMaximized())
+        return;
+    const QRect area = sub->mdiArea()->viewport()->rect();
+    QRect placed = sub->geometry();
+    placed.setSize(placed.size().boundedTo(area.size()));
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() - placed.width() + 1));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() - placed.height() + 1));
+    sub->setGeometry(placed);
+}
+
+// Closing a preview takes the clerk back to the window that started it.
+void returnToOpener(QWidget *preview, QWidget *from)
+{
+    auto *sub = preview ? qobject_cast<QMdiSubWindow *>(preview->parentWidget()) : nullptr;
+    QMdiSubWindow *opener = nullptr;
+    for (QWidget *w = from; w && !opener; w = w->parentWidget())
+        opener = qobject_cast<QMdiSubWindow *>(w);
+    if (!sub || !opener || !sub->mdiArea())
+        return;
+    QObject::connect(sub, &QObject::destroyed, opener,
+                     [area = QPointer<QMdiArea>(sub->mdiArea()), opener = QPointer<QMdiSubWindow>(opener)] {
+                         if (area && opener)
+                             area->setActiveSubWindow(opener);
+                     });
+}
+
+} // namespace
+
+QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_ptr<ReportContent> content,
+                   QPrinter &printer)
+{
+    auto pages = std::make_shared<PageStore>();
+    ReportOutcome outcome = ReportOutcome::cancelled();
+    const ReportContent::ProgressTexts texts = content->progressTexts();
+    ProgramState &state = session->state();
+    const bool finished = ProgressWindow::run(from, ProgressWindow::Options{texts.title, texts.cancel, true},
+                                              [&](Progress &progress) {
+                                                  Session reading(state);
+                                                  outcome = content->build(reading, *pages, progress);
+                                              });
+    if (!finished || outcome.kind == ReportOutcome::Kind::Cancelled)
+        return nullptr;
+    if (outcome.kind == ReportOutcome::Kind::NoRecords) {
+        messages().show(StandardMessage{StdMsg::NoRecords, {}, {}, {}, {}}, from);
+        return nullptr;
+    }
+    if (outcome.kind == ReportOutcome::Kind::Failed) {
+        messages().show(*outcome.failure, from);
+        return nullptr;
+    }
+    QWidget *preview =
+        startBeside(from, new ReportPreview(std::move(session), content->procedure(), content->title(), pages, printer));
+    fitInWorkspace(preview);
+    returnToOpener(preview, from);
+    return preview;
+}
+
+} // namespace dvk
