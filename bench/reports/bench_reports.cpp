@@ -49,7 +49,7 @@ long peakKilobytes()
     return 0;
 }
 
-const FontSpec body = FontSpec::regular(8);
+const TypeFace body = TypeFace::regular(8);
 
 Band detailLine(std::int64_t n, Date day)
 {
@@ -92,7 +92,7 @@ void layOut(PageStore &pages, int targetPages)
         b.text(1.0, 0.6, QStringLiteral("05012"), body, PageItem::Align::Left, 1.0);
         b.text(1.65, 4, QStringLiteral("REGISTRO SECCIONAL DE PRUEBA"), body, PageItem::Align::Left, 1.0);
         b.text(6.25, 1.0, today, body, PageItem::Align::Right, 1.0);
-        b.text(1.0, 6.25, QStringLiteral("DETALLE DIARIO - AUTOS"), FontSpec::regular(14).withBold().withItalic().withUnderline(),
+        b.text(1.0, 6.25, QStringLiteral("DETALLE DIARIO - AUTOS"), TypeFace::regular(14).withBold().withItalic().withUnderline(),
                PageItem::Align::Center, 1.2, 0.3);
         b.rule(1.0, 7.25, 1.6);
         for (int c = 0; c < 8; ++c)

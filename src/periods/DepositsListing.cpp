@@ -7,6 +7,7 @@
 #include "FieldFormat.h"
 #include "PrintingDate.h"
 #include "Session.h"
+#include "Tables.h"
 
 namespace dvk {
 namespace {
@@ -27,7 +28,7 @@ constexpr Column rows{3.9, 0.6};
 constexpr Column base{4.55, 1.7};
 constexpr Column total{6.3, right - 6.3};
 
-const FontSpec body = FontSpec::regular(10);
+const TypeFace body = TypeFace::regular(10);
 
 Band header(const RegistryHeading &registry, const QString &printedOn, int page)
 {
@@ -39,7 +40,7 @@ Band header(const RegistryHeading &registry, const QString &printedOn, int page)
     b.text(6.3, 1.0, printedOn, body, Align::Left, top);
     b.text(right - 0.5, 0.5, FieldFormat::integer(3, false).display(std::int64_t(page)), body, Align::Right, top);
     b.text(left, right - left, QStringLiteral("DETALLE DE PERIODOS LIQUIDADOS"),
-           FontSpec::regular(18).withBold().withItalic().withUnderline(), Align::Center, 0.42, 0.36);
+           TypeFace::regular(18).withBold().withItalic().withUnderline(), Align::Center, 0.42, 0.36);
     b.rule(left, right, 0.86);
     const double titles = 0.9;
     b.text(year.left, week.left + week.width - year.left, QStringLiteral("Periodo"), body, Align::Center, titles);
@@ -56,7 +57,7 @@ Band header(const RegistryHeading &registry, const QString &printedOn, int page)
 Band footer()
 {
     Band b;
-    b.text(right - 2.0, 2.0, QStringLiteral("Sistema Dorvika"), FontSpec::regular(8), Align::Right, 10.406);
+    b.text(right - 2.0, 2.0, QStringLiteral("Sistema Dorvika"), TypeFace::regular(8), Align::Right, 10.406);
     return b;
 }
 
@@ -65,16 +66,16 @@ Band detail(const Record &p)
     const FieldFormat date = FieldFormat::date();
     Band b;
     b.height = lineHeight;
-    b.text(year.left, year.width, FieldFormat::integer(5, false, true).display(p.real(QStringLiteral("ANIO"))), body,
+    b.text(year.left, year.width, FieldFormat::integer(5, false, true).display(p.real(field::period::ANIO)), body,
            Align::Right);
-    b.text(week.left, week.width, FieldFormat::integer(3, false).display(p.integer(QStringLiteral("SEMANA"))), body,
+    b.text(week.left, week.width, FieldFormat::integer(3, false).display(p.integer(field::period::SEMANA)), body,
            Align::Right);
-    b.text(from.left, from.width, date.display(p.date(QStringLiteral("FECHADESDE"))), body, Align::Center);
-    b.text(to.left, to.width, date.display(p.date(QStringLiteral("FECHAHASTA"))), body, Align::Center);
-    b.text(deposit.left, deposit.width, date.display(p.date(QStringLiteral("FECHADEPOSITO"))), body, Align::Center);
-    b.amount(rows.left, rows.width, FieldFormat::integer(6, true, true).display(p.real(QStringLiteral("FILAS"))), body);
-    b.amount(base.left, base.width, FieldFormat::amount(19, true, false).display(p.decimal(QStringLiteral("BASE"))), body);
-    b.amount(total.left, total.width, FieldFormat::amount(17, true, false).display(p.decimal(QStringLiteral("SELLADOS"))), body);
+    b.text(from.left, from.width, date.display(p.date(field::period::FECHADESDE)), body, Align::Center);
+    b.text(to.left, to.width, date.display(p.date(field::period::FECHAHASTA)), body, Align::Center);
+    b.text(deposit.left, deposit.width, date.display(p.date(field::period::FECHADEPOSITO)), body, Align::Center);
+    b.amount(rows.left, rows.width, FieldFormat::integer(6, true, true).display(p.real(field::period::FILAS)), body);
+    b.amount(base.left, base.width, FieldFormat::amount(19, true, false).display(p.decimal(field::period::BASE)), body);
+    b.amount(total.left, total.width, FieldFormat::amount(17, true, false).display(p.decimal(field::period::SELLADOS)), body);
     return b;
 }
 
@@ -119,7 +120,7 @@ ReportOutcome DepositsListing::build(Session &session, PageStore &pages, Progres
 
     // The key runs year and number downwards: the most recent period first.
     const KeyDef &key = *periods.def().key(QStringLiteral("x_Anio_Semana"));
-    const int depositIndex = periods.def().fieldIndex(QStringLiteral("FECHADEPOSITO"));
+    const int depositIndex = periods.def().fieldIndex(field::period::FECHADEPOSITO);
     Decimal sum;
     bool any = false;
     std::int64_t done = 0;
@@ -133,7 +134,7 @@ ReportOutcome DepositsListing::build(Session &session, PageStore &pages, Progres
             const Date deposited = std::get<Date>(p.value(depositIndex));
             if (deposited >= m_from && deposited <= m_to) {
                 layout.add(detail(p));
-                sum += p.decimal(QStringLiteral("SELLADOS"));
+                sum += p.decimal(field::period::SELLADOS);
                 any = true;
             }
             if (!progress.advance(++done))

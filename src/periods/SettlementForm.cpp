@@ -2,11 +2,13 @@
 
 #include "BandedLayout.h"
 #include "PageStore.h"
+#include "PeriodRecord.h"
 #include "Progress.h"
 #include "RegistryHeading.h"
 #include "FieldFormat.h"
 #include "PrintingDate.h"
 #include "Session.h"
+#include "Tables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,8 +35,8 @@ constexpr Column rows{3.65, 0.7};
 constexpr Column base{4.4, 1.6};
 constexpr Column deposited{6.1, 1.6};
 
-const FontSpec body = FontSpec::regular(10);
-const FontSpec rowType = FontSpec::regular(8);
+const TypeFace body = TypeFace::regular(10);
+const TypeFace rowType = TypeFace::regular(8);
 
 Band heading(const RegistryHeading &registry, const Record &period, const QString &folder)
 {
@@ -49,9 +51,9 @@ Band heading(const RegistryHeading &registry, const Record &period, const QStrin
     b.image(QRectF(left + 2 * boxWidth + imageLeft, top + imageTop, 2.271, 1.0),
             SettlementForm::logoPath(folder, SettlementForm::agencyLogoFile));
     const double middle = left + boxWidth;
-    b.text(middle, boxWidth, QStringLiteral("RENDICIÓN"), FontSpec::regular(16).withBold().withItalic().withUnderline(),
+    b.text(middle, boxWidth, QStringLiteral("RENDICIÓN"), TypeFace::regular(16).withBold().withItalic().withUnderline(),
            Align::Center, top + 0.02, 0.28);
-    const FontSpec lines = FontSpec::regular(14).withBold();
+    const TypeFace lines = TypeFace::regular(14).withBold();
     const QString texts[] = {QStringLiteral("Convenio de"), QStringLiteral("Complementación"),
                              QStringLiteral("de Servicios")};
     for (int i = 0; i < 3; ++i)
@@ -71,13 +73,13 @@ Band heading(const RegistryHeading &registry, const Record &period, const QStrin
     const double line = band2 + 0.17;
     b.box(QRectF(left, band2, width, 2.156 - 1.646), QColor(), true);
     b.text(left + 0.1, 0.8, QStringLiteral("Período:"), body, Align::Left, line);
-    b.text(left + 0.85, 0.35, FieldFormat::integer(3, false).display(period.integer(QStringLiteral("SEMANA"))),
+    b.text(left + 0.85, 0.35, FieldFormat::integer(3, false).display(period.integer(field::period::SEMANA)),
            body.withBold(), Align::Right, line);
     b.rule(left + 1.25, left + 1.45, line + 0.09);
-    b.text(left + 1.5, 0.5, FieldFormat::integer(5, false).display(period.real(QStringLiteral("ANIO"))), body.withBold(),
+    b.text(left + 1.5, 0.5, FieldFormat::integer(5, false).display(period.real(field::period::ANIO)), body.withBold(),
            Align::Left, line);
     b.text(left + 3.9, 1.5, QStringLiteral("Fecha de Rendición:"), body, Align::Left, line);
-    b.text(left + 5.3, 1.0, FieldFormat::date().display(period.date(QStringLiteral("FECHADEPOSITO"))), body, Align::Left,
+    b.text(left + 5.3, 1.0, FieldFormat::date().display(period.date(field::period::FECHADEPOSITO)), body, Align::Left,
            line);
 
     // The table's frame, behind the rows.
@@ -102,8 +104,8 @@ Band competenceRow(const QString &name, const Record &period, double count, Deci
     Band b;
     b.height = rowHeight;
     b.text(competence.left, competence.width, FieldFormat::text(8).display(name), rowType);
-    b.text(dateFrom.left, dateFrom.width, FieldFormat::date().display(period.date(QStringLiteral("FECHADESDE"))), rowType);
-    b.text(dateTo.left, dateTo.width, FieldFormat::date().display(period.date(QStringLiteral("FECHAHASTA"))), rowType);
+    b.text(dateFrom.left, dateFrom.width, FieldFormat::date().display(period.date(field::period::FECHADESDE)), rowType);
+    b.text(dateTo.left, dateTo.width, FieldFormat::date().display(period.date(field::period::FECHAHASTA)), rowType);
     b.amount(rows.left, rows.width, FieldFormat::integer(7, true).display(count), rowType);
     b.amount(base.left, base.width, amount.display(amountBase), rowType);
     b.amount(deposited.left, deposited.width, amount.display(tax), rowType);
@@ -118,10 +120,10 @@ Band totals(const Record &period)
     b.box(QRectF(left, top, width, 0.22), grey, false);
     b.text(competence.left, competence.width, QStringLiteral("Total:"), body.withBold().withItalic(), Align::Left,
            top + 0.03);
-    b.amount(rows.left, rows.width, FieldFormat::integer(6, true, true).display(period.real(QStringLiteral("FILAS"))),
+    b.amount(rows.left, rows.width, FieldFormat::integer(6, true, true).display(period.real(field::period::FILAS)),
              body, top + 0.03);
-    b.amount(base.left, base.width, FieldFormat::amount(19, true, false).display(period.decimal(QStringLiteral("BASE"))), body, top + 0.03);
-    b.amount(deposited.left, deposited.width, FieldFormat::amount(17, true, false).display(period.decimal(QStringLiteral("SELLADOS"))),
+    b.amount(base.left, base.width, FieldFormat::amount(19, true, false).display(period.decimal(field::period::BASE)), body, top + 0.03);
+    b.amount(deposited.left, deposited.width, FieldFormat::amount(17, true, false).display(period.decimal(field::period::SELLADOS)),
              body.withBold(), top + 0.03);
     return b;
 }
@@ -171,10 +173,7 @@ ReportOutcome SettlementForm::build(Session &session, PageStore &pages, Progress
         return ReportOutcome::cancelled();
 
     Table &periods = session.table(TableId::Periodos);
-    periods.clearBuffer();
-    periods.buffer().setReal(QStringLiteral("ANIO"), m_year);
-    periods.buffer().setInteger(QStringLiteral("SEMANA"), m_period);
-    const Result read = periods.fetch(QStringLiteral("x_Anio_Semana"));
+    const Result read = readPeriod(periods, m_year, m_period);
     if (read.isFailed())
         return ReportOutcome::failed(read.error());
     if (read.isMissing())
@@ -188,14 +187,12 @@ ReportOutcome SettlementForm::build(Session &session, PageStore &pages, Progress
     geometry.bodyBottom = 10.5;
     BandedLayout layout(geometry, pages);
     layout.setPageHeader([&](int) { return heading(registry, period, m_folder); });
-    const auto row = [&](const QString &name, const char *rowsField, const char *baseField, const char *taxField) {
-        if (period.real(QString::fromLatin1(rowsField)) > 0)
-            layout.add(competenceRow(name, period, period.real(QString::fromLatin1(rowsField)),
-                                     period.decimal(QString::fromLatin1(baseField)),
-                                     period.decimal(QString::fromLatin1(taxField))));
+    const auto row = [&](const QString &name, const QString &rowsField, const QString &baseField, const QString &taxField) {
+        if (period.real(rowsField) > 0)
+            layout.add(competenceRow(name, period, period.real(rowsField), period.decimal(baseField), period.decimal(taxField)));
     };
-    row(QStringLiteral("AUTOS"), "FILASAUTOS", "BASEAUTOS", "SELLADOSAUTOS");
-    row(QStringLiteral("MOTOS"), "FILASMOTOS", "BASEMOTOS", "SELLADOSMOTOS");
+    row(QStringLiteral("AUTOS"), field::period::FILASAUTOS, field::period::BASEAUTOS, field::period::SELLADOSAUTOS);
+    row(QStringLiteral("MOTOS"), field::period::FILASMOTOS, field::period::BASEMOTOS, field::period::SELLADOSMOTOS);
     layout.add(totals(period));
     layout.add(signature());
     layout.finish();

@@ -6,14 +6,14 @@ namespace dvk {
 namespace {
 
 // A text's box when the band gives no height: the line its type needs.
-double lineHeight(const FontSpec &font)
+double lineHeight(const TypeFace &font)
 {
     return font.points / 72.0 * 1.25;
 }
 
 } // namespace
 
-Band &Band::text(double left, double width, QString text, FontSpec font, PageItem::Align align, double top,
+Band &Band::text(double left, double width, QString text, TypeFace font, PageItem::Align align, double top,
                  double height)
 {
     items.push_back(PageItem::textAt(QRectF(left, top, width, height > 0 ? height : lineHeight(font)), std::move(text),
@@ -21,7 +21,7 @@ Band &Band::text(double left, double width, QString text, FontSpec font, PageIte
     return *this;
 }
 
-Band &Band::amount(double left, double width, QString text, FontSpec font, double top)
+Band &Band::amount(double left, double width, QString text, TypeFace font, double top)
 {
     this->text(left, width, std::move(text), font, PageItem::Align::Right, top);
     items.back().shrinkToFit = true;

@@ -20,10 +20,10 @@ struct Band {
     double height = 0;
     std::vector<PageItem> items;
 
-    Band &text(double left, double width, QString text, FontSpec font = {},
+    Band &text(double left, double width, QString text, TypeFace font = {},
                PageItem::Align align = PageItem::Align::Left, double top = 0, double height = 0);
     // An amount: right-aligned and never cut.
-    Band &amount(double left, double width, QString text, FontSpec font = {}, double top = 0);
+    Band &amount(double left, double width, QString text, TypeFace font = {}, double top = 0);
     Band &rule(double left, double right, double top);
     Band &box(QRectF rect, QColor fill, bool frame);
     Band &image(QRectF rect, QString file);

@@ -7,6 +7,7 @@
 #include "ReceiptRange.h"
 #include "RegistryHeading.h"
 #include "Session.h"
+#include "Tables.h"
 
 #include <algorithm>
 
@@ -15,7 +16,7 @@ namespace {
 
 using Align = PageItem::Align;
 
-const FontSpec body = FontSpec::regular(8);
+const TypeFace body = TypeFace::regular(8);
 const FieldFormat baseFormat = FieldFormat::amount(17, true, false);   // a zero base prints 0.00
 const FieldFormat date = FieldFormat::date();
 
@@ -25,11 +26,11 @@ template <size_t N> void add(std::array<Decimal, N> &sums, const Record &r, cons
         sums[i] += std::get<Decimal>(r.value(fields[i]));
 }
 
-template <size_t N> std::array<int, N> indexes(const TableDef &def, const std::array<const char *, N> &names)
+template <size_t N> std::array<int, N> indexes(const TableDef &def, const std::array<QString, N> &names)
 {
     std::array<int, N> out{};
     for (size_t i = 0; i < N; ++i)
-        out[i] = def.fieldIndex(QString::fromLatin1(names[i]));
+        out[i] = def.fieldIndex(names[i]);
     return out;
 }
 
@@ -90,7 +91,7 @@ ReportOutcome DailyReport::build(Session &session, PageStore &pages, Progress &p
         b.text(k.headerLeft, 0.6, FieldFormat::zeroPadded(5).display(registry.code), body, Align::Left, top);
         b.text(k.headerLeft + 0.65, 4.5, FieldFormat::text(60).display(registry.name), body, Align::Left, top);
         b.text(right - 1.2, 1.2, printedOn, body, Align::Right, top);
-        b.text(k.headerLeft, k.headerWidth, heading, FontSpec::regular(14).withBold().withItalic().withUnderline(),
+        b.text(k.headerLeft, k.headerWidth, heading, TypeFace::regular(14).withBold().withItalic().withUnderline(),
                Align::Center, top + 0.18, 0.3);
         b.rule(k.headerLeft, right, top + 0.56);
         for (const auto &[column, text] : k.headings) {
@@ -108,7 +109,7 @@ ReportOutcome DailyReport::build(Session &session, PageStore &pages, Progress &p
         return b;
     });
 
-    const int dateField = receipts().fieldIndex(QStringLiteral("FECHACOBRO"));
+    const int dateField = receipts().fieldIndex(field::receipt::FECHACOBRO);
     std::optional<Date> current;
     bool cancelled = false;
     const Result walked = ReceiptRange(session.table(id), m_from, m_to)
@@ -167,7 +168,7 @@ DailyReport::Kind totalsKind()
 
 DailyTotalsReport::DailyTotalsReport(Competence competence, Date from, Date to, Date printedOn)
     : DailyReport(totalsKind(), competence, from, to, printedOn),
-      m_fields(indexes<4>(receipts(), {"BASEIMPONIBLE", "SELLADO", "IMPORTEFOJAS", "TOTAL"}))
+      m_fields(indexes<4>(receipts(), {field::receipt::BASEIMPONIBLE, field::receipt::SELLADO, field::receipt::IMPORTEFOJAS, field::receipt::TOTAL}))
 {
 }
 
@@ -241,7 +242,8 @@ DailyReport::Kind detailKind()
 
 DailyDetailReport::DailyDetailReport(Competence competence, Date from, Date to, Date printedOn)
     : DailyReport(detailKind(), competence, from, to, printedOn),
-      m_fields(indexes<6>(receipts(), {"BASEIMPONIBLE", "SELLADO", "MULTA", "INTERESES", "IMPORTEFOJAS", "TOTAL"}))
+      m_fields(indexes<6>(receipts(), {field::receipt::BASEIMPONIBLE, field::receipt::SELLADO, field::receipt::MULTA,
+                                            field::receipt::INTERESES, field::receipt::IMPORTEFOJAS, field::receipt::TOTAL}))
 {
 }
 
@@ -258,11 +260,11 @@ void DailyDetailReport::receipt(BandedLayout &layout, const Record &r)
     const TableDef &def = r.def();
     Band b;
     b.height = 0.14;
-    b.text(plate.left, plate.width, std::get<QString>(r.value(def.fieldIndex(QStringLiteral("DOMINIO")))), body);
-    b.text(actDate.left, actDate.width, date.display(r.value(def.fieldIndex(QStringLiteral("FECHAACTO")))), body);
+    b.text(plate.left, plate.width, std::get<QString>(r.value(def.fieldIndex(field::receipt::DOMINIO))), body);
+    b.text(actDate.left, actDate.width, date.display(r.value(def.fieldIndex(field::receipt::FECHAACTO))), body);
     b.text(category.left, category.width,
-           FieldFormat::integer(6).display(r.value(def.fieldIndex(QStringLiteral("ID_RUBRO")))), body, Align::Right);
-    b.text(rate.left, rate.width, FieldFormat::number(6, true).display(r.value(def.fieldIndex(QStringLiteral("ALICUOTA")))),
+           FieldFormat::integer(6).display(r.value(def.fieldIndex(field::receipt::ID_RUBRO))), body, Align::Right);
+    b.text(rate.left, rate.width, FieldFormat::number(6, true).display(r.value(def.fieldIndex(field::receipt::ALICUOTA))),
            body, Align::Right);
     std::array<Decimal, 6> values;
     for (size_t i = 0; i < values.size(); ++i)

@@ -6,7 +6,7 @@
 
 namespace dvk {
 
-PageItem PageItem::textAt(QRectF rect, QString text, FontSpec font, Align align)
+PageItem PageItem::textAt(QRectF rect, QString text, TypeFace font, Align align)
 {
     PageItem item;
     item.kind = Kind::Text;

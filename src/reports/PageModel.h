@@ -10,17 +10,17 @@ namespace dvk {
 
 // Type as a report states it; the family is the renderer's (Arial, or its
 // metric twin Liberation Sans).
-struct FontSpec {
+struct TypeFace {
     double points = 10;
     bool bold = false;
     bool italic = false;
     bool underline = false;
 
-    static FontSpec regular(double points) { return {points}; }
-    FontSpec withBold() const { FontSpec f = *this; f.bold = true; return f; }
-    FontSpec withItalic() const { FontSpec f = *this; f.italic = true; return f; }
-    FontSpec withUnderline() const { FontSpec f = *this; f.underline = true; return f; }
-    friend bool operator==(const FontSpec &, const FontSpec &) = default;
+    static TypeFace regular(double points) { return {points}; }
+    TypeFace withBold() const { TypeFace f = *this; f.bold = true; return f; }
+    TypeFace withItalic() const { TypeFace f = *this; f.italic = true; return f; }
+    TypeFace withUnderline() const { TypeFace f = *this; f.underline = true; return f; }
+    friend bool operator==(const TypeFace &, const TypeFace &) = default;
 };
 
 // One thing printed on a page, placed in inches from the page's top left
@@ -32,7 +32,7 @@ struct PageItem {
     Kind kind = Kind::Text;
     QRectF rect;              // inches; a rule is drawn from the top left to the bottom right
     QString text;             // the text, or the image's file
-    FontSpec font;
+    TypeFace font;
     Align align = Align::Left;
     QColor fill;              // boxes: invalid for none
     bool frame = false;       // boxes: a border
@@ -40,7 +40,7 @@ struct PageItem {
     // smaller type when they are wider than their room.
     bool shrinkToFit = false;
 
-    static PageItem textAt(QRectF rect, QString text, FontSpec font = {}, Align align = Align::Left);
+    static PageItem textAt(QRectF rect, QString text, TypeFace font = {}, Align align = Align::Left);
     static PageItem rule(QPointF from, QPointF to);
     static PageItem box(QRectF rect, QColor fill, bool frame);
     static PageItem image(QRectF rect, QString file);

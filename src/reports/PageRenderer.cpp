@@ -21,13 +21,13 @@ namespace {
 // resolution, so type and lines are laid out the same on every device.
 constexpr double units = 1200.0;
 
-QFont fontOf(const FontSpec &spec)
+QFont fontOf(const TypeFace &face)
 {
     QFont font(PageRenderer::fontFamily());
-    font.setPixelSize(std::max(1, int(std::lround(spec.points * units / 72.0))));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+    font.setPixelSize(std::max(1, int(std::lround(face.points * units / 72.0))));
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
+    font.setUnderline(face.underline);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(false);
     return font;
@@ -41,18 +41,18 @@ public:
         QFontMetricsF metrics;
         QRawFont raw;
     };
-    const Entry &of(const FontSpec &spec)
+    const Entry &of(const TypeFace &face)
     {
         for (const auto &[key, entry] : m_entries)
-            if (key == spec)
+            if (key == face)
                 return *entry;
-        const QFont font = fontOf(spec);
-        m_entries.emplace_back(spec, std::make_unique<Entry>(Entry{font, QFontMetricsF(font), QRawFont::fromFont(font)}));
+        const QFont font = fontOf(face);
+        m_entries.emplace_back(face, std::make_unique<Entry>(Entry{font, QFontMetricsF(font), QRawFont::fromFont(font)}));
         return *m_entries.back().second;
     }
 
 private:
-    std::vector<std::pair<FontSpec, std::unique_ptr<Entry>>> m_entries;
+    std::vector<std::pair<TypeFace, std::unique_ptr<Entry>>> m_entries;
 };
 
 QRectF scaled(const QRectF &inches)

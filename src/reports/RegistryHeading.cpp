@@ -1,6 +1,8 @@
 #include "RegistryHeading.h"
 
 #include "Session.h"
+#include "SettingsRecord.h"
+#include "Tables.h"
 
 namespace dvk {
 
@@ -11,14 +13,12 @@ Result RegistryHeading::read(Session &session, RegistryHeading &into)
     if (!opened.opened())
         return Result::failed(*opened.fatal);
     Table &settings = session.table(TableId::Dorvika);
-    settings.clearBuffer();
-    settings.buffer().setText(QStringLiteral("DORVIKA"), QStringLiteral("*"));
-    const Result read = settings.fetch(QStringLiteral("x_Id"));
+    const Result read = readSettingsRecord(settings, Competence::Cars);
     if (read.isFailed())
         return read;
     if (read.isDone()) {
-        into.code = settings.buffer().real(QStringLiteral("CODIGO"));
-        into.name = settings.buffer().text(QStringLiteral("REGISTRO"));
+        into.code = settings.buffer().real(field::settings::CODIGO);
+        into.name = settings.buffer().text(field::settings::REGISTRO);
     }
     return Result::done();
 }

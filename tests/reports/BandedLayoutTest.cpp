@@ -90,7 +90,7 @@ TEST_F(Layout, NoBandsStillGivesOnePage)
 TEST(PageStore, PacksAndUnpacksEveryKindOfItem)
 {
     Page page{QSizeF(8.5, 11), {}};
-    FontSpec font = FontSpec::regular(14).withBold().withItalic().withUnderline();
+    TypeFace font = TypeFace::regular(14).withBold().withItalic().withUnderline();
     page.items.push_back(PageItem::textAt(QRectF(0.5, 0.25, 2, 0.2), QStringLiteral("RENDICIÓN"), font,
                                           PageItem::Align::Center));
     page.items.back().shrinkToFit = true;

@@ -24,7 +24,7 @@ void fill(PageStore &pages, int lines)
     BandedLayout layout(geometry, pages);
     layout.setPageFooter([](int page) {
         Band b;
-        b.text(5, 3, QStringLiteral("Página %1").arg(page), FontSpec::regular(8), PageItem::Align::Right, 10.2);
+        b.text(5, 3, QStringLiteral("Página %1").arg(page), TypeFace::regular(8), PageItem::Align::Right, 10.2);
         return b;
     });
     for (int i = 1; i <= lines; ++i) {
@@ -80,7 +80,7 @@ TEST(PageRenderer, AnAmountWiderThanItsRoomIsSetSmallerNotCut)
 {
     Page page{QSizeF(4, 1), {}};
     page.items.push_back(PageItem::textAt(QRectF(0.1, 0.2, 0.8, 0.2), QStringLiteral("9,999,999,999,999.99"),
-                                          FontSpec::regular(10), PageItem::Align::Right));
+                                          TypeFace::regular(10), PageItem::Align::Right));
     page.items.back().shrinkToFit = true;
     QImage image(400, 100, QImage::Format_RGB32);
     image.fill(Qt::white);
