@@ -58,12 +58,12 @@ Result LineFile::appendLines(const QByteArray &lines, std::int64_t count)
     return Result::done();
 }
 
-Result LineFile::commit()
+Result LineFile::commit(OutputFile::Commit kind)
 {
     if (!m_opened || m_failed)
         return Result::failed(failure(StdMsg::AddError, QStringLiteral("archivo no completado")));
     m_opened = false;
-    return m_file.commit();
+    return m_file.commit(kind);
 }
 
 void LineFile::cancel()

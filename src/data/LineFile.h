@@ -21,7 +21,9 @@ public:
     // `count` lines already as the file holds them: Windows-1252, each
     // within the record's width, without trailing blanks, ended by CR LF.
     Result appendLines(const QByteArray &lines, std::int64_t count);
-    Result commit();
+    Result commit(OutputFile::Commit kind = OutputFile::Commit::Final);
+    // After a commit: the earlier file of that name back, or none.
+    Result revert() { return m_file.revert(); }
     void cancel();
 
     const QString &fileName() const { return m_file.fileName(); }

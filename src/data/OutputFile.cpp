@@ -192,7 +192,7 @@ QIODevice *OutputFile::device()
     return m_device.get();
 }
 
-Result OutputFile::commit()
+Result OutputFile::commit(Commit kind)
 {
     if (!m_device)
         return failure(StdMsg::AddError, EBADF);
@@ -223,8 +223,19 @@ Result OutputFile::commit()
     const QByteArray to = QFile::encodeName(QFileInfo(m_fileName).absoluteFilePath());
     struct stat earlier;
     const bool existed = ::lstat(to.constData(), &earlier) == 0;
-    if (::rename(from.constData(), to.constData()) != 0)
-        return failure(StdMsg::AddError, errno);
+    // The replaced file keeps a second name, so revert() can put it back.
+    if (existed && kind == Commit::Revertible) {
+        const QString kept = m_temporaryName + QStringLiteral(".anterior");
+        if (::link(to.constData(), QFile::encodeName(kept).constData()) == 0)
+            m_earlierKept = kept;
+    }
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int e = errno;
+        if (!m_earlierKept.isEmpty())
+            QFile::remove(m_earlierKept);
+        m_earlierKept.clear();
+        return failure(StdMsg::AddError, e);
+    }
     m_committed = true;
     m_replacedEarlier = existed;
     m_device.reset();
@@ -238,8 +249,29 @@ Result OutputFile::commit()
     return Result::done();
 }
 
+Result OutputFile::revert()
+{
+    if (!m_committed)
+        return Result::done();
+    m_committed = false;
+    const QByteArray to = QFile::encodeName(QFileInfo(m_fileName).absoluteFilePath());
+    if (!m_earlierKept.isEmpty()) {
+        const int moved = ::rename(QFile::encodeName(m_earlierKept).constData(), to.constData()) == 0 ? 0 : errno;
+        m_earlierKept.clear();
+        if (moved != 0)
+            return failure(StdMsg::AddError, moved);
+        return Result::done();
+    }
+    if (::unlink(to.constData()) != 0 && errno != ENOENT)
+        return failure(StdMsg::AddError, errno);
+    return Result::done();
+}
+
 void OutputFile::discard()
 {
+    if (!m_earlierKept.isEmpty())
+        QFile::remove(m_earlierKept);
+    m_earlierKept.clear();
     m_pending.clear();
     m_device.reset();
     if (!m_temporaryName.isEmpty() && !m_committed)

@@ -32,8 +32,13 @@ public:
     // For a writer that takes a device; its failures are reported by commit().
     QIODevice *device();
 
-    // Flushes to the disk and renames over the final name.
-    Result commit();
+    // Flushes to the disk and renames over the final name. Revertible keeps
+    // a second name of the replaced file until the OutputFile ends, for revert().
+    enum class Commit { Final, Revertible };
+    Result commit(Commit kind = Commit::Final);
+    // After a revertible commit, when what the file stands for could not be
+    // stored: puts the earlier file of the final name back, or removes the new one.
+    Result revert();
     void discard();
 
     const QString &fileName() const { return m_fileName; }
@@ -55,6 +60,7 @@ private:
     QString m_temporaryName;
     std::unique_ptr<Device> m_device;
     QByteArray m_pending;
+    QString m_earlierKept;   // a second name of the replaced file, until revert() or the end
     bool m_committed = false;
     bool m_replacedEarlier = false;
 };

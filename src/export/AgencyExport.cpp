@@ -6,7 +6,6 @@
 #include "PeriodRecord.h"
 
 #include <QDir>
-#include <QFile>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -91,8 +90,8 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
             return *stopped;
 
     // The file takes its name before the figures are committed, so that a
-    // failure of either leaves neither.
-    if (const Result completed = file.commit(); completed.isFailed())
+    // failure of either leaves neither: an earlier file of the period comes back.
+    if (const Result completed = file.commit(OutputFile::Commit::Revertible); completed.isFailed())
         return {Kind::WriteFailed, completed.error()};
     // The figures the header line carries, as the period keeps them.
     Outcome exported{Kind::Exported, std::nullopt};
@@ -104,7 +103,7 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
         exported.stampTax = periods.buffer().decimal(field::period::SELLADOS);
     }
     if (const Result committed = transaction.commit(); committed.isFailed()) {
-        QFile::remove(p.fileName);
+        file.revert();
         return {Kind::PeriodNotStored, committed.error()};
     }
     return exported;

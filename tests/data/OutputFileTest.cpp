@@ -181,3 +181,37 @@ TEST(OutputFileReason, NamesTheCommonCausesInSpanish)
         EXPECT_EQ(OutputFile::reason(c.error), QString::fromUtf8(c.reason)) << c.error;
     EXPECT_TRUE(OutputFile::reason(EPROTO).startsWith(QStringLiteral("Error del sistema ")));
 }
+
+// When what the file stands for cannot be stored after the file took its name
+// (the agency file of a period whose figures fail to commit), a revert leaves
+// the folder as it was before the run: an earlier file comes back whole.
+TEST_F(OutputFileTest, RevertAfterCommitPutsTheEarlierFileBack)
+{
+    struct Case {
+        bool earlier;
+        bool revert;
+        QByteArray expected;
+    };
+    for (const Case &c : {Case{true, true, "earlier\r\n"}, Case{false, true, "<none>"}, Case{true, false, "new\r\n"},
+                          Case{false, false, "new\r\n"}}) {
+        SCOPED_TRACE(testing::Message() << "earlier " << c.earlier << ", revert " << c.revert);
+        const QString name = path("1-2026-3.csv");
+        QFile::remove(name);
+        if (c.earlier) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("earlier\r\n");
+        }
+        {
+            OutputFile out(name);
+            ASSERT_TRUE(out.open().isDone());
+            ASSERT_TRUE(out.write("new\r\n").isDone());
+            ASSERT_TRUE(out.commit(OutputFile::Commit::Revertible).isDone());
+            EXPECT_EQ(contents(name), QByteArray("new\r\n"));
+            if (c.revert)
+                ASSERT_TRUE(out.revert().isDone());
+        }
+        EXPECT_EQ(contents(name), c.expected);
+        EXPECT_EQ(entries(), c.expected == "<none>" ? QStringList{} : QStringList{QStringLiteral("1-2026-3.csv")});
+    }
+}
