@@ -180,6 +180,9 @@ int main(int argc, char **argv)
         Anchor anchor(receiptFile);
         std::vector<double> opening, openingTables, openingModel, openingView, firstPaint, byDate, toPlates, byPlate, toDates, back, repaint;
         std::vector<double> seekDate, seekPlate, counting;
+        std::vector<double> locateDate, locatePlate;
+        int sampledAtOpening = 0;
+        int lastUnsampled = -1;
         for (int i = 0; i < reps; ++i) {
             Record dateProbe(tableDef(TableId::Recibos));
             dateProbe.setDate("FECHACOBRO", Date::fromDayNumber(std::int32_t(days[size_t(i)].toInt())));
@@ -205,8 +208,11 @@ int main(int argc, char **argv)
 
             const auto located = [&](const Record &probe, std::vector<double> &into) {
                 const auto from = Clock::now();
-                highlightRow(view.get(), m->locate(probe));
+                const int row = m->locate(probe);
+                const auto found = Clock::now();
+                highlightRow(view.get(), row);
                 into.push_back(msSince(from));
+                (&into == &byDate ? locateDate : locatePlate).push_back(msBetween(from, found));
             };
             // As the window switches its tab: the new order, the highlighted receipt found again in it.
             const auto switched = [&](const char *key, std::vector<double> &into) {
@@ -219,6 +225,13 @@ int main(int argc, char **argv)
                 highlightRow(view.get(), current ? std::max(0, m->rowOf(*current)) : 0);
                 into.push_back(msSince(from));
             };
+            // Whether the samples of the windows before serve this one from its start.
+            const KeyDef &byDateKey = *o.table->def().key(QStringLiteral("x_FechaCobro"));
+            const KeyDef &byPlateKey = *o.table->def().key(QStringLiteral("x_Dominio"));
+            if (o.table->positionsSampled(byDateKey) && o.table->positionsSampled(byPlateKey))
+                ++sampledAtOpening;
+            else
+                lastUnsampled = i;
             located(dateProbe, byDate);
             require(m->recordAt(highlightedRow(view.get()))->date("FECHACOBRO") == dateProbe.date("FECHACOBRO"),
                     "located another date");
@@ -244,14 +257,22 @@ int main(int argc, char **argv)
                                             [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, plate.constData(), int(plate.size()), SQLITE_TRANSIENT); }));
             counting.push_back(anchor.time("SELECT count(*) FROM records", [](sqlite3_stmt *) {}));
         }
+        std::printf("  windows whose both orders were sampled when they opened: %d of %d", sampledAtOpening, reps);
+        if (lastUnsampled >= 0)
+            std::printf(" (the last one not: window %d)", lastUnsampled + 1);
+        std::printf("\n");
+        std::printf("  the first window of the process: first locate by date %.2f ms, by plate %.2f ms, tab switch %.2f ms\n",
+                    byDate.front(), byPlate.front(), toPlates.front());
         printStats("opening: Table, model, count, view, first row", opening, 5, true);
         printStats("  of it the Table and the category names opened", openingTables);
         printStats("  of it the model and setKey (counts the records)", openingModel);
         printStats("  of it the list view made, its first row highlighted", openingView);
         printStats("its first paint (grab)", firstPaint);
         printStats("first locate by date, highlighted", byDate, 1, true);
+        printStats("  of it the model's locate (count, page read)", locateDate);
         printStats("tab switch to x_Dominio, receipt kept", toPlates, 5, true);
         printStats("first locate by plate, highlighted", byPlate, 1, true);
+        printStats("  of it the model's locate (count, page read)", locatePlate);
         printStats("tab switch back to x_FechaCobro", toDates, 5, true);
         printStats("back after a form: count, receipt highlighted", back, 5, true);
         printStats("a later paint of the view (grab)", repaint);

@@ -22,6 +22,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -70,6 +71,44 @@ Record plateProbe(const QString &plate)
     Record r(tableDef(TableId::Recibos));
     r.setText("DOMINIO", plate);
     return r;
+}
+
+// Qt alone, for the anchor of coming back after a form: a table view over
+// a model of `rows` numbers, one row added at the end, the view shown there.
+class CountingModel : public QAbstractTableModel {
+public:
+    explicit CountingModel(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 8; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(index.row()) : QVariant();
+    }
+    void addRow()
+    {
+        beginInsertRows({}, m_rows, m_rows);
+        ++m_rows;
+        endInsertRows();
+    }
+
+private:
+    int m_rows;
+};
+
+std::vector<double> timeQtRowAdded(int rows, int reps)
+{
+    CountingModel model(rows);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(800, 600);
+    (void)view.grab();
+    std::vector<double> times;
+    for (int i = 0; i < reps; ++i)
+        times.push_back(timeMs([&] {
+            model.addRow();
+            view.scrollTo(model.index(rows / 2 + i, 0), QAbstractItemView::PositionAtCenter);
+        }));
+    return times;
 }
 
 // A list window's table, names, model and view.
@@ -260,6 +299,25 @@ int main(int argc, char **argv)
             require(t.remove().isDone(), "cannot remove a stored receipt");
         }
         w.model->reload();
+        // The same with the row count kept (a receipt changed, not added): the
+        // difference is the views' pass over every row when the count changes.
+        std::vector<double> kept;
+        for (int i = 0; i < reps; ++i) {
+            w.show(anyRow());
+            const int row = anyRow();
+            readVisibleFrom(*w.model, row);
+            const Record changed = *w.model->recordAt(row);
+            require(t.fetchRow(changed.rowId()).isDone(), "cannot read a receipt");
+            require(t.put().isDone(), "cannot store a receipt");
+            kept.push_back(timeMs([&] {
+                w.model->reload();
+                const int at = w.model->rowOf(changed);
+                require(at >= 0, "the changed receipt is not in the list");
+                w.show(at);
+            }));
+        }
+        printStats("  the same, a receipt changed (row count kept)", kept);
+        printStats("  anchor: Qt alone, a row added to a table view of as many rows", timeQtRowAdded(rows, reps));
     }
     {
         std::vector<double> far;

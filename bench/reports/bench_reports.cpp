@@ -140,7 +140,8 @@ struct Unstopped : Progress {
 
 // A report built on a worker as the preview runs it, the first page painted
 // on the main thread as soon as it is there; then the PDF.
-void runReport(ReportContent &content, ProgramState &state, const QString &pdf)
+// With `anchorMs`, the time from the start to the complete PDF is set beside it.
+void runReport(ReportContent &content, ProgramState &state, const QString &pdf, double anchorMs = 0)
 {
     PageStore pages;
     const auto start = bench::Clock::now();
@@ -187,6 +188,9 @@ void runReport(ReportContent &content, ProgramState &state, const QString &pdf)
                 pages.count() / (pdfMs / 1000), QFileInfo(pdf).size() / 1048576.0, afterLayoutKb / 1024.0,
                 peakKilobytes() / 1024.0);
     bench::printStats("  turn to a page and paint it (ms)", turns);
+    if (anchorMs > 0)
+        std::printf("  from the start to the complete PDF: %.2f s, %.1f times sqlite3 reading the rows\n",
+                    (allMs + pdfMs) / 1000, (allMs + pdfMs) / anchorMs);
     QFile::remove(pdf);
 }
 
@@ -226,13 +230,14 @@ int daily(const QString &base)
     for (int i = 0; i < 3; ++i)
         reads.push_back(bench::timeCommand(command));
     bench::printStats("sqlite3 reading the report's rows and columns (ms)", reads);
+    const double readMs = bench::stats(reads).median;
     QFile::remove(out);
 
     const QString pdf = QDir(base).filePath(QStringLiteral("daily.pdf"));
     DailyDetailReport detail(Competence::Cars, from, to, Date::today());
-    runReport(detail, state, pdf);
+    runReport(detail, state, pdf, readMs);
     DailyTotalsReport totals(Competence::Cars, from, to, Date::today());
-    runReport(totals, state, pdf);
+    runReport(totals, state, pdf, readMs);
     return 0;
 }
 

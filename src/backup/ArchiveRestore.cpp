@@ -3,6 +3,7 @@
 #include "ArchiveReader.h"
 #include "OutputFile.h"
 #include "ProgressPhase.h"
+#include "RankIndex.h"
 #include "SqliteFile.h"
 
 #include <QDir>
@@ -84,6 +85,8 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
 {
     if (!m_staging)
         return StepOutcome::failed(QStringLiteral("El respaldo no fue verificado"));
+    // Closed tables' samples hold their files open; the files are about to be replaced.
+    RankIndex::releaseIdleFiles();
     const QDir working(m_installation.workingFolder);
 
     // The data as it is now, verified like any backup, before anything changes.

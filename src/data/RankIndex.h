@@ -7,72 +7,87 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
+#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <string>
 #include <variant>
 #include <vector>
 
+struct sqlite3;
+
 namespace dvk {
+
+class FileSamples;
+struct KeySamples;
 
 // Where records stand in each key order, sampled: every `stride`-th position
 // with the number of records before it, so the position of any key is one
 // search among the samples plus a count of at most about `stride` records.
-// The samples of a file are read by a worker thread on a connection of its
-// own; the table's own writes move them, and a change made by another
-// connection (the file's data version) drops them until they are read again.
-// Not shared between threads, except with its own worker.
+//
+// The samples of a file are shared by every connection of the process to it
+// and read by a worker thread on a connection of its own. Each set of samples
+// is marked with the state of the file it describes: the header of the file's
+// write-ahead-log index, which every commit changes and which every
+// connection of every process reads alike. A connection answers from the
+// samples only while the file is in that state; the commits of the
+// process's own tables move the samples on to the state they made, and any
+// other change leaves them unused until they are read again. The samples of a
+// closed table stay (with a connection that keeps the file's log index as it
+// is) for the next table opened on the file.
+//
+// One RankIndex belongs to one table connection and its thread.
 class RankIndex {
 public:
     static constexpr std::int64_t stride = 256;
     // How much of a file SQLite maps into memory, so the key indexes of a
     // year stay in memory between reads.
     static constexpr std::int64_t mapSize = std::int64_t(1) << 30;
+    // Below this many records a count walks little enough without samples.
+    static constexpr std::int64_t worthSampling = 4 * stride;
 
     explicit RankIndex(const TableDef &def);
     ~RankIndex();
     RankIndex(const RankIndex &) = delete;
     RankIndex &operator=(const RankIndex &) = delete;
 
-    // Where the worker opens the file (a path or a URI, as the table's own
-    // connection does), and with which flags.
-    void attach(const std::string &name, int openFlags);
-    void detach();   // stops the worker and forgets every sample
+    // The table's connection, open on the file at `path` (counted by the
+    // process under `registered`); samples outlive it only when writable.
+    void attach(sqlite3 *db, const std::string &path, const QString &registered, bool writable);
+    void detach();
 
-    // Takes up what the worker has finished and drops what the file's data
-    // version (as the table's connection reads it now) no longer backs.
-    // Then, with `start`, starts reading the samples of the filter's
-    // records, every key, unless they are read or being read.
-    void refresh(std::int64_t dataVersion, const RowFilter *filter, bool start);
-    // Below this many records a count walks little enough without samples.
-    static constexpr std::int64_t worthSampling = 4 * stride;
+    // Starts reading the samples of the filter's records, `key` first, then
+    // every other key, unless they are in hand or being read.
+    void sample(const KeyDef &key, const RowFilter *filter);
 
-    // A sampled position, the records before it, and the record to bind.
+    // A sampled position and the records before it; without a position, the
+    // start of the key (no record before it).
     struct Anchor {
-        Record position;   // key fields and stored position only
+        std::optional<Record> position;   // key fields and stored position only
         std::int64_t rank = 0;
     };
-    // Whether samples for the key and filter are in hand.
+    // Each nullopt when no samples of the key and filter describe the file now.
     bool ready(const KeyDef &key, const RowFilter *filter) const;
-    // The nearest sample at or before the bound (Kind::Key or Kind::Row);
-    // nullopt when the bound lies before every sample (count from the start).
+    // The nearest sample at or before the bound (Kind::Key or Kind::Row).
     std::optional<Anchor> anchorBefore(const KeyDef &key, const RowFilter *filter, const Bound &bound) const;
-    // The nearest sample at or before the offset; nullopt before the first.
+    // The nearest sample at or before the offset.
     std::optional<Anchor> anchorAt(const KeyDef &key, const RowFilter *filter, std::int64_t offset) const;
-    // How many records the filter lets through; nullopt when not sampled.
+    // How many records the filter lets through.
     std::optional<std::int64_t> total(const RowFilter *filter) const;
 
-    // The table's own writes, as they happen inside its transaction:
-    // applied when it commits, and a rollback drops every sample.
+    // The table's own writes, as they happen inside its transaction (begun
+    // with the file's write lock held): applied to the samples when it commits.
+    void begin();
     void inserted(const Record &stored);
     void removed(const Record &stored);
-    void begin();
     void committed();
     void rolledBack(bool whole);   // whole: the transaction, not a savepoint in it
+
+    // Closes what keeps the samples of closed tables: before anything
+    // replaces table files.
+    static void releaseIdleFiles();
 
     // Sort positions as SQLite orders the key: exact, so counts are exact.
     using SortValue = std::variant<std::int64_t, double, QByteArray>;
@@ -82,44 +97,33 @@ public:
     };
     static int compare(const KeyDef &key, const Position &a, const Position &b, bool withRow);
 
+    // The state of a file as its write-ahead-log index header tells it.
+    using FileState = std::array<std::uint32_t, 12>;
+
 private:
-    struct Sample {
-        Position position;
-        std::int64_t rank = 0;
-    };
-    struct KeySamples {
-        const KeyDef *key = nullptr;
-        std::vector<Sample> samples;
-    };
-    // Every key's samples for one filter, as of one state of the file.
-    struct Set {
-        std::vector<KeySamples> keys;
-        std::int64_t total = 0;
-        std::int64_t changes = 0;   // own writes applied since read
-    };
     struct Change {
         bool insert;
         Record record;
     };
-    class Worker;
 
-    static QString filterName(const RowFilter *filter);
-    Position positionOf(const KeyDef &key, const Record &record) const;
+    std::optional<FileState> state() const;
+    // The key's samples while they describe the file as it is now, with
+    // `lock` taken on them; nullptr when there are none such.
+    const KeySamples *currentSamples(const KeyDef &key, const RowFilter *filter,
+                                            std::unique_lock<std::mutex> &lock) const;
     Record recordOf(const KeyDef &key, const Position &position) const;
-    const KeySamples *samplesOf(const KeyDef &key, const RowFilter *filter) const;
-    void apply(const Change &change);
-    void dropAll();
+    void join();
 
     const TableDef &m_def;
-    std::string m_name;
-    int m_openFlags = 0;
-    std::map<QString, Set> m_sets;   // by filter
-    std::map<QString, RowFilter> m_filters;
+    sqlite3 *m_db = nullptr;
+    std::string m_path;
+    QString m_registered;
+    bool m_writable = false;
+    std::shared_ptr<FileSamples> m_shared;
     std::vector<Change> m_pending;
     bool m_inTransaction = false;
-    std::int64_t m_commits = 0;   // own commits that changed records
-    std::optional<std::int64_t> m_dataVersion;
-    std::unique_ptr<Worker> m_worker;
+    bool m_pendingUnsure = false;   // a savepoint was rolled back
+    std::optional<FileState> m_before;   // when the transaction began
 };
 
 } // namespace dvk

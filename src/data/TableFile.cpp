@@ -1,5 +1,6 @@
 #include "TableFile.h"
 
+#include "OpenFiles.h"
 #include "OutputFile.h"
 #include "TableError.h"
 #include "TableLayout.h"
@@ -88,20 +89,6 @@ int compareValues(const FieldValue &a, const FieldValue &b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// The files this process holds open, and those of them found damaged: a
-// damaged file stays read-only for every window until the last one closes it.
-struct OpenFiles {
-    std::mutex mutex;
-    std::map<QString, int> connections;
-    std::set<QString> damaged;
-};
-
-OpenFiles &openFiles()
-{
-    static OpenFiles files;
-    return files;
-}
-
 // Whether another process has the file open: every connection holds a read
 // lock on the -shm byte SQLite uses to tell the first one to open it. Only
 // asked while this process has no connection to the file, since closing a
@@ -134,15 +121,6 @@ QString quickCheck(SQLite::Database &db)
     }
 }
 
-// The identity of a file on disk; nullopt when there is none.
-std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &fileName)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return std::nullopt;
-    return std::pair{st.st_dev, st.st_ino};
-}
-
 } // namespace
 
 TableFile::TableFile(const TableDef &def) : m_def(def), m_ranks(def) {}
@@ -162,12 +140,7 @@ void TableFile::close()
     m_wal.reset();
     m_shm.reset();
     if (!m_registered.isEmpty()) {
-        OpenFiles &files = openFiles();
-        const std::lock_guard lock(files.mutex);
-        if (--files.connections[m_registered] == 0) {
-            files.connections.erase(m_registered);
-            files.damaged.erase(m_registered);
-        }
+        releaseOpenFile(m_registered);
         m_registered.clear();
     }
 }
@@ -188,7 +161,7 @@ bool TableFile::recoveredWhole(QString &damage)
         damage = QStringLiteral("el archivo está dañado");
         return false;
     }
-    if (!first || QFileInfo(m_fileName + QStringLiteral("-wal")).size() == 0 || otherProcessHasOpen(m_fileName))
+    if (!first || QFileInfo(m_fileName + QStringLiteral("-wal")).size() == 0 || m_otherProcessAtOpen)
         return true;
     sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     const QString check = quickCheck(*m_db);
@@ -272,7 +245,6 @@ void TableFile::connect(int flags, const std::string &name)
     // goes without SQLite's per-call mutex.
     m_db = std::make_unique<SQLite::Database>(name.c_str(), flags | SQLite::OPEN_NOMUTEX);
     sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
-    m_ranks.attach(name, SQLite::OPEN_READONLY | (flags & SQLite::OPEN_URI));
     try {
         m_db->exec("SELECT count(*) FROM sqlite_master");
     } catch (const std::exception &e) {
@@ -322,6 +294,16 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         QString error;
         if (!create(ownerKey, error))
             return fatal(StdMsg::CreateError, error);
+    }
+
+    // Asked before the connection takes its locks on the -shm: closing the
+    // probe's descriptor afterwards would drop every lock the process holds
+    // on that file, and another process could then take it for unused.
+    {
+        OpenFiles &files = openFiles();
+        const std::lock_guard lock(files.mutex);
+        m_otherProcessAtOpen = !files.connections.contains(QFileInfo(fileName).canonicalFilePath())
+                               && otherProcessHasOpen(fileName);
     }
 
     bool denied = false;
@@ -431,6 +413,9 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         m_db->exec("PRAGMA cache_size = -32768");
         m_db->exec("PRAGMA mmap_size = " + std::to_string(RankIndex::mapSize));
         m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
+        SQLite::Statement mode(*m_db, "PRAGMA journal_mode");
+        if (mode.executeStep() && mode.getColumn(0).getString() == "wal")
+            m_ranks.attach(m_db->getHandle(), path, m_registered, !m_readOnly);
     } catch (const std::exception &e) {
         return fatal(StdMsg::OpenError, tableErrorText(e));
     }
@@ -537,22 +522,24 @@ std::optional<Record> TableFile::keyAt(const KeyDef &key, std::int64_t offset, s
     // OFFSET walks the index: from the nearest sample it walks less than a
     // stride, without samples from the nearer end at most half of it.
     std::optional<RankIndex::Anchor> anchor;
-    if (offset >= 0 && ranksReady(key, filter))
+    if (offset >= 0)
         anchor = m_ranks.anchorAt(key, filter, offset);
+    if (anchor && !anchor->position)
+        anchor.reset();   // before the first sample: as without samples
     const bool fromEnd = !anchor && total > 0 && offset >= total / 2 && offset < total;
     Bound from = Bound::edge();
     QString where;
     std::int64_t skip = fromEnd ? total - 1 - offset : offset;
     if (anchor) {
         // In true seeks, as a count from a sample: within its equal keys, or past them.
-        from = Bound::row(anchor->position, true);
+        from = Bound::row(*anchor->position, true);
         const bool ascending = !key.parts.front().descending;
         skip = offset - anchor->rank;
         const std::int64_t run = countInRun(key, from, ascending, true, filter);
         if (skip < run) {
             where = tableSql::equalKeysBeyondRow(m_def, key, ascending, true);
         } else {
-            from = Bound::key(anchor->position, false);
+            from = Bound::key(*anchor->position, false);
             skip -= run;
             where = tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false);
         }
@@ -630,11 +617,9 @@ std::int64_t TableFile::countBefore(const KeyDef &key, const Bound &bound, std::
 std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
 {
     const bool whole = from.kind == Bound::Kind::Edge && to.kind == Bound::Kind::Edge;
-    if (whole) {
-        m_ranks.refresh(changeMark(), filter, false);
+    if (whole)
         if (const std::optional<std::int64_t> total = m_ranks.total(filter))
             return *total;
-    }
     // Only the range itself is walked, however far into the index it lies.
     const QString where = tableSql::both(tableSql::boundCondition(m_def, key, from.kind, from.inclusive, false, false),
                                          tableSql::boundCondition(m_def, key, to.kind, to.inclusive, false, true));
@@ -645,16 +630,13 @@ std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const
     st.reset();
     // A table counted whole is one a list shows: sample it for what comes next.
     if (whole && n >= RankIndex::worthSampling)
-        m_ranks.refresh(changeMark(), filter, true);
+        m_ranks.sample(key, filter);
     return n;
 }
 
 bool TableFile::ranksReady(const KeyDef &key, const RowFilter *filter)
 {
-    if (!m_db || key.parts.empty())
-        return false;
-    m_ranks.refresh(changeMark(), filter, false);
-    return m_ranks.ready(key, filter);
+    return m_db && !key.parts.empty() && m_ranks.ready(key, filter);
 }
 
 std::int64_t TableFile::countInRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
@@ -675,7 +657,7 @@ std::int64_t TableFile::countInRun(const KeyDef &key, const Bound &row, bool gre
 // the bound's own equal keys before its row.
 std::optional<std::int64_t> TableFile::rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter)
 {
-    if (!bound.record || !ranksReady(key, filter))
+    if (!bound.record || key.parts.empty())
         return std::nullopt;
     const bool descending = key.parts.front().descending;
     if (bound.kind == Bound::Kind::Row) {
@@ -686,10 +668,12 @@ std::optional<std::int64_t> TableFile::rankedCountBefore(const KeyDef &key, cons
     }
     const std::optional<RankIndex::Anchor> anchor = m_ranks.anchorBefore(key, filter, bound);
     if (!anchor)
+        return std::nullopt;
+    if (!anchor->position)
         return countBetween(key, Bound::edge(), bound, filter);
-    const Bound sample = Bound::row(anchor->position, true);
+    const Bound sample = Bound::row(*anchor->position, true);
     return anchor->rank + countInRun(key, sample, !descending, true, filter)
-           + countBetween(key, Bound::key(anchor->position, false), bound, filter);
+           + countBetween(key, Bound::key(*anchor->position, false), bound, filter);
 }
 
 std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,

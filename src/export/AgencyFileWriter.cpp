@@ -13,15 +13,6 @@ namespace {
 // Lines go to the file in pieces of about this size, so that the progress moves and a cancel stops soon.
 constexpr qsizetype pieceBytes = 1 << 20;
 
-StandardMessage encodingFailure(const LineFile &file, const QString &error)
-{
-    StandardMessage m;
-    m.id = StdMsg::AddError;
-    m.file = file.fileName();
-    m.errorText = error;
-    return m;
-}
-
 } // namespace
 
 AgencyFileWriter AgencyFileWriter::exportar(DecimalSeparator decimales)
@@ -113,7 +104,7 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
         if (const PassOutcome read = readReceipts(session, p, progress); !read.isCompleted())
             return read;
     if (m_encodingError)
-        return PassOutcome::failed(PassOutcome::Kind::WriteFailed, encodingFailure(file, *m_encodingError));
+        return PassOutcome::failed(PassOutcome::Kind::WriteFailed, StandardMessage{StdMsg::AddError, file.fileName(), *m_encodingError, {}, {}});
 
     if (m_competence == Competence::Cars) {
         Table &settings = session.table(TableId::Dorvika);
@@ -127,7 +118,7 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
         try {
             m_line.appendHeader(header, settings.buffer(), periods.buffer());
         } catch (const TextError &e) {
-            return PassOutcome::failed(PassOutcome::Kind::WriteFailed, encodingFailure(file, QString::fromUtf8(e.what())));
+            return PassOutcome::failed(PassOutcome::Kind::WriteFailed, StandardMessage{StdMsg::AddError, file.fileName(), QString::fromUtf8(e.what()), {}, {}});
         }
         if (const Result written = file.appendLines(header, 1); written.isFailed())
             return PassOutcome::failed(PassOutcome::Kind::WriteFailed, written.error());

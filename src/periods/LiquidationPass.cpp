@@ -18,15 +18,6 @@ struct Sums {
 void addReal(Record &r, const QString &field, double value) { r.setReal(field, r.real(field) + value); }
 void addDecimal(Record &r, const QString &field, Decimal value) { r.setDecimal(field, r.decimal(field) + value); }
 
-StandardMessage storeFailure(const Table &t, const QString &error)
-{
-    StandardMessage m;
-    m.id = StdMsg::UpdateError;
-    m.file = t.fileName();
-    m.errorText = error;
-    return m;
-}
-
 } // namespace
 
 LiquidationPass LiquidationPass::exportar_cabecera() { return LiquidationPass(Competence::Cars); }
@@ -98,7 +89,7 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
     if (cancelled)
         return PassOutcome::cancelled();
     if (!overflow.isEmpty())
-        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, storeFailure(periods, overflow));
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, StandardMessage{StdMsg::UpdateError, periods.fileName(), overflow, {}, {}});
 
     const bool cars = m_competence == Competence::Cars;
     const double rows = double(sums.taken + sums.copiesRows);
@@ -112,7 +103,7 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
         addDecimal(p, cars ? field::period::SELLADOSAUTOS : field::period::SELLADOSMOTOS, sums.tax);
     } catch (const std::exception &e) {
         // An amount beyond what the period's fields hold.
-        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, storeFailure(periods, QString::fromUtf8(e.what())));
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, StandardMessage{StdMsg::UpdateError, periods.fileName(), QString::fromUtf8(e.what()), {}, {}});
     }
     if (sums.taken > 0) {
         p.setDate(field::period::FECHADESDE, input.from);

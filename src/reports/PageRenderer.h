@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QImage;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -17,6 +18,12 @@ class PageRenderer {
 public:
     // Arial where installed, else Liberation Sans, whose letters are as wide.
     static QString fontFamily();
+
+    // Rules and frames, in the type setter's units: a hundredth of an inch.
+    static constexpr double lineWidth = 12.0;
+
+    // The picture of an image item. Read once per program run: pages of a listing repeat it.
+    static QImage imageOf(const QString &file);
 
     // Paints the page with its top left corner at the painter's origin,
     // `dotsPerInch` device units to the inch.

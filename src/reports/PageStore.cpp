@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <lz4.h>
 
 namespace dvk {
 namespace {
@@ -11,16 +12,26 @@ namespace {
 // above their precision), fill when there is one, and its text in Latin-1
 // when it fits, else UTF-16. Written straight into the buffer: no stream per
 // field, since a year of daily detail packs some 1.5 million items.
-constexpr quint8 packVersion = 2;
+constexpr quint8 packVersion = 3;
 
 enum Flag : quint8 {
     Bold = 1, Italic = 2, Underline = 4, Frame = 8, Shrink = 16, Fill = 32, Wide = 64,
 };
 
-template <class T> void put(QByteArray &out, T value)
-{
-    out.append(reinterpret_cast<const char *>(&value), sizeof value);
-}
+// Writes into room made beforehand: appending field by field to a QByteArray costs more than the packing.
+class Writer {
+public:
+    explicit Writer(char *at) : m_at(at) {}
+    template <class T> void put(T value)
+    {
+        std::memcpy(m_at, &value, sizeof value);
+        m_at += sizeof value;
+    }
+    char *at() const { return m_at; }
+
+private:
+    char *m_at;
+};
 
 class Reader {
 public:
@@ -66,38 +77,61 @@ bool latin1(const QString &text)
 
 QByteArray PageStore::pack(const Page &page)
 {
-    QByteArray raw;
-    raw.reserve(qsizetype(page.items.size()) * 40 + 32);
-    put(raw, packVersion);
-    put(raw, float(page.size.width()));
-    put(raw, float(page.size.height()));
-    put(raw, quint32(page.items.size()));
+    constexpr qsizetype itemRoom = 3 + 5 * sizeof(float) + sizeof(quint32) + sizeof(quint16);
+    qsizetype room = 1 + 2 * sizeof(float) + sizeof(quint32);
+    for (const PageItem &item : page.items)
+        room += itemRoom + 2 * item.text.size();
+    QByteArray raw(room, Qt::Uninitialized);
+    Writer out(raw.data());
+    out.put(packVersion);
+    out.put(float(page.size.width()));
+    out.put(float(page.size.height()));
+    out.put(quint32(page.items.size()));
     for (const PageItem &item : page.items) {
         const bool wide = !latin1(item.text);
         const quint8 flags = (item.font.bold ? Bold : 0) | (item.font.italic ? Italic : 0)
                              | (item.font.underline ? Underline : 0) | (item.frame ? Frame : 0)
                              | (item.shrinkToFit ? Shrink : 0) | (item.fill.isValid() ? Fill : 0) | (wide ? Wide : 0);
-        put(raw, quint8(item.kind));
-        put(raw, quint8(item.align));
-        put(raw, flags);
-        put(raw, float(item.font.points));
+        out.put(quint8(item.kind));
+        out.put(quint8(item.align));
+        out.put(flags);
+        out.put(float(item.font.points));
         for (double v : {item.rect.x(), item.rect.y(), item.rect.width(), item.rect.height()})
-            put(raw, float(v));
+            out.put(float(v));
         if (item.fill.isValid())
-            put(raw, quint32(item.fill.rgba()));
-        put(raw, quint16(item.text.size()));
-        if (wide)
-            raw.append(reinterpret_cast<const char *>(item.text.utf16()), item.text.size() * 2);
-        else
-            raw.append(item.text.toLatin1());
+            out.put(quint32(item.fill.rgba()));
+        const quint16 length = quint16(std::min<qsizetype>(item.text.size(), 0xFFFF));
+        out.put(length);
+        if (wide) {
+            for (qsizetype i = 0; i < length; ++i)
+                out.put(item.text[i].unicode());
+        } else {
+            for (qsizetype i = 0; i < length; ++i)
+                out.put(char(item.text[i].unicode()));
+        }
     }
-    // The fastest level: a page of repeated fonts and rules packs well enough.
-    return qCompress(raw, 1);
+    raw.resize(out.at() - raw.constData());
+    // LZ4: a page of repeated fonts and rules packs to a third in a fraction
+    // of the time deflate takes, and a year of daily detail packs 3,000 pages.
+    QByteArray packed(qsizetype(sizeof(quint32)) + LZ4_compressBound(int(raw.size())), Qt::Uninitialized);
+    const quint32 rawSize = quint32(raw.size());
+    std::memcpy(packed.data(), &rawSize, sizeof rawSize);
+    const int size = LZ4_compress_default(raw.constData(), packed.data() + sizeof rawSize, int(raw.size()),
+                                          int(packed.size() - qsizetype(sizeof rawSize)));
+    packed.resize(qsizetype(sizeof rawSize) + std::max(0, size));
+    return packed;
 }
 
 Page PageStore::unpack(const QByteArray &packed)
 {
-    const QByteArray raw = qUncompress(packed);
+    quint32 rawSize = 0;
+    if (packed.size() < qsizetype(sizeof rawSize))
+        return {};
+    std::memcpy(&rawSize, packed.constData(), sizeof rawSize);
+    QByteArray raw(qsizetype(std::min<quint32>(rawSize, 1u << 28)), Qt::Uninitialized);
+    const int size = LZ4_decompress_safe(packed.constData() + sizeof rawSize, raw.data(),
+                                         int(packed.size() - qsizetype(sizeof rawSize)), int(raw.size()));
+    raw.resize(std::max(0, size));
     Reader in(raw);
     if (in.get<quint8>() != packVersion)
         return {};
@@ -139,7 +173,7 @@ Page PageStore::unpack(const QByteArray &packed)
 void PageStore::append(const Page &page)
 {
     QByteArray packed = pack(page);
-    // qCompress keeps the room of the unpacked page: give it back.
+    // The packed page keeps the room of the worst case: give it back.
     packed.squeeze();
     std::lock_guard lock(m_mutex);
     m_bytes += packed.size();

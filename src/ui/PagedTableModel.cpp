@@ -144,24 +144,24 @@ QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, i
     return {};
 }
 
-void PagedTableModel::fillPageAround(int row, const Record &at) const
+void PagedTableModel::fillPageAround(int row, const Bound &from) const
 {
-    // Two seeks from the record itself are cheaper than jumping to the page's start.
+    // Two seeks from the row's own place are cheaper than jumping to the page's start.
     const int page = row / pageSize;
     const int before = row % pageSize;
     if (m_pages.count(page))
         return;
     Result error = Result::done();
+    std::vector<Record> rest = m_table.page(*m_key, Direction::Forward, from, pageSize - before, &error, filter());
+    if (error.isFailed() || rest.empty())
+        return;
     std::vector<Record> rows;
     if (before > 0) {
-        rows = m_table.page(*m_key, Direction::Backward, Bound::row(at, false), before, &error, filter());
+        rows = m_table.page(*m_key, Direction::Backward, Bound::row(rest.front(), false), before, &error, filter());
         if (error.isFailed() || int(rows.size()) != before)
             return;
         std::reverse(rows.begin(), rows.end());
     }
-    std::vector<Record> rest = m_table.page(*m_key, Direction::Forward, Bound::row(at, true), pageSize - before, &error, filter());
-    if (error.isFailed())
-        return;
     rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     if (m_recent.size() >= pagesKept) {
         m_pages.erase(m_recent.front());
@@ -179,7 +179,7 @@ int PagedTableModel::rowOf(const Record &stored) const
     const std::int64_t before = m_table.countBefore(*m_key, Bound::row(stored, true), &error, m_count, filter());
     if (error.isFailed() || before >= m_count)
         return -1;
-    fillPageAround(int(before), stored);
+    fillPageAround(int(before), Bound::row(stored, true));
     const Record *there = recordAt(int(before));
     return there && there->rowId() == stored.rowId() ? int(before) : -1;
 }
@@ -192,11 +192,8 @@ int PagedTableModel::locate(const Record &values) const
     const std::int64_t before = m_table.countBefore(*m_key, Bound::key(values), &error, m_count, filter());
     if (error.isFailed())
         return -1;
-    if (before < m_count) {
-        const std::vector<Record> first = m_table.page(*m_key, Direction::Forward, Bound::key(values), 1, &error, filter());
-        if (!first.empty())
-            fillPageAround(int(before), first.front());
-    }
+    if (before < m_count)
+        fillPageAround(int(before), Bound::key(values));
     return int(std::min<std::int64_t>(before, m_count - 1));
 }
 

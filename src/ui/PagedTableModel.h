@@ -55,7 +55,8 @@ private:
     static constexpr int pageSize = 64;
     static constexpr size_t pagesKept = 64;
     const std::vector<Record> *pageAt(int page) const;
-    void fillPageAround(int row, const Record &at) const;
+    // The page of `row`, read from the first record `from` reaches, the row itself.
+    void fillPageAround(int row, const Bound &from) const;
 
     Table &m_table;
     std::vector<ListColumn> m_columns;

@@ -48,6 +48,7 @@ QString ProgressWindow::percentText(int percent)
 ProgressWindow::ProgressWindow(QWidget *parent, const Options &options, Tracker &tracker)
     : QDialog(parent)
     , m_tracker(tracker)
+    , m_whileRunning(options.whileRunning)
     , m_bar(new QProgressBar(this))
     , m_percent(new QLabel(this))
     , m_cancel(new QPushButton(options.cancelCaption, this))
@@ -74,10 +75,17 @@ ProgressWindow::ProgressWindow(QWidget *parent, const Options &options, Tracker 
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &ProgressWindow::refresh);
     timer->start(refreshMs);
-    refresh();
+    showPercent();
 }
 
 void ProgressWindow::refresh()
+{
+    if (m_whileRunning)
+        m_whileRunning();
+    showPercent();
+}
+
+void ProgressWindow::showPercent()
 {
     const int percent = m_tracker.percent();
     if (percent == m_shown)

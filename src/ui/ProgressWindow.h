@@ -25,6 +25,9 @@ public:
         QString title = QStringLiteral("Processing Records");
         QString cancelCaption = QStringLiteral("Cancel");
         bool messageLine = false;   // an empty line of text above the percentage
+        // Called on the caller's thread at the window's pace while the job runs,
+        // before the window shows too: to show what the job has made so far.
+        std::function<void()> whileRunning;
     };
 
     // Runs the job on a worker thread and waits for it, the window modal
@@ -47,9 +50,11 @@ private:
     class Tracker;
     ProgressWindow(QWidget *parent, const Options &options, Tracker &tracker);
     void refresh();
+    void showPercent();
     void cancel();
 
     Tracker &m_tracker;
+    std::function<void()> m_whileRunning;
     QProgressBar *m_bar;
     QLabel *m_percent;
     QPushButton *m_cancel;

@@ -66,9 +66,8 @@ void ReportPreview::build()
     m_last = button(QString(), QStyle::SP_MediaSkipForward, QStringLiteral("Última página (Fin)"));
     m_pageBox = new QSpinBox(this);
     m_pageBox->setObjectName(QStringLiteral("page"));
-    m_pageBox->setRange(1, std::max(1, pageCount()));
     m_pageBox->setKeyboardTracking(false);
-    m_ofPages = new QLabel(QStringLiteral("de %1").arg(pageCount()), this);
+    m_ofPages = new QLabel(this);
     m_zoomBox = new QComboBox(this);
     m_zoomBox->setObjectName(QStringLiteral("zoom"));
     m_zoomBox->addItem(QStringLiteral("Ajustar al ancho"));
@@ -134,6 +133,12 @@ void ReportPreview::build()
     refreshNavigation();
 }
 
+void ReportPreview::setComplete(bool complete)
+{
+    m_complete = complete;
+    refreshNavigation();
+}
+
 int ReportPreview::pageCount() const
 {
     return m_pages->count();
@@ -156,7 +161,12 @@ void ReportPreview::refreshNavigation()
 {
     const int page = currentPage();
     const QSignalBlocker quiet(m_pageBox);
+    m_pageBox->setRange(1, std::max(1, pageCount()));
     m_pageBox->setValue(page + 1);
+    m_ofPages->setText(m_complete ? QStringLiteral("de %1").arg(pageCount())
+                                  : QStringLiteral("de %1…").arg(pageCount()));
+    m_print->setEnabled(m_complete);
+    m_pdf->setEnabled(m_complete);
     m_first->setEnabled(page > 0);
     m_previous->setEnabled(page > 0);
     m_next->setEnabled(page + 1 < pageCount());
@@ -209,7 +219,7 @@ void ReportPreview::showEvent(QShowEvent *event)
 
 void ReportPreview::print()
 {
-    if (pageCount() == 0)
+    if (pageCount() == 0 || !m_complete)
         return;
     QPrinter &target = m_printer;
     QPrintDialog dialog(&target, this);
@@ -265,6 +275,8 @@ bool ReportPreview::printPages(int first, int last)
 
 void ReportPreview::savePdf()
 {
+    if (!m_complete)
+        return;
     const QString folder = session().state().workingFolder();
     const QString proposed = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(procedure() + QStringLiteral(".pdf"));
     QFileDialog dialog(this, QStringLiteral("Guardar PDF"), proposed, QStringLiteral("Documentos PDF (*.pdf)"));

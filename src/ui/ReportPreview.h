@@ -30,6 +30,11 @@ public:
                   std::shared_ptr<const PageStore> pages, QPrinter &printer, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
+    // While the report is still being read, the pages so far show and printing
+    // and saving wait for the rest; each call takes in the pages added meanwhile.
+    void setComplete(bool complete);
+    bool isComplete() const { return m_complete; }
+
     int pageCount() const;
     int currentPage() const;          // 0-based
     void showPage(int index);
@@ -77,6 +82,7 @@ private:
     QPrinter &m_printer;
     Zoom m_zoom = Zoom::FitWidth;
     int m_percent = 100;
+    bool m_complete = true;
 };
 
 } // namespace dvk

@@ -44,6 +44,14 @@ void returnToOpener(QWidget *preview, QWidget *from)
                      });
 }
 
+// A report that ended without its pages takes its early preview with it, at once.
+void discard(ReportPreview *preview)
+{
+    preview->close();
+    auto *sub = qobject_cast<QMdiSubWindow *>(preview->parentWidget());
+    delete (sub ? static_cast<QWidget *>(sub) : preview);
+}
+
 } // namespace
 
 QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_ptr<ReportContent> content,
@@ -53,11 +61,30 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
     ReportOutcome outcome = ReportOutcome::cancelled();
     const ReportContent::ProgressTexts texts = content->progressTexts();
     ProgramState &state = session->state();
-    const bool finished = ProgressWindow::run(from, ProgressWindow::Options{texts.title, texts.cancel, true},
-                                              [&](Progress &progress) {
-                                                  Session reading(state);
-                                                  outcome = content->build(reading, *pages, progress);
-                                              });
+    // The preview opens at the first page laid out, under the progress window,
+    // and takes in the pages that follow; a cancel or a failure closes it.
+    QPointer<ReportPreview> preview;
+    bool opened = false;
+    const auto openPreview = [&] {
+        opened = true;
+        preview = new ReportPreview(session, content->procedure(), content->title(), pages, printer);
+        startBeside(from, preview);
+        fitInWorkspace(preview);
+        returnToOpener(preview, from);
+    };
+    ProgressWindow::Options options{texts.title, texts.cancel, true};
+    options.whileRunning = [&] {
+        if (!opened && pages->count() > 0)
+            openPreview();
+        if (preview)
+            preview->setComplete(false);
+    };
+    const bool finished = ProgressWindow::run(from, options, [&](Progress &progress) {
+        Session reading(state);
+        outcome = content->build(reading, *pages, progress);
+    });
+    if (preview && (!finished || outcome.kind != ReportOutcome::Kind::Ready))
+        discard(preview);
     if (!finished || outcome.kind == ReportOutcome::Kind::Cancelled)
         return nullptr;
     if (outcome.kind == ReportOutcome::Kind::NoRecords) {
@@ -68,10 +95,10 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
         messages().show(*outcome.failure, from);
         return nullptr;
     }
-    QWidget *preview =
-        startBeside(from, new ReportPreview(std::move(session), content->procedure(), content->title(), pages, printer));
-    fitInWorkspace(preview);
-    returnToOpener(preview, from);
+    if (!opened)
+        openPreview();
+    if (preview)
+        preview->setComplete(true);
     return preview;
 }
 

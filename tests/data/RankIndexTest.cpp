@@ -1,4 +1,9 @@
+#include "RankIndex.h"
 #include "StoreFixture.h"
+
+#include <QProcess>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <chrono>
 #include <map>
@@ -97,9 +102,66 @@ const KeyDef &receiptKey(const char *name)
     return *tableDef(TableId::Recibos).key(QString::fromLatin1(name));
 }
 
+// Receipts reserved by another process, as another station's form does.
+void reserveInAnotherProcess(const ProgramState &state, int count)
+{
+    QProcess child;
+    child.start(QStringLiteral(DVK_STORE_CHILD),
+                {"reserve", state.fileName(TableId::Recibos), state.ownerKey(), QString::number(count)});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+}
+
+// Records deleted on a connection of SQLite's own, outside the program's tables.
+void deleteOutsideTheTables(const QString &file, const std::vector<Record> &records)
+{
+    SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+    db.setBusyTimeout(10000);
+    db.exec("BEGIN IMMEDIATE");
+    SQLite::Statement st(db, "DELETE FROM records WHERE rowid = ?");
+    for (const Record &r : records) {
+        st.bind(1, static_cast<std::int64_t>(r.rowId()));
+        st.exec();
+        st.reset();
+    }
+    db.exec("COMMIT");
+}
+
+// Inserts, then changes of the key fields and deletes among the first
+// records by plate, each committed on its own as a form does.
+void writeAsForms(Table &t, std::mt19937 &random, int firstNumber, int inserts, int touched)
+{
+    for (int i = 0; i < inserts; ++i) {
+        fillReceipt(t.buffer(), random, firstNumber + i);
+        ASSERT_TRUE(t.add().isDone());
+    }
+    const std::vector<Record> some = t.page(receiptKey("x_Dominio"), Direction::Forward, Bound::edge(), touched);
+    for (size_t i = 0; i < some.size(); i += 2) {
+        ASSERT_TRUE(t.fetchRow(some[i].rowId()).isDone());
+        if (i % 4 == 0) {
+            ASSERT_TRUE(t.remove().isDone());
+        } else {
+            t.buffer().setDate("FECHACOBRO", Date::fromYmd(2026, 3, 1 + int(random() % 9)));
+            t.buffer().setText("DOMINIO", plate(random));
+            t.buffer().setDecimal("MULTA", Decimal::fromCents(random() % 2 ? 90 : 0));
+            ASSERT_TRUE(t.put().isDone());
+        }
+    }
+}
+
 } // namespace
 
-using RankedPositions = StoreFixture;
+class RankedPositions : public StoreFixture {
+protected:
+    // The session's receipt table, filled and sampled by date.
+    Table &sampledReceipts(Session &session, std::mt19937 &random)
+    {
+        Table &t = opened(session, TableId::Recibos);
+        fillReceipts(t, receiptCount, random);
+        EXPECT_TRUE(waitForSamples(t, receiptKey("x_FechaCobro")));
+        return t;
+    }
+};
 
 TEST_F(RankedPositions, StayExactThroughTheTablesOwnInsertsChangesAndDeletes)
 {
@@ -116,22 +178,8 @@ TEST_F(RankedPositions, StayExactThroughTheTablesOwnInsertsChangesAndDeletes)
     expectExactPositions(t, receiptKey("x_Dominio"), &fined);
 
     // Inserts, changes of the key fields and deletes, each committed as a form does.
-    for (int i = 0; i < 150; ++i) {
-        fillReceipt(t.buffer(), random, receiptCount + 1 + i);
-        ASSERT_TRUE(t.add().isDone());
-    }
+    writeAsForms(t, random, receiptCount + 1, 150, 400);
     const std::vector<Record> some = t.page(receiptKey("x_Dominio"), Direction::Forward, Bound::edge(), 400);
-    for (size_t i = 0; i < some.size(); i += 2) {
-        ASSERT_TRUE(t.fetchRow(some[i].rowId()).isDone());
-        if (i % 4 == 0) {
-            ASSERT_TRUE(t.remove().isDone());
-        } else {
-            t.buffer().setDate("FECHACOBRO", Date::fromYmd(2026, 3, 1 + int(random() % 9)));
-            t.buffer().setText("DOMINIO", plate(random));
-            t.buffer().setDecimal("MULTA", Decimal::fromCents(random() % 2 ? 90 : 0));
-            ASSERT_TRUE(t.put().isDone());
-        }
-    }
     for (const char *key : {"x_FechaCobro", "x_Dominio", "x_Recibo"}) {
         EXPECT_TRUE(t.positionsSampled(receiptKey(key))) << "the own writes moved the samples, not dropped them";
         expectExactPositions(t, receiptKey(key));
@@ -154,24 +202,17 @@ TEST_F(RankedPositions, StayExactThroughTheTablesOwnInsertsChangesAndDeletes)
     expectExactPositions(t, receiptKey("x_FechaCobro"));
 }
 
-TEST_F(RankedPositions, AnotherConnectionsChangesAreCountedAtOnceAndSampledAgain)
+TEST_F(RankedPositions, ChangesFromOutsideTheProcesssTablesAreCountedAtOnceAndSampledAgain)
 {
     Session own(state);
-    Session other(state);
-    Table &t = opened(own, TableId::Recibos);
-    Table &o = opened(other, TableId::Recibos);
     std::mt19937 random(11);
-    fillReceipts(t, receiptCount, random);
+    Table &t = sampledReceipts(own, random);
     const KeyDef &byDate = receiptKey("x_FechaCobro");
     const KeyDef &byPlate = receiptKey("x_Dominio");
-    ASSERT_TRUE(waitForSamples(t, byDate));
 
-    fillReceipts(o, 40, random, receiptCount + 1);
-    const std::vector<Record> first = o.page(byDate, Direction::Forward, Bound::edge(), 30);
-    for (const Record &r : first) {
-        ASSERT_TRUE(o.fetchRow(r.rowId()).isDone());
-        ASSERT_TRUE(o.remove().isDone());
-    }
+    // Another station's inserts, and deletes on a connection of SQLite's own.
+    reserveInAnotherProcess(state, 40);
+    deleteOutsideTheTables(state.fileName(TableId::Recibos), t.page(byDate, Direction::Forward, Bound::edge(), 30));
     // The samples no longer describe the file: the next answers are counted.
     EXPECT_FALSE(t.positionsSampled(byDate));
     expectExactPositions(t, byDate);
@@ -180,11 +221,111 @@ TEST_F(RankedPositions, AnotherConnectionsChangesAreCountedAtOnceAndSampledAgain
     expectExactPositions(t, byDate);
     expectExactPositions(t, byPlate);
 
-    // Another connection's write while the samples are being read.
+    // Another station's write while the samples are being read.
+    deleteOutsideTheTables(state.fileName(TableId::Recibos), t.page(byPlate, Direction::Forward, Bound::edge(), 3));
     t.count();
-    fillReceipts(o, 5, random, receiptCount + 100);
+    reserveInAnotherProcess(state, 5);
     expectExactPositions(t, byDate);
     ASSERT_TRUE(waitForSamples(t, byDate));
+    expectExactPositions(t, byDate);
+}
+
+TEST_F(RankedPositions, TheProcesssTablesOnAFileShareTheSamplesAndFollowEachOthersCommits)
+{
+    Session first(state);
+    Session second(state);
+    std::mt19937 random(5);
+    Table &a = sampledReceipts(first, random);
+    const KeyDef &byDate = receiptKey("x_FechaCobro");
+    const KeyDef &byPlate = receiptKey("x_Dominio");
+    ASSERT_TRUE(waitForSamples(a, byPlate));
+
+    // A table opened later answers from the samples at once.
+    Table &b = opened(second, TableId::Recibos);
+    EXPECT_TRUE(b.positionsSampled(byDate));
+    EXPECT_TRUE(b.positionsSampled(byPlate));
+    expectExactPositions(b, byPlate);
+
+    // Each table's commits move the samples for both.
+    writeAsForms(b, random, receiptCount + 1, 60, 120);
+    writeAsForms(a, random, receiptCount + 101, 60, 120);
+    {
+        // A savepoint rolled back inside a committed transaction.
+        Table::Transaction tx(a);
+        ASSERT_TRUE(tx.started().isDone());
+        fillReceipt(a.buffer(), random, receiptCount + 201);
+        ASSERT_TRUE(a.add().isDone());
+        {
+            Table::Transaction undone(a);
+            ASSERT_TRUE(undone.started().isDone());
+            fillReceipt(a.buffer(), random, receiptCount + 202);
+            ASSERT_TRUE(a.add().isDone());
+        }
+        ASSERT_TRUE(tx.commit().isDone());
+    }
+    expectExactPositions(a, byDate);
+    ASSERT_TRUE(waitForSamples(a, byDate));
+    writeAsForms(b, random, receiptCount + 301, 20, 40);
+    for (Table *t : {&a, &b})
+        for (const KeyDef *key : {&byDate, &byPlate}) {
+            EXPECT_TRUE(t->positionsSampled(*key)) << "the process's own commits moved the samples";
+            expectExactPositions(*t, *key);
+        }
+
+    // Both writing at once, from two threads, as a window and a worker would.
+    std::thread worker([&] {
+        std::mt19937 own(13);
+        writeAsForms(b, own, receiptCount + 1001, 40, 80);
+    });
+    for (int i = 0; i < 40; ++i) {
+        fillReceipt(a.buffer(), random, receiptCount + 2001 + i);
+        ASSERT_TRUE(a.add().isDone());
+        a.countBefore(byDate, Bound::key(a.buffer()), nullptr, a.count());
+    }
+    worker.join();
+    for (Table *t : {&a, &b})
+        for (const KeyDef *key : {&byDate, &byPlate})
+            expectExactPositions(*t, *key);
+}
+
+TEST_F(RankedPositions, AClosedTablesSamplesServeTheNextOneUnlessTheFileChangedMeanwhile)
+{
+    const KeyDef &byDate = receiptKey("x_FechaCobro");
+    std::mt19937 random(3);
+    {
+        Session s(state);
+        Table &t = opened(s, TableId::Recibos);
+        fillReceipts(t, receiptCount, random);
+        ASSERT_TRUE(waitForSamples(t, byDate));
+    }
+    {
+        Session s(state);
+        Table &t = opened(s, TableId::Recibos);
+        EXPECT_TRUE(t.positionsSampled(byDate)) << "kept from the table closed before";
+        expectExactPositions(t, byDate);
+        writeAsForms(t, random, receiptCount + 1, 30, 60);
+    }
+    {
+        Session s(state);
+        Table &t = opened(s, TableId::Recibos);
+        EXPECT_TRUE(t.positionsSampled(byDate)) << "moved by the closed table's commits";
+        expectExactPositions(t, byDate);
+    }
+    // Another station's commit while no table of the process has the file open.
+    reserveInAnotherProcess(state, 20);
+    {
+        Session s(state);
+        Table &t = opened(s, TableId::Recibos);
+        EXPECT_FALSE(t.positionsSampled(byDate));
+        expectExactPositions(t, byDate);
+        ASSERT_TRUE(waitForSamples(t, byDate));
+        expectExactPositions(t, byDate);
+    }
+    // Before files are replaced, the closed tables' samples let their files go.
+    RankIndex::releaseIdleFiles();
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    EXPECT_FALSE(t.positionsSampled(byDate));
     expectExactPositions(t, byDate);
 }
 

@@ -3,6 +3,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace dvk;
 
 namespace {
@@ -29,6 +33,26 @@ constexpr const char *manyReceipts =
 constexpr const char *moreReceipts =
     "WITH RECURSIVE n(i) AS (SELECT 5000 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
     "INSERT INTO records (NRORECIBO, DOMINIO) SELECT i, printf('ZW%05d', i) FROM n";
+
+// Whether another process sees a lock on the -shm byte that tells SQLite
+// the file is in use: F_GETLK shows only other processes' locks, so a child asks.
+bool inUseSeenFromAnotherProcess(const QString &file)
+{
+    const QByteArray shm = QFile::encodeName(file + "-shm");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(shm.constData(), O_RDONLY);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 128;
+        lock.l_len = 1;
+        const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        ::_exit(held ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace
 
@@ -104,6 +128,8 @@ TEST_F(StaleWal, TheFilesOwnWalAfterACrashIsRecoveredSilently)
     Table &t = opened(s, TableId::Recibos);
     EXPECT_FALSE(t.isReadOnly());
     EXPECT_EQ(t.count(), 10 + 3001);
+    // Looking for other users must not have dropped this connection's own locks.
+    EXPECT_TRUE(inUseSeenFromAnotherProcess(file));
     EXPECT_TRUE(t.addAutoNumbered().isDone());
     EXPECT_EQ(t.buffer().integer("NRORECIBO"), 4001);
 }

@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QThread>
 #include <QtTest/QTest>
+#include <atomic>
 
 using namespace dvk;
 
@@ -112,6 +113,68 @@ TEST_F(PeriodReportWindows, CancelShowsNothing)
     EXPECT_EQ(title, "Progreso...");
     EXPECT_EQ(caption, "Cancelar");
     EXPECT_TRUE(previews().isEmpty());
+}
+
+// One page, then the rest once the test lets it go on.
+class GatedReport : public ReportContent {
+public:
+    explicit GatedReport(std::atomic<bool> &goOn) : m_goOn(goOn) {}
+    QString procedure() const override { return QStringLiteral("Prueba_Imp"); }
+    QString title() const override { return QStringLiteral("Prueba"); }
+    ReportOutcome build(Session &, PageStore &pages, Progress &progress) override
+    {
+        progress.setTotal(2);
+        pages.append(Page{QSizeF(8.5, 11), {}});
+        while (!m_goOn)
+            if (!progress.advance(1))
+                return ReportOutcome::cancelled();
+            else
+                QThread::msleep(5);
+        pages.append(Page{QSizeF(8.5, 11), {}});
+        return ReportOutcome::ready();
+    }
+
+private:
+    std::atomic<bool> &m_goOn;
+};
+
+// The preview opens at the first page, under the progress window; printing
+// and saving wait for the whole report, and a cancel takes the preview away.
+TEST_F(PeriodReportWindows, TheFirstPageShowsWhileTheRestIsRead)
+{
+    for (const bool cancel : {false, true}) {
+        std::atomic<bool> goOn{false};
+        bool shownEarly = false;
+        whenModal([&](QWidget *progress) {
+            shownEarly = QTest::qWaitFor([&] { return previews().size() == 1; }, 5000);
+            if (shownEarly) {
+                ReportPreview *early = previews().front();
+                EXPECT_EQ(early->pageCount(), 1);
+                EXPECT_FALSE(early->isComplete());
+                EXPECT_FALSE(early->pdfButton()->isEnabled());
+                EXPECT_FALSE(early->printButton()->isEnabled());
+            }
+            if (cancel)
+                progress->findChild<QPushButton *>("cancel")->click();
+            goOn = true;
+        });
+        ScriptedMessages script;
+        auto *preview = qobject_cast<ReportPreview *>(
+            runReport(&workspace, std::make_shared<Session>(state), std::make_unique<GatedReport>(goOn), printer));
+        EXPECT_TRUE(shownEarly) << "cancel " << cancel;
+        if (cancel) {
+            EXPECT_EQ(preview, nullptr);
+            EXPECT_TRUE(previews().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(previews(), QList<ReportPreview *>({preview}));
+        EXPECT_EQ(preview->pageCount(), 2);
+        EXPECT_TRUE(preview->isComplete());
+        EXPECT_TRUE(preview->pdfButton()->isEnabled());
+        preview->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(PeriodReportWindows, SettlementFormPreviewSavedAsPdf)

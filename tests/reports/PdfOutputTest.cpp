@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,76 @@ TEST(PdfOutput, AStoppedOrFailedWriteLeavesNothingUnderTheName)
 
     EXPECT_FALSE(PdfOutput::write(PageStore(), file, QString()).isEmpty());
     EXPECT_FALSE(QFile::exists(file));
+}
+
+QString toolOutput(const QString &tool, const QStringList &arguments)
+{
+    QProcess run;
+    run.start(tool, arguments);
+    run.waitForFinished(60000);
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+Page pageOf(const QStringList &texts, const QString &image = {})
+{
+    Page page{QSizeF(8.5, 11), {}};
+    double top = 1;
+    for (const QString &text : texts) {
+        page.items.push_back(PageItem::textAt(QRectF(1, top, 6, 0.3), text, TypeFace::regular(10)));
+        top += 0.4;
+    }
+    page.items.push_back(PageItem::box(QRectF(1, 8, 2, 0.5), QColor(220, 220, 220), true));
+    if (!image.isEmpty())
+        page.items.push_back(PageItem::image(QRectF(4, 8, 1, 1), image));
+    return page;
+}
+
+// The standard fonts carry Windows-1252; a text beyond it gets the fonts embedded.
+TEST(PdfOutput, EveryTextReadsBackAsTypedWhateverItsLetters)
+{
+    QTemporaryDir dir;
+    const QStringList plain = {QStringLiteral("CÓNYUGE (50%) \\ Ñandú € ‘x’ — ü"), QStringLiteral("(((( ))"),
+                               QStringLiteral("Línea\\)")};
+    const QStringList beyond = {QStringLiteral("Ωmega Łódź"), QStringLiteral("AB123CD")};
+    for (const QStringList &texts : {plain, beyond}) {
+        const QString file = dir.filePath(QStringLiteral("letras.pdf"));
+        PageStore pages;
+        pages.append(pageOf(texts));
+        ASSERT_EQ(PdfOutput::write(pages, file, QStringLiteral("Título (1)")), QString());
+        const QStringList read = pdfPages(file);
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(pdfLines(read[0]), texts);
+        const QString fonts = toolOutput(QStringLiteral("pdffonts"), {file});
+        EXPECT_EQ(fonts.contains(QStringLiteral("Helvetica")), texts == plain) << fonts.toStdString();
+        EXPECT_TRUE(toolOutput(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("Título (1)")));
+    }
+}
+
+TEST(PdfOutput, ImagesAreWrittenOnceWithTheirTransparency)
+{
+    QTemporaryDir dir;
+    QImage emblem(40, 20, QImage::Format_ARGB32);
+    emblem.fill(Qt::transparent);
+    {
+        QPainter painter(&emblem);
+        painter.fillRect(QRect(5, 5, 30, 10), Qt::darkBlue);
+    }
+    const QString image = dir.filePath(QStringLiteral("emblema.png"));
+    ASSERT_TRUE(emblem.save(image));
+    PageStore pages;
+    pages.append(pageOf({QStringLiteral("Con emblema")}, image));
+    pages.append(pageOf({QStringLiteral("Otra vez")}, image));
+    const QString file = dir.filePath(QStringLiteral("emblema.pdf"));
+    ASSERT_EQ(PdfOutput::write(pages, file, QString()), QString());
+    // pdfimages -list: two heading lines, then the picture and its mask on each page, one object each.
+    const QStringList list = toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                 .mid(2);
+    ASSERT_EQ(list.size(), 4) << list.join('\n').toStdString();
+    EXPECT_EQ(list[0].simplified().section(' ', 2, 4), QStringLiteral("image 40 20"));
+    EXPECT_EQ(list[1].simplified().section(' ', 2, 2), QStringLiteral("smask"));
+    EXPECT_EQ(list[0].simplified().section(' ', 10, 10), list[2].simplified().section(' ', 10, 10))
+        << "the second page shows the same object";
 }
 
 TEST(PageRenderer, AnAmountWiderThanItsRoomIsSetSmallerNotCut)

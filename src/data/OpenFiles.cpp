@@ -1,0 +1,33 @@
+#include "OpenFiles.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace dvk {
+
+OpenFiles &openFiles()
+{
+    static OpenFiles files;
+    return files;
+}
+
+void releaseOpenFile(const QString &canonical)
+{
+    OpenFiles &files = openFiles();
+    const std::lock_guard lock(files.mutex);
+    if (--files.connections[canonical] == 0) {
+        files.connections.erase(canonical);
+        files.damaged.erase(canonical);
+    }
+}
+
+std::optional<FileIdentity> fileIdentity(const QString &fileName)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+} // namespace dvk

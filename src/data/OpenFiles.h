@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include <sys/types.h>
+
+namespace dvk {
+
+// The files this process holds open, and those of them found damaged: a
+// damaged file stays read-only for every window until the last one closes it.
+struct OpenFiles {
+    std::mutex mutex;
+    std::map<QString, int> connections;   // by canonical path
+    std::set<QString> damaged;
+};
+
+OpenFiles &openFiles();
+// One connection less to the file; the last one forgets its damage.
+void releaseOpenFile(const QString &canonical);
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+// The identity of a file on disk; nullopt when there is none.
+std::optional<FileIdentity> fileIdentity(const QString &fileName);
+
+} // namespace dvk
