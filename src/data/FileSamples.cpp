@@ -343,6 +343,28 @@ void FileSamples::closeKeeper()
     releaseOpenFile(m_registered);
 }
 
+std::unique_ptr<SQLite::Database> FileSamples::lendKeeper()
+{
+    if (!m_keeper)
+        return nullptr;
+    const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
+    if (fileIdentity(name + QStringLiteral("-wal")) != m_wal || fileIdentity(name + QStringLiteral("-shm")) != m_shm)
+        return nullptr;
+    return std::move(m_keeper);
+}
+
+bool FileSamples::takeKeeper(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+{
+    if (m_keeper || !db)
+        return false;
+    // The table's busy handler points at the table.
+    sqlite3_busy_timeout(db->getHandle(), 1000);
+    m_wal = wal;
+    m_shm = shm;
+    m_keeper = std::move(db);
+    return true;
+}
+
 namespace {
 
 // Every file's shared samples in the process, those of closed tables among them.
@@ -411,6 +433,21 @@ public:
         shared.reset();
     }
 
+    std::unique_ptr<SQLite::Database> takeIdleConnection(const TableDef &def, FileIdentity id)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto &f : m_files)
+            if (f->id == id && sameLayout(f->def, def))
+                return f->lendKeeper();
+        return nullptr;
+    }
+
+    bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+    {
+        const std::lock_guard lock(m_mutex);
+        return samples.takeKeeper(db, wal, shm);
+    }
+
     void releaseIdle()
     {
         std::vector<std::shared_ptr<FileSamples>> closing;
@@ -452,6 +489,16 @@ void leave(std::shared_ptr<FileSamples> &samples)
 void releaseIdle()
 {
     Registry::instance().releaseIdle();
+}
+
+std::unique_ptr<SQLite::Database> takeIdleConnection(const TableDef &def, FileIdentity id)
+{
+    return Registry::instance().takeIdleConnection(def, id);
+}
+
+bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+{
+    return Registry::instance().keepConnection(samples, db, wal, shm);
 }
 
 } // namespace fileSamples

@@ -90,6 +90,15 @@ public:
     void apply(bool insert, const Record &record);
     void forget();
 
+    // Guarded by the registry. The keeper for a table opening the file, so
+    // that it starts on pages already mapped and read; nullptr when there is
+    // none, or when the -wal or -shm on disk are no longer those it used. Its
+    // count among the process's open files goes with it.
+    std::unique_ptr<SQLite::Database> lendKeeper();
+    // A closing table's connection, still counted among the open files, as
+    // the keeper when there is none; false when it stays with the table.
+    bool takeKeeper(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm);
+
 private:
     // On the worker: every key's samples, the first key first, on as many
     // lanes (a connection and a thread each) as half the processors; each
@@ -118,6 +127,10 @@ std::shared_ptr<FileSamples> join(const TableDef &def, FileIdentity id, const st
 // A connection gone; the last one leaves the samples kept, or lets them go.
 void leave(std::shared_ptr<FileSamples> &samples);
 void releaseIdle();
+// The keeper of a closed table's samples, for a table opening the file.
+std::unique_ptr<SQLite::Database> takeIdleConnection(const TableDef &def, FileIdentity id);
+// A closing table's connection, as the keeper of the samples it leaves.
+bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm);
 } // namespace fileSamples
 
 } // namespace dvk

@@ -2,6 +2,8 @@
 
 #include "FileSamples.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -85,6 +87,16 @@ void RankIndex::detach()
 void RankIndex::releaseIdleFiles()
 {
     fileSamples::releaseIdle();
+}
+
+std::unique_ptr<SQLite::Database> RankIndex::idleConnection(const TableDef &def, FileIdentity file)
+{
+    return fileSamples::takeIdleConnection(def, file);
+}
+
+bool RankIndex::keepConnection(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+{
+    return m_shared && m_writable && fileSamples::keepConnection(*m_shared, db, wal, shm);
 }
 
 std::optional<RankIndex::FileState> RankIndex::state() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OpenFiles.h"
 #include "Record.h"
 #include "TableDef.h"
 #include "TableTypes.h"
@@ -17,6 +18,9 @@
 #include <vector>
 
 struct sqlite3;
+namespace SQLite {
+class Database;
+}
 
 namespace dvk {
 
@@ -88,6 +92,12 @@ public:
     // Closes what keeps the samples of closed tables: before anything
     // replaces table files.
     static void releaseIdleFiles();
+    // The connection a closed table left on the file (counted among the
+    // process's open files), for a table opening it; nullptr when there is none.
+    static std::unique_ptr<SQLite::Database> idleConnection(const TableDef &def, FileIdentity file);
+    // Before detaching: leaves the table's connection, with its log files'
+    // identities, to the samples when they have no keeper; false when it stays.
+    bool keepConnection(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm);
 
     // Sort positions as SQLite orders the key: exact, so counts are exact.
     using SortValue = std::variant<std::int64_t, double, QByteArray>;

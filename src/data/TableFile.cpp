@@ -132,9 +132,16 @@ TableFile::~TableFile()
 
 void TableFile::close()
 {
-    m_ranks.detach();
     m_statements.clear();
     m_middle.reset();
+    // The next table on the file starts where this one stands: its pages
+    // mapped and read. Only a clean connection on the log files it used.
+    if (m_db && !m_readOnly && m_wal && m_shm && sqlite3_get_autocommit(m_db->getHandle())
+        && fileIdentity(m_fileName + QStringLiteral("-wal")) == m_wal
+        && fileIdentity(m_fileName + QStringLiteral("-shm")) == m_shm
+        && m_ranks.keepConnection(m_db, *m_wal, *m_shm))
+        m_registered.clear();   // its count among the open files went with it
+    m_ranks.detach();
     m_db.reset();
     m_readOnly = false;
     m_wal.reset();
@@ -155,8 +162,10 @@ bool TableFile::recoveredWhole(QString &damage)
     const std::lock_guard lock(files.mutex);
     const QString canonical = QFileInfo(m_fileName).canonicalFilePath();
     const bool first = !files.connections.contains(canonical);
-    ++files.connections[canonical];
-    m_registered = canonical;
+    if (m_registered.isEmpty()) {   // a connection taken over is counted already
+        ++files.connections[canonical];
+        m_registered = canonical;
+    }
     if (files.damaged.contains(canonical)) {
         damage = QStringLiteral("el archivo está dañado");
         return false;
@@ -255,6 +264,19 @@ void TableFile::connect(int flags, const std::string &name)
     }
 }
 
+bool TableFile::takeIdleConnection()
+{
+    const std::optional<FileIdentity> id = fileIdentity(m_fileName);
+    if (!id)
+        return false;
+    m_db = RankIndex::idleConnection(m_def, *id);
+    if (!m_db)
+        return false;
+    sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+    m_registered = QFileInfo(m_fileName).canonicalFilePath();
+    return true;
+}
+
 int TableFile::waitForLock(void *self, int attempt)
 {
     auto *file = static_cast<TableFile *>(self);
@@ -309,7 +331,8 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
     bool denied = false;
     bool held = false;
     try {
-        connect(SQLite::OPEN_READWRITE, path);
+        if (!takeIdleConnection())
+            connect(SQLite::OPEN_READWRITE, path);
         denied = sqlite3_db_readonly(m_db->getHandle(), "main") == 1;
     } catch (const std::exception &e) {
         m_db.reset();

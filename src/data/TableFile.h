@@ -82,6 +82,8 @@ public:
 private:
     bool create(const QString &ownerKey, QString &error);
     void connect(int flags, const std::string &name);
+    // The connection a closed table left on the file; false when there is none.
+    bool takeIdleConnection();
     static int waitForLock(void *self, int attempt);
     bool recoveredWhole(QString &damage);
     void checkSideFiles();
@@ -90,13 +92,13 @@ private:
     std::optional<Record> firstRow(SQLite::Statement &st);
     int bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const;
     std::int64_t countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap, const RowFilter *filter);
-    // Whether the bound lies before the middle of the key, as far as a
-    // remembered middle record tells; nullopt when there is none yet.
-    // Served by the rank index when it holds samples of the key; nullopt otherwise.
     // The records of a row bound's equal keys on the side of the stored
     // positions that `greater` names, in one seek.
     std::int64_t countInRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive, const RowFilter *filter);
+    // Served by the rank index when it holds samples of the key; nullopt otherwise.
     std::optional<std::int64_t> rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter);
+    // Whether the bound lies before the middle of the key, as far as a
+    // remembered middle record tells; nullopt when there is none yet.
     std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
 
     const TableDef &m_def;

@@ -52,8 +52,8 @@ signals:
     void reread();
 
 private:
-    static constexpr int pageSize = 64;
-    static constexpr size_t pagesKept = 64;
+    static constexpr int pageSize = 32;
+    static constexpr size_t pagesKept = 128;
     const std::vector<Record> *pageAt(int page) const;
     // The page of `row`, read from the first record `from` reaches, the row itself.
     void fillPageAround(int row, const Bound &from) const;

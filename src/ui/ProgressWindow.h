@@ -27,7 +27,7 @@ public:
         bool messageLine = false;   // an empty line of text above the percentage
         // Called on the caller's thread at the window's pace while the job runs,
         // before the window shows too: to show what the job has made so far.
-        std::function<void()> whileRunning;
+        std::function<void()> whileRunning = {};
     };
 
     // Runs the job on a worker thread and waits for it, the window modal

@@ -1,6 +1,8 @@
+#include "OpenFiles.h"
 #include "RankIndex.h"
 #include "StoreFixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -292,25 +294,44 @@ TEST_F(RankedPositions, AClosedTablesSamplesServeTheNextOneUnlessTheFileChangedM
 {
     const KeyDef &byDate = receiptKey("x_FechaCobro");
     std::mt19937 random(3);
+    QString canonical;
+    // The connections the process counts on the file: the first one decides
+    // whether a crash's log is checked, the last one forgets a damage.
+    const auto counted = [&] {
+        OpenFiles &files = openFiles();
+        const std::lock_guard lock(files.mutex);
+        const auto it = files.connections.find(canonical);
+        return it == files.connections.end() ? 0 : it->second;
+    };
     {
         Session s(state);
         Table &t = opened(s, TableId::Recibos);
+        canonical = QFileInfo(t.fileName()).canonicalFilePath();
         fillReceipts(t, receiptCount, random);
         ASSERT_TRUE(waitForSamples(t, byDate));
+        EXPECT_EQ(counted(), 2) << "the table and the samples' keeper";
     }
+    EXPECT_EQ(counted(), 1) << "one connection keeps the samples";
     {
         Session s(state);
         Table &t = opened(s, TableId::Recibos);
+        EXPECT_EQ(counted(), 1) << "the next table goes on with the connection left";
         EXPECT_TRUE(t.positionsSampled(byDate)) << "kept from the table closed before";
         expectExactPositions(t, byDate);
         writeAsForms(t, random, receiptCount + 1, 30, 60);
+        Session other(state);
+        Table &second = opened(other, TableId::Recibos);
+        EXPECT_EQ(counted(), 2);
+        expectExactPositions(second, byDate);
     }
+    EXPECT_EQ(counted(), 1);
     {
         Session s(state);
         Table &t = opened(s, TableId::Recibos);
         EXPECT_TRUE(t.positionsSampled(byDate)) << "moved by the closed table's commits";
         expectExactPositions(t, byDate);
     }
+    EXPECT_EQ(counted(), 1);
     // Another station's commit while no table of the process has the file open.
     reserveInAnotherProcess(state, 20);
     {
@@ -323,6 +344,7 @@ TEST_F(RankedPositions, AClosedTablesSamplesServeTheNextOneUnlessTheFileChangedM
     }
     // Before files are replaced, the closed tables' samples let their files go.
     RankIndex::releaseIdleFiles();
+    EXPECT_EQ(counted(), 0);
     Session s(state);
     Table &t = opened(s, TableId::Recibos);
     EXPECT_FALSE(t.positionsSampled(byDate));
