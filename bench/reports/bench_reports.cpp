@@ -133,11 +133,6 @@ private:
     int m_pages;
 };
 
-struct Unstopped : Progress {
-    void setTotal(std::int64_t) override {}
-    bool advance(std::int64_t) override { return true; }
-};
-
 // A report built on a worker as the preview runs it, the first page painted
 // on the main thread as soon as it is there; then the PDF.
 // With `anchorMs`, the time from the start to the complete PDF is set beside it.
@@ -148,7 +143,7 @@ void runReport(ReportContent &content, ProgramState &state, const QString &pdf, 
     std::atomic<bool> done{false};
     QThread *worker = QThread::create([&] {
         Session session(state);
-        Unstopped progress;
+        Unwatched progress;
         bench::require(content.build(session, pages, progress).kind == ReportOutcome::Kind::Ready, "the report failed");
         done = true;
     });

@@ -321,8 +321,7 @@ void FileSamples::openKeeper()
             ++files.connections[m_registered];
         }
         const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-        m_wal = fileIdentity(name + QStringLiteral("-wal"));
-        m_shm = fileIdentity(name + QStringLiteral("-shm"));
+        m_logs = logFilesOf(name);
         m_keeper = std::move(keeper);
     } catch (const std::exception &) {
         // The samples then last only while a table has the file open.
@@ -337,7 +336,7 @@ void FileSamples::closeKeeper()
     // into the file and delete the log by name, right only while the log
     // there is still the one it used.
     const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-    if (fileIdentity(name + QStringLiteral("-wal")) != m_wal || fileIdentity(name + QStringLiteral("-shm")) != m_shm)
+    if (logFilesOf(name) != m_logs)
         sqlite3_db_config(m_keeper->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     m_keeper.reset();
     releaseOpenFile(m_registered);
@@ -348,19 +347,18 @@ std::unique_ptr<SQLite::Database> FileSamples::lendKeeper()
     if (!m_keeper)
         return nullptr;
     const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-    if (fileIdentity(name + QStringLiteral("-wal")) != m_wal || fileIdentity(name + QStringLiteral("-shm")) != m_shm)
+    if (logFilesOf(name) != m_logs)
         return nullptr;
     return std::move(m_keeper);
 }
 
-bool FileSamples::takeKeeper(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+bool FileSamples::takeKeeper(std::unique_ptr<SQLite::Database> &db, const LogFiles &logs)
 {
     if (m_keeper || !db)
         return false;
     // The table's busy handler points at the table.
     sqlite3_busy_timeout(db->getHandle(), 1000);
-    m_wal = wal;
-    m_shm = shm;
+    m_logs = logs;
     m_keeper = std::move(db);
     return true;
 }
@@ -442,10 +440,10 @@ public:
         return nullptr;
     }
 
-    bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+    bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, const LogFiles &logs)
     {
         const std::lock_guard lock(m_mutex);
-        return samples.takeKeeper(db, wal, shm);
+        return samples.takeKeeper(db, logs);
     }
 
     void releaseIdle()
@@ -496,9 +494,9 @@ std::unique_ptr<SQLite::Database> takeIdleConnection(const TableDef &def, FileId
     return Registry::instance().takeIdleConnection(def, id);
 }
 
-bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, const LogFiles &logs)
 {
-    return Registry::instance().keepConnection(samples, db, wal, shm);
+    return Registry::instance().keepConnection(samples, db, logs);
 }
 
 } // namespace fileSamples

@@ -97,7 +97,7 @@ public:
     std::unique_ptr<SQLite::Database> lendKeeper();
     // A closing table's connection, still counted among the open files, as
     // the keeper when there is none; false when it stays with the table.
-    bool takeKeeper(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm);
+    bool takeKeeper(std::unique_ptr<SQLite::Database> &db, const LogFiles &logs);
 
 private:
     // On the worker: every key's samples, the first key first, on as many
@@ -113,7 +113,7 @@ private:
     const std::string m_path;
     const QString m_registered;
     std::unique_ptr<SQLite::Database> m_keeper;
-    std::optional<FileIdentity> m_wal, m_shm;
+    LogFiles m_logs;   // those the keeper uses
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_working = false;
     std::thread m_worker;
@@ -130,7 +130,7 @@ void releaseIdle();
 // The keeper of a closed table's samples, for a table opening the file.
 std::unique_ptr<SQLite::Database> takeIdleConnection(const TableDef &def, FileIdentity id);
 // A closing table's connection, as the keeper of the samples it leaves.
-bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm);
+bool keepConnection(FileSamples &samples, std::unique_ptr<SQLite::Database> &db, const LogFiles &logs);
 } // namespace fileSamples
 
 } // namespace dvk

@@ -30,4 +30,9 @@ std::optional<FileIdentity> fileIdentity(const QString &fileName)
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+LogFiles logFilesOf(const QString &fileName)
+{
+    return {fileIdentity(fileName + QStringLiteral("-wal")), fileIdentity(fileName + QStringLiteral("-shm"))};
+}
+
 } // namespace dvk

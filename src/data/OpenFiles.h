@@ -28,4 +28,11 @@ using FileIdentity = std::pair<dev_t, ino_t>;
 // The identity of a file on disk; nullopt when there is none.
 std::optional<FileIdentity> fileIdentity(const QString &fileName);
 
+// A table file's -wal and -shm as they stand on disk; each nullopt when absent.
+struct LogFiles {
+    std::optional<FileIdentity> wal, shm;
+    bool operator==(const LogFiles &) const = default;
+};
+LogFiles logFilesOf(const QString &fileName);
+
 } // namespace dvk

@@ -13,4 +13,11 @@ public:
     virtual bool advance(std::int64_t done) = 0;
 };
 
+// For work nobody watches: never cancelled.
+class Unwatched final : public Progress {
+public:
+    void setTotal(std::int64_t) override {}
+    bool advance(std::int64_t) override { return true; }
+};
+
 } // namespace dvk

@@ -94,9 +94,9 @@ std::unique_ptr<SQLite::Database> RankIndex::idleConnection(const TableDef &def,
     return fileSamples::takeIdleConnection(def, file);
 }
 
-bool RankIndex::keepConnection(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm)
+bool RankIndex::keepConnection(std::unique_ptr<SQLite::Database> &db, const LogFiles &logs)
 {
-    return m_shared && m_writable && fileSamples::keepConnection(*m_shared, db, wal, shm);
+    return m_shared && m_writable && fileSamples::keepConnection(*m_shared, db, logs);
 }
 
 std::optional<RankIndex::FileState> RankIndex::state() const

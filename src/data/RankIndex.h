@@ -97,7 +97,7 @@ public:
     static std::unique_ptr<SQLite::Database> idleConnection(const TableDef &def, FileIdentity file);
     // Before detaching: leaves the table's connection, with its log files'
     // identities, to the samples when they have no keeper; false when it stays.
-    bool keepConnection(std::unique_ptr<SQLite::Database> &db, FileIdentity wal, FileIdentity shm);
+    bool keepConnection(std::unique_ptr<SQLite::Database> &db, const LogFiles &logs);
 
     // Sort positions as SQLite orders the key: exact, so counts are exact.
     using SortValue = std::variant<std::int64_t, double, QByteArray>;

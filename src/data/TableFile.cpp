@@ -136,16 +136,13 @@ void TableFile::close()
     m_middle.reset();
     // The next table on the file starts where this one stands: its pages
     // mapped and read. Only a clean connection on the log files it used.
-    if (m_db && !m_readOnly && m_wal && m_shm && sqlite3_get_autocommit(m_db->getHandle())
-        && fileIdentity(m_fileName + QStringLiteral("-wal")) == m_wal
-        && fileIdentity(m_fileName + QStringLiteral("-shm")) == m_shm
-        && m_ranks.keepConnection(m_db, *m_wal, *m_shm))
+    if (m_db && !m_readOnly && m_logs.wal && m_logs.shm && sqlite3_get_autocommit(m_db->getHandle())
+        && logFilesOf(m_fileName) == m_logs && m_ranks.keepConnection(m_db, m_logs))
         m_registered.clear();   // its count among the open files went with it
     m_ranks.detach();
     m_db.reset();
     m_readOnly = false;
-    m_wal.reset();
-    m_shm.reset();
+    m_logs = {};
     if (!m_registered.isEmpty()) {
         releaseOpenFile(m_registered);
         m_registered.clear();
@@ -442,8 +439,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
     } catch (const std::exception &e) {
         return fatal(StdMsg::OpenError, tableErrorText(e));
     }
-    m_wal = fileIdentity(m_fileName + QStringLiteral("-wal"));
-    m_shm = fileIdentity(m_fileName + QStringLiteral("-shm"));
+    m_logs = logFilesOf(m_fileName);
     outcome.readOnly = m_readOnly;
     return outcome;
 }
@@ -746,8 +742,7 @@ SideFilesReplaced::SideFilesReplaced()
 // write and take up the files as they are on disk now.
 void TableFile::checkSideFiles()
 {
-    if (fileIdentity(m_fileName + QStringLiteral("-wal")) == m_wal
-        && fileIdentity(m_fileName + QStringLiteral("-shm")) == m_shm)
+    if (logFilesOf(m_fileName) == m_logs)
         return;
     // Closing the last connection writes its -wal into the file and deletes
     // the -wal by name: only right while no other -wal stands there.
@@ -761,7 +756,7 @@ void TableFile::checkSideFiles()
 
 void TableFile::begin(int level)
 {
-    if (level == 0 && m_wal)
+    if (level == 0 && m_logs.wal)
         checkSideFiles();
     // IMMEDIATE takes the write lock at once, so the reads that decide a
     // write (the next number, the duplicate check) cannot go stale.

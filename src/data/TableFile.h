@@ -107,7 +107,7 @@ private:
     bool m_readOnly = false;
     QString m_ownerKey;
     std::chrono::steady_clock::time_point m_waitStart;
-    std::optional<std::pair<dev_t, ino_t>> m_wal, m_shm;   // as they were when opened
+    LogFiles m_logs;   // as they were when opened
     QString m_registered;   // the name this connection is counted under
     bool m_otherProcessAtOpen = false;
     struct Middle {

@@ -12,12 +12,6 @@ using namespace dvk;
 
 namespace {
 
-class Unstopped : public Progress {
-public:
-    void setTotal(std::int64_t) override {}
-    bool advance(std::int64_t) override { return true; }
-};
-
 class DailyReports : public PeriodFixture {
 protected:
     struct Amounts {
@@ -55,7 +49,7 @@ protected:
     {
         auto pages = std::make_unique<PageStore>();
         Session s(state);
-        Unstopped progress;
+        Unwatched progress;
         EXPECT_EQ(content.build(s, *pages, progress).kind, ReportOutcome::Kind::Ready);
         return pages;
     }
