@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTimer>
 
 namespace dvk {
 
@@ -159,7 +158,7 @@ void FormWindow::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         if (QWidget *first = firstField())
-            QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
+            focusWhenShown(first);
     }
 }
 

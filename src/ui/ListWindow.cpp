@@ -219,7 +219,7 @@ void ListWindow::showEvent(QShowEvent *event)
         m_followsActivation = true;
         connect(frame, &QMdiSubWindow::aboutToActivate, this, &ListWindow::reload);
     }
-    QTimer::singleShot(0, m_view, [view = m_view] { view->setFocus(Qt::OtherFocusReason); });
+    focusWhenShown(m_view);
 }
 
 FieldEdit *ListWindow::locator() const

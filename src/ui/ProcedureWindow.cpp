@@ -6,9 +6,12 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -79,6 +82,16 @@ void ProcedureWindow::finish(Response response)
     m_finishing = true;
     emit finished();
     close();
+}
+
+void ProcedureWindow::focusWhenShown(QWidget *widget)
+{
+    QTimer::singleShot(0, widget, [this, widget] {
+        const auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+        const QMdiSubWindow *current = frame && frame->mdiArea() ? frame->mdiArea()->currentSubWindow() : nullptr;
+        if (!current || current == frame)
+            widget->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void ProcedureWindow::closeEvent(QCloseEvent *event)

@@ -46,6 +46,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // The large centred label over the motorcycle twins: "MOTOS".
     QLabel *banner(const QString &text);
+    // Gives `widget` the focus once the window is shown, unless by then
+    // another window of the workspace is the current one: Qt shows a
+    // maximized window behind another again, and it must not pull the focus
+    // back (two would take it from each other without end).
+    void focusWhenShown(QWidget *widget);
     // What closing through the close box or Escape answers.
     virtual Response closedResponse() const { return Response::Cancelled; }
 

@@ -24,7 +24,6 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace dvk {
@@ -214,7 +213,7 @@ void ReportPreview::showEvent(QShowEvent *event)
 {
     ProcedureWindow::showEvent(event);
     applyZoom();
-    QTimer::singleShot(0, m_scroll, [scroll = m_scroll] { scroll->setFocus(Qt::OtherFocusReason); });
+    focusWhenShown(m_scroll);
 }
 
 void ReportPreview::print()

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace dvk {
@@ -210,7 +209,7 @@ void ValueForm::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         if (QWidget *first = firstField())
-            QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
+            focusWhenShown(first);
     }
 }
 

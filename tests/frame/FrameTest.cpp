@@ -15,7 +15,9 @@
 #include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -222,6 +224,21 @@ TEST_F(Frame, MaximizedWindowsSurviveOpeningAndSwitchingOthers)
     EXPECT_TRUE(again->isMaximized());
     frame.workspace()->setActiveSubWindow(cars);
     settle();
+    // Only the window in front takes the focus: one behind it that Qt shows
+    // again must not pull it back (two of them would take it from each other
+    // without end, and what the clerk types would go astray).
+    QTest::qWait(100);
+    EXPECT_EQ(frame.workspace()->activeSubWindow(), cars);
+    auto *locator = cars->widget()->findChild<QLineEdit *>(QStringLiteral("locator_FECHACOBRO"));
+    ASSERT_NE(locator, nullptr);
+    locator->setFocus(Qt::OtherFocusReason);
+    settle();
+    for (const char c : QByteArray("15062026")) {
+        QTest::keyClick(QApplication::focusWidget(), c);
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(locator->text(), QStringLiteral("15062026"));
+    EXPECT_EQ(frame.workspace()->activeSubWindow(), cars);
     frame.close();
 }
 
