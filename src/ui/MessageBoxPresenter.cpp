@@ -52,6 +52,11 @@ int MessageBoxPresenter::present(const MessageBoxRequest &request, QWidget *pare
     box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(defaultIndex)));
 
     box.exec();
+    // The window under the message is active again now, not when the window
+    // system gets round to it: reactivated later, a workspace window would put
+    // the focus back where it was and undo where the caller puts it next.
+    if (QWidget *under = parent ? parent->window() : nullptr; under && under->isVisible())
+        QApplication::setActiveWindow(under);
     const int pressed = int(buttons.indexOf(box.clickedButton()));
     return pressed < 0 ? defaultIndex + 1 : pressed + 1;
 }
