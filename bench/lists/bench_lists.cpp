@@ -117,7 +117,7 @@ private:
 };
 
 // One painting of the view, as the window's first show or its next frame.
-void paint(QTableView &view)
+void paint(QWidget &view)
 {
     const QPixmap shot = view.grab();
     require(!shot.isNull(), "the list view did not paint");
@@ -197,10 +197,9 @@ int main(int argc, char **argv)
             const auto keyed = Clock::now();
             openingTables.push_back(msBetween(start, tablesOpen));
             openingModel.push_back(msBetween(tablesOpen, keyed));
-            int width = 0;
-            std::unique_ptr<QTableView> view(createListView(nullptr, m.get(), &width));
-            view->resize(width + 40, (visibleRows + 1) * view->verticalHeader()->defaultSectionSize());
-            highlightRow(view.get(), 0);
+            std::unique_ptr<ListView> view = std::make_unique<ListView>(m.get());
+            view->resize(view->columnsWidth() + 40, (visibleRows + 1) * view->table()->verticalHeader()->defaultSectionSize());
+            view->highlightRow(0);
             opening.push_back(msSince(start));
             openingView.push_back(msSince(keyed));
             firstPaint.push_back(timeMs([&] { paint(*view); }));
@@ -210,7 +209,7 @@ int main(int argc, char **argv)
                 const auto from = Clock::now();
                 const int row = m->locate(probe);
                 const auto found = Clock::now();
-                highlightRow(view.get(), row);
+                view->highlightRow(row);
                 into.push_back(msSince(from));
                 (&into == &byDate ? locateDate : locatePlate).push_back(msBetween(from, found));
             };
@@ -218,11 +217,11 @@ int main(int argc, char **argv)
             const auto switched = [&](const char *key, std::vector<double> &into) {
                 const auto from = Clock::now();
                 const std::optional<Record> current = [&]() -> std::optional<Record> {
-                    const Record *r = m->recordAt(highlightedRow(view.get()));
+                    const Record *r = m->recordAt(view->highlightedRow());
                     return r ? std::optional<Record>(*r) : std::nullopt;
                 }();
                 m->setKey(QString::fromLatin1(key));
-                highlightRow(view.get(), current ? std::max(0, m->rowOf(*current)) : 0);
+                view->highlightRow(current ? std::max(0, m->rowOf(*current)) : 0);
                 into.push_back(msSince(from));
             };
             // Whether the samples of the windows before serve this one from its start.
@@ -233,19 +232,19 @@ int main(int argc, char **argv)
             else
                 lastUnsampled = i;
             located(dateProbe, byDate);
-            require(m->recordAt(highlightedRow(view.get()))->date("FECHACOBRO") == dateProbe.date("FECHACOBRO"),
+            require(m->recordAt(view->highlightedRow())->date("FECHACOBRO") == dateProbe.date("FECHACOBRO"),
                     "located another date");
             switched("x_Dominio", toPlates);
             located(plateProbe, byPlate);
-            require(m->recordAt(highlightedRow(view.get()))->text("DOMINIO").compare(plates[size_t(i)], Qt::CaseInsensitive) == 0,
+            require(m->recordAt(view->highlightedRow())->text("DOMINIO").compare(plates[size_t(i)], Qt::CaseInsensitive) == 0,
                     "located another plate");
             switched("x_FechaCobro", toDates);
             // Back from a form: the list counts again and highlights the receipt the form had.
             {
-                const Record written = *m->recordAt(highlightedRow(view.get()));
+                const Record written = *m->recordAt(view->highlightedRow());
                 const auto from = Clock::now();
                 m->reload();
-                highlightRow(view.get(), m->rowOf(written));
+                view->highlightRow(m->rowOf(written));
                 back.push_back(msSince(from));
             }
             repaint.push_back(timeMs([&] { paint(*view); }));

@@ -117,7 +117,7 @@ struct Window {
     std::shared_ptr<CategoryNames> names;
     std::unique_ptr<PagedTableModel> model;
     std::unique_ptr<QWidget> frame;
-    QTableView *view = nullptr;
+    ListView *view = nullptr;
 
     Window(const QString &receipts, const QString &categories)
         : table(std::make_unique<Table>(tableDef(TableId::Recibos))),
@@ -127,15 +127,15 @@ struct Window {
         require(names->open(categories, ownerKey), "cannot open the category names");
         model = makeList(*table, receiptListColumns(names), names);
         frame = std::make_unique<QWidget>();
-        view = createListView(frame.get(), model.get());
-        view->resize(900, 25 * view->verticalHeader()->defaultSectionSize() + 30);
+        view = new ListView(model.get(), frame.get());
+        view->resize(900, 25 * view->table()->verticalHeader()->defaultSectionSize() + 30);
     }
     // The highlighted row shown: selected, scrolled to and painted.
     void show(int row)
     {
-        highlightRow(view, row);
+        view->highlightRow(row);
         readVisibleFrom(*model, std::max(0, row - visibleRows / 2));
-        view->viewport()->repaint();
+        view->table()->viewport()->repaint();
     }
 };
 
@@ -250,7 +250,7 @@ int main(int argc, char **argv)
         std::vector<double> switches;
         for (int i = 0; i < reps; ++i) {
             w.show(anyRow());
-            const Record current = *w.model->recordAt(highlightedRow(w.view));
+            const Record current = *w.model->recordAt(w.view->highlightedRow());
             const QString next = i % 2 ? QStringLiteral("x_Dominio") : QStringLiteral("x_FechaCobro");
             switches.push_back(timeMs([&] {
                 w.model->setKey(next);

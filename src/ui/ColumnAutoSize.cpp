@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "PagedTableModel.h"
+#include "RowWindow.h"
 
 #include <algorithm>
 #include <numeric>
@@ -59,8 +59,8 @@ int ColumnAutoSize::fittingWidth(const QTableView *view, int column)
     // A paged list measures the rows it holds: reading a year of receipts
     // to size one column would freeze the window.
     std::vector<int> rows;
-    if (const auto *paged = qobject_cast<const PagedTableModel *>(model)) {
-        rows = paged->loadedRows();
+    if (const auto *window = qobject_cast<const RowWindow *>(model)) {
+        rows = window->loadedRows();
     } else {
         rows.resize(size_t(model->rowCount(view->rootIndex())));
         std::iota(rows.begin(), rows.end(), 0);

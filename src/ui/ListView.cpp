@@ -2,69 +2,203 @@
 
 #include "ColumnAutoSize.h"
 #include "PagedTableModel.h"
+#include "RowWindow.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace dvk {
 
-QTableView *createListView(QWidget *parent, PagedTableModel *model, int *width)
+ListView::ListView(PagedTableModel *list, QWidget *parent, int windowRows)
+    : QFrame(parent), m_window(new RowWindow(list, windowRows, this)),
+      m_table(new QTableView(this)), m_bar(new QScrollBar(Qt::Vertical, this))
 {
-    auto *view = new QTableView(parent);
+    // The frame a table view draws, around the view and the list's scroll bar.
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_bar);
+    setFocusProxy(m_table);
+
+    m_table->setFrameShape(QFrame::NoFrame);
+    // Still there and moved by the wheel and the keys; the list's own bar shows where.
+    m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The row height before the rows: set after them, the header would
     // resize every row one by one (a tenth of a second at a year of receipts).
-    view->verticalHeader()->hide();
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setTabKeyNavigation(false);
-    view->setWordWrap(false);
-    view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->horizontalHeader()->setStretchLastSection(false);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->setProperty("dvkKeepsEnter", true);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->setModel(m_window);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setTabKeyNavigation(false);
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->setProperty("dvkKeepsEnter", true);
     // A dialog unit is a quarter of the average width of the letters, as the layouts were drawn.
-    const int unit = view->fontMetrics().horizontalAdvance(
+    const int unit = m_table->fontMetrics().horizontalAdvance(
                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
-    int total = 0;
-    const std::vector<ListColumn> &columns = model->columns();
-    const int cellMargin = ColumnAutoSize::cellMargin(view);
+    const std::vector<ListColumn> &columns = list->columns();
+    const int cellMargin = ColumnAutoSize::cellMargin(m_table);
     for (size_t i = 0; i < columns.size(); ++i) {
         int w = columns[i].widthUnits * unit / 4 + 8;
         if (!columns[i].widest.isEmpty())
-            w = std::max(w, view->fontMetrics().horizontalAdvance(columns[i].widest) + cellMargin);
-        view->setColumnWidth(int(i), w);
-        total += w;
+            w = std::max(w, m_table->fontMetrics().horizontalAdvance(columns[i].widest) + cellMargin);
+        m_table->setColumnWidth(int(i), w);
+        m_columnsWidth += w;
     }
-    ColumnAutoSize::install(view);
-    if (width)
-        *width = total;
-    return view;
+    ColumnAutoSize::install(m_table);
+
+    QScrollBar *inner = m_table->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, this, &ListView::followTable);
+    connect(inner, &QScrollBar::valueChanged, this, &ListView::followTable);
+    connect(list, &QAbstractItemModel::rowsInserted, this, &ListView::followTable);
+    connect(list, &QAbstractItemModel::rowsRemoved, this, &ListView::followTable);
+    connect(m_bar, &QScrollBar::valueChanged, this, &ListView::scrollListTo);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid())
+            m_heldRow = -1;
+    });
+    m_table->installEventFilter(this);
+    followTable();
 }
 
-int highlightedRow(const QTableView *view)
+int ListView::edgeMargin() const
 {
-    const QModelIndex current = view->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return std::max(m_window->capacity() / 8, 2 * m_table->verticalScrollBar()->pageStep());
 }
 
-void highlightRow(QTableView *view, int row)
+void ListView::followTable()
 {
-    const int count = view->model()->rowCount();
+    if (m_following)
+        return;
+    const QScrollBar *inner = m_table->verticalScrollBar();
+    const int outside = m_window->listRowCount() - m_window->rowCount();
+    {
+        const QSignalBlocker quiet(m_bar);
+        m_bar->setRange(0, inner->maximum() + outside);
+        m_bar->setPageStep(inner->pageStep());
+        m_bar->setSingleStep(inner->singleStep());
+        m_bar->setValue(m_window->offset() + inner->value());
+    }
+    m_bar->setVisible(m_bar->maximum() > 0);
+    // Moving the window inside Qt's own handling of a key or the wheel would
+    // pull rows from under it: it moves once that is over, long before the edge.
+    if (!m_recentrePending && m_window->partial()) {
+        m_recentrePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_recentrePending = false;
+            recentreIfNearEdge();
+        });
+    }
+}
+
+void ListView::recentreIfNearEdge()
+{
+    const QScrollBar *inner = m_table->verticalScrollBar();
+    const int value = inner->value();
+    const bool roomAbove = m_window->offset() > 0;
+    const bool roomBelow = m_window->offset() + m_window->rowCount() < m_window->listRowCount();
+    if ((roomAbove && value < edgeMargin()) || (roomBelow && value > inner->maximum() - edgeMargin()))
+        moveWindow(m_window->offsetAround(m_window->offset() + value + inner->pageStep() / 2));
+}
+
+void ListView::moveWindow(int offset)
+{
+    QScrollBar *inner = m_table->verticalScrollBar();
+    const int top = m_window->offset() + inner->value();
+    const int highlighted = highlightedRow();
+    m_following = true;
+    m_window->setOffset(offset);
+    inner->setValue(top - m_window->offset());
+    m_following = false;
+    // The highlight on the record it was on, without scrolling to it; held
+    // while that record is outside the window.
+    const int row = highlighted - m_window->offset();
+    QItemSelectionModel *selection = m_table->selectionModel();
+    if (highlighted >= 0 && row >= 0 && row < m_window->rowCount()) {
+        const bool scrolls = m_table->hasAutoScroll();
+        m_table->setAutoScroll(false);
+        selection->setCurrentIndex(m_window->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->setAutoScroll(scrolls);
+    } else {
+        selection->clear();
+        m_heldRow = highlighted;
+    }
+    followTable();
+}
+
+void ListView::scrollListTo(int row)
+{
+    QScrollBar *inner = m_table->verticalScrollBar();
+    const int inWindow = row - m_window->offset();
+    if (m_window->partial() && (inWindow < 0 || inWindow > inner->maximum()))
+        moveWindow(m_window->offsetAround(row + inner->pageStep() / 2));
+    m_following = true;
+    inner->setValue(row - m_window->offset());
+    m_following = false;
+    followTable();
+}
+
+int ListView::highlightedRow() const
+{
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? m_window->offset() + current.row() : m_heldRow;
+}
+
+int ListView::firstVisibleRow() const
+{
+    return m_window->offset() + m_table->verticalScrollBar()->value();
+}
+
+void ListView::highlightRow(int row)
+{
+    const int count = m_window->listRowCount();
+    m_heldRow = -1;
     if (count == 0 || row < 0) {
-        view->clearSelection();
+        m_table->clearSelection();
         return;
     }
     row = std::min(row, count - 1);
-    const QModelIndex index = view->model()->index(row, 0);
-    view->setCurrentIndex(index);
-    view->selectRow(row);
-    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    const int inWindow = row - m_window->offset();
+    if (m_window->partial() && (inWindow < edgeMargin() || inWindow >= m_window->rowCount() - edgeMargin()))
+        moveWindow(m_window->offsetAround(row));
+    m_heldRow = -1;
+    const QModelIndex index = m_window->index(row - m_window->offset(), 0);
+    m_table->setCurrentIndex(index);
+    m_table->selectRow(index.row());
+    m_table->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+bool ListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        // The window's first and last rows are not the list's.
+        if (m_window->partial() && control && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+            highlightRow(key->key() == Qt::Key_Home ? 0 : m_window->listRowCount() - 1);
+            return true;
+        }
+        // Moving from a highlight the window left: from where it is, as in any list.
+        static const int moves[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+        if (!m_table->currentIndex().isValid() && m_heldRow >= 0 &&
+            std::find(std::begin(moves), std::end(moves), key->key()) != std::end(moves))
+            highlightRow(m_heldRow);
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace dvk

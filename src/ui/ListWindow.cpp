@@ -60,10 +60,10 @@ void ListWindow::build()
         m_readFailureShown = true;
         QTimer::singleShot(0, this, [m] { messages().show(m); });
     });
-    int totalWidth = 0;
-    m_view = createListView(this, m_model, &totalWidth);
+    m_list = new ListView(m_model, this);
+    m_view = m_list->table();
     m_view->installEventFilter(this);
-    layout->addWidget(m_view, 1);
+    layout->addWidget(m_list, 1);
 
     m_locators = new QStackedWidget(this);
     bool anyLocator = false;
@@ -168,7 +168,7 @@ void ListWindow::build()
     connect(m_model, &PagedTableModel::reread, this, &ListWindow::updateButtons);
     selectRow(0);
     updateButtons();
-    resize(std::max(totalWidth + 40, m_def.minimumWidth), 420);
+    resize(std::max(m_list->columnsWidth() + 40, m_def.minimumWidth), 420);
     if (m_def.followsChanges)
         followChanges();
 }
@@ -230,12 +230,12 @@ FieldEdit *ListWindow::locator() const
 
 int ListWindow::currentRow() const
 {
-    return highlightedRow(m_view);
+    return m_list->highlightedRow();
 }
 
 void ListWindow::selectRow(int row)
 {
-    highlightRow(m_view, row);
+    m_list->highlightRow(row);
 }
 
 void ListWindow::updateButtons()

@@ -20,6 +20,7 @@ class QTimer;
 
 namespace dvk {
 
+class ListView;
 class ListWindow;
 class PagedTableModel;
 
@@ -85,6 +86,7 @@ public:
 
     PagedTableModel *model() const { return m_model; }
     QTableView *view() const { return m_view; }
+    ListView *listView() const { return m_list; }
     QTabBar *tabBar() const { return m_tabs; }
     FieldEdit *locator() const;
     QPushButton *chooseButton() const { return m_choose; }
@@ -117,6 +119,7 @@ private:
     bool m_selecting = false;
     bool m_readFailureShown = false;
     PagedTableModel *m_model = nullptr;
+    ListView *m_list = nullptr;
     QTableView *m_view = nullptr;
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_locators = nullptr;

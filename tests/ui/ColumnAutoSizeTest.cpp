@@ -126,9 +126,10 @@ TEST_F(ColumnAutoSizeOverATable, MeasuresOnlyTheLoadedPages)
     PagedTableModel model(t, {ListColumn::field("Id", "ID", FieldFormat::integer(6), Qt::AlignRight, 40),
                               ListColumn::field("Tramite", "TRAMITE", FieldFormat::text(40), Qt::AlignLeft, 60)});
     model.setKey("x_id");
-    QTableView *view = createListView(&window, &model);
+    ListView *list = new ListView(&model, &window);
+    QTableView *view = list->table();
     window.resize(500, 300);
-    view->resize(480, 280);
+    list->resize(480, 280);
     window.show();
     QApplication::processEvents();
     ASSERT_EQ(model.rowCount(), count);
