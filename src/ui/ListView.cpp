@@ -28,10 +28,13 @@ ListView::ListView(PagedTableModel *list, QWidget *parent, int windowRows)
     layout->addWidget(m_table, 1);
     layout->addWidget(m_bar);
     setFocusProxy(m_table);
+    m_bar->setFocusPolicy(Qt::NoFocus);   // the keys move the list from the view
 
     m_table->setFrameShape(QFrame::NoFrame);
     // Still there and moved by the wheel and the keys; the list's own bar shows where.
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The bar's steps are rows, whatever the style prefers.
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // The row height before the rows: set after them, the header would
     // resize every row one by one (a tenth of a second at a year of receipts).
     m_table->verticalHeader()->hide();
