@@ -123,6 +123,7 @@ void ListView::moveWindow(int offset)
     QScrollBar *inner = m_table->verticalScrollBar();
     const int top = m_window->offset() + inner->value();
     const int highlighted = highlightedRow();
+    const int column = std::max(0, m_table->currentIndex().column());
     m_following = true;
     m_window->setOffset(offset);
     inner->setValue(top - m_window->offset());
@@ -134,7 +135,7 @@ void ListView::moveWindow(int offset)
     if (highlighted >= 0 && row >= 0 && row < m_window->rowCount()) {
         const bool scrolls = m_table->hasAutoScroll();
         m_table->setAutoScroll(false);
-        selection->setCurrentIndex(m_window->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(m_window->index(row, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         m_table->setAutoScroll(scrolls);
     } else {
         selection->clear();
