@@ -15,6 +15,7 @@
 #include "ReceiptFile.h"
 #include "Session.h"
 #include "PageRenderer.h"
+#include "TypeSetter.h"
 #include "PageStore.h"
 #include "PdfOutput.h"
 #include "FieldFormat.h"
@@ -244,7 +245,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     bench::setProgramName("bench_reports");
     bench::printMachine();
-    std::printf("font: %s\n", qPrintable(PageRenderer::fontFamily()));
+    std::printf("font: %s\n", qPrintable(TypeSetter::fontFamily()));
     if (argc > 1 && QByteArray(argv[1]) == "daily")
         return daily(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/dvk-bench-reports"));
     const int targetPages = argc > 1 ? std::atoi(argv[1]) : 5000;

@@ -70,21 +70,10 @@ bool sameLayout(const TableDef &a, const TableDef &b)
     return true;
 }
 
-bool inWalMode(SQLite::Database &db)
-{
-    SQLite::Statement mode(db, "PRAGMA journal_mode");
-    return mode.executeStep() && mode.getColumn(0).getString() == "wal";
-}
-
 // Idle files kept with their samples, the most recently closed.
 constexpr size_t idleFilesKept = 4;
 
 } // namespace
-
-QString filterName(const RowFilter *filter)
-{
-    return filter ? filter->field + (filter->zero ? QStringLiteral("=0") : QStringLiteral("<>0")) : QString();
-}
 
 std::optional<RankIndex::FileState> fileState(sqlite3 *db)
 {
@@ -144,7 +133,8 @@ bool SampleSet::worn() const
 // ---------------------------------------------------------------- one file
 
 FileSamples::FileSamples(const TableDef &declared, FileIdentity identity, std::string path, QString registered, bool keep)
-    : def(declared), id(identity), m_path(std::move(path)), m_registered(std::move(registered))
+    : def(declared), id(identity), m_path(std::move(path)),
+      m_fileName(QFile::decodeName(QByteArray::fromStdString(m_path))), m_registered(std::move(registered))
 {
     if (keep)
         openKeeper();
@@ -320,8 +310,7 @@ void FileSamples::openKeeper()
             const std::lock_guard lock(files.mutex);
             ++files.connections[m_registered];
         }
-        const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-        m_logs = logFilesOf(name);
+        m_logs = logFilesOf(m_fileName);
         m_keeper = std::move(keeper);
     } catch (const std::exception &) {
         // The samples then last only while a table has the file open.
@@ -335,8 +324,7 @@ void FileSamples::closeKeeper()
     // As a table's connection: closing the last one would write its log
     // into the file and delete the log by name, right only while the log
     // there is still the one it used.
-    const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-    if (logFilesOf(name) != m_logs)
+    if (logFilesOf(m_fileName) != m_logs)
         sqlite3_db_config(m_keeper->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     m_keeper.reset();
     releaseOpenFile(m_registered);
@@ -346,8 +334,7 @@ std::unique_ptr<SQLite::Database> FileSamples::lendKeeper()
 {
     if (!m_keeper)
         return nullptr;
-    const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-    if (logFilesOf(name) != m_logs)
+    if (logFilesOf(m_fileName) != m_logs)
         return nullptr;
     return std::move(m_keeper);
 }

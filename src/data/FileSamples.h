@@ -40,7 +40,6 @@ struct SampleSet {
     bool worn() const;
 };
 
-QString filterName(const RowFilter *filter);
 RankIndex::Position positionOf(const KeyDef &key, const Record &record);
 // The header of the file's write-ahead-log index as the connection's own
 // mapping of it holds it now: its two copies read as SQLite reads them
@@ -111,6 +110,7 @@ private:
     void closeKeeper();
 
     const std::string m_path;
+    const QString m_fileName;   // the same, for Qt's file calls
     const QString m_registered;
     std::unique_ptr<SQLite::Database> m_keeper;
     LogFiles m_logs;   // those the keeper uses

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <sys/stat.h>
 
 namespace dvk {
@@ -33,6 +36,12 @@ std::optional<FileIdentity> fileIdentity(const QString &fileName)
 LogFiles logFilesOf(const QString &fileName)
 {
     return {fileIdentity(fileName + QStringLiteral("-wal")), fileIdentity(fileName + QStringLiteral("-shm"))};
+}
+
+bool inWalMode(SQLite::Database &db)
+{
+    SQLite::Statement mode(db, "PRAGMA journal_mode");
+    return mode.executeStep() && mode.getColumn(0).getString() == "wal";
 }
 
 } // namespace dvk

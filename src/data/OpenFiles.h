@@ -10,6 +10,10 @@
 
 #include <sys/types.h>
 
+namespace SQLite {
+class Database;
+}
+
 namespace dvk {
 
 // The files this process holds open, and those of them found damaged: a
@@ -34,5 +38,7 @@ struct LogFiles {
     bool operator==(const LogFiles &) const = default;
 };
 LogFiles logFilesOf(const QString &fileName);
+// Whether the connection's file keeps a write-ahead log (and with it a -shm).
+bool inWalMode(SQLite::Database &db);
 
 } // namespace dvk

@@ -60,17 +60,15 @@ void RankIndex::attach(sqlite3 *db, const std::string &path, const QString &regi
     m_path = path;
     m_registered = registered;
     m_writable = writable;
-    join();
+    join(false);
 }
 
-// The samples other connections of the process already hold for the file.
-void RankIndex::join()
+bool RankIndex::join(bool create)
 {
-    if (m_shared || !m_db)
-        return;
-    const std::optional<FileIdentity> id = fileIdentity(QFile::decodeName(QByteArray::fromStdString(m_path)));
-    if (id)
-        m_shared = fileSamples::join(m_def, *id, m_path, m_registered, m_writable, false);
+    if (!m_shared && m_db)
+        if (const std::optional<FileIdentity> id = fileIdentity(QFile::decodeName(QByteArray::fromStdString(m_path))))
+            m_shared = fileSamples::join(m_def, *id, m_path, m_registered, m_writable, create);
+    return m_shared != nullptr;
 }
 
 void RankIndex::detach()
@@ -106,14 +104,8 @@ std::optional<RankIndex::FileState> RankIndex::state() const
 
 void RankIndex::sample(const KeyDef &key, const RowFilter *filter)
 {
-    if (!m_db || m_inTransaction)
+    if (!m_db || m_inTransaction || !join(true))
         return;
-    if (!m_shared) {
-        const std::optional<FileIdentity> id = fileIdentity(QFile::decodeName(QByteArray::fromStdString(m_path)));
-        if (!id)
-            return;
-        m_shared = fileSamples::join(m_def, *id, m_path, m_registered, m_writable, true);
-    }
     const std::optional<FileState> now = state();
     if (!now)
         return;
@@ -236,7 +228,7 @@ void RankIndex::begin()
     m_inTransaction = true;
     m_pendingUnsure = false;
     m_pending.clear();
-    join();   // samples another connection of the process began reading meanwhile
+    join(false);   // samples another connection of the process began reading meanwhile
     // With the write lock held the file can change only by this transaction.
     m_before = state();
 }

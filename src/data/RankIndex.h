@@ -122,7 +122,9 @@ private:
     const KeySamples *currentSamples(const KeyDef &key, const RowFilter *filter,
                                             std::unique_lock<std::mutex> &lock) const;
     Record recordOf(const KeyDef &key, const Position &position) const;
-    void join();
+    // The file's samples other connections of the process hold; with
+    // `create`, new ones when there are none. False when none are joined.
+    bool join(bool create);
 
     const TableDef &m_def;
     sqlite3 *m_db = nullptr;

@@ -421,20 +421,14 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
     }
 
     try {
-        if (!m_readOnly) {
-            SQLite::Statement mode(*m_db, "PRAGMA journal_mode");
-            if (!mode.executeStep() || mode.getColumn(0).getString() != "wal") {
-                mode.reset();
-                m_db->exec("PRAGMA journal_mode = WAL");
-            }
-        }
+        if (!m_readOnly && !inWalMode(*m_db))
+            m_db->exec("PRAGMA journal_mode = WAL");
         m_db->exec("PRAGMA synchronous = FULL");
         // A year's key indexes read once stay in memory for every later read.
         m_db->exec("PRAGMA cache_size = -32768");
         m_db->exec("PRAGMA mmap_size = " + std::to_string(RankIndex::mapSize));
         m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
-        SQLite::Statement mode(*m_db, "PRAGMA journal_mode");
-        if (mode.executeStep() && mode.getColumn(0).getString() == "wal")
+        if (inWalMode(*m_db))
             m_ranks.attach(m_db->getHandle(), path, m_registered, !m_readOnly);
     } catch (const std::exception &e) {
         return fatal(StdMsg::OpenError, tableErrorText(e));
@@ -700,7 +694,7 @@ std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &boun
 {
     if (key.parts.empty() || !bound.record)
         return std::nullopt;
-    const QString filterText = filter ? filter->field + (filter->zero ? QStringLiteral("=0") : QStringLiteral("<>0")) : QString();
+    const QString filterText = filterName(filter);
     // A middle read once serves until the table has grown or shrunk by a tenth.
     const bool stale = !m_middle || m_middle->key != key.name || m_middle->filter != filterText
                        || std::abs(m_middle->total - total) * 10 > total;

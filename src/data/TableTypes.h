@@ -26,6 +26,12 @@ struct RowFilter {
     bool zero = false;
 };
 
+// A filter's name, to keep what is read of it apart; empty for none.
+inline QString filterName(const RowFilter *filter)
+{
+    return filter ? filter->field + (filter->zero ? QStringLiteral("=0") : QStringLiteral("<>0")) : QString();
+}
+
 // Where a page of records starts, in key order.
 struct Bound {
     enum class Kind {

@@ -42,11 +42,6 @@ void paintText(QPainter &painter, TypeSetter &types, const PageItem &item)
 
 } // namespace
 
-QString PageRenderer::fontFamily()
-{
-    return TypeSetter::fontFamily();
-}
-
 void PageRenderer::paint(QPainter &painter, const Page &page, double dotsPerInch)
 {
     painter.save();

@@ -16,9 +16,6 @@ class PageStore;
 // printer and a PDF, so all three show the same positions.
 class PageRenderer {
 public:
-    // Arial where installed, else Liberation Sans, whose letters are as wide.
-    static QString fontFamily();
-
     // Rules and frames, in the type setter's units: a hundredth of an inch.
     static constexpr double lineWidth = 12.0;
 

@@ -32,7 +32,6 @@ public:
 
     // Arial where installed, else Liberation Sans, whose letters are as wide.
     static QString fontFamily();
-    static QFont fontOf(const TypeFace &face);
 
     // Glyphs are what a painter draws; a PDF in the standard fonts needs only the measures.
     enum class Glyphs { Wanted, Skipped };
@@ -55,6 +54,7 @@ private:
         double lineWidth;
         QFontMetricsF metrics;
     };
+    static QFont fontOf(const TypeFace &face);
     static const Latin1 *latin1Of(const QFont &font, const QRawFont &raw);
     static Type typeOf(const QFont &font);
     static bool measure(const Type &type, const QString &text, Glyphs glyphs, SetText &out);

@@ -170,8 +170,8 @@ int ListView::firstVisibleRow() const
 void ListView::highlightRow(int row)
 {
     const int count = m_window->listRowCount();
-    m_heldRow = -1;
     if (count == 0 || row < 0) {
+        m_heldRow = -1;
         m_table->clearSelection();
         return;
     }
@@ -179,7 +179,7 @@ void ListView::highlightRow(int row)
     const int inWindow = row - m_window->offset();
     if (m_window->partial() && (inWindow < edgeMargin() || inWindow >= m_window->rowCount() - edgeMargin()))
         moveWindow(m_window->offsetAround(row));
-    m_heldRow = -1;
+    m_heldRow = -1;   // the highlight moves here, wherever it was held
     const QModelIndex index = m_window->index(row - m_window->offset(), 0);
     m_table->setCurrentIndex(index);
     m_table->selectRow(index.row());

@@ -1,5 +1,6 @@
 #include "BandedLayout.h"
 #include "PageRenderer.h"
+#include "TypeSetter.h"
 #include "PageStore.h"
 #include "PdfOutput.h"
 #include "PdfText.h"
@@ -171,7 +172,7 @@ TEST(PageRenderer, AnAmountWiderThanItsRoomIsSetSmallerNotCut)
 
 TEST(PageRenderer, ArialOrItsMetricTwin)
 {
-    const QString family = PageRenderer::fontFamily();
+    const QString family = TypeSetter::fontFamily();
     EXPECT_TRUE(family == QStringLiteral("Arial") || family == QStringLiteral("Liberation Sans"))
         << family.toStdString();
 }
