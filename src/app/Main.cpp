@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "FrameBackground.h"
+#include "HelpViewer.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
 #include "PrinterSetup.h"
@@ -112,6 +113,11 @@ void Main::createMenus()
     QAction *quit = menuBar()->addAction(QStringLiteral("&Salir"));
     quit->setStatusTip(QStringLiteral("Salir del Sistema"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("A&yuda"));
+    QAction *guide = help->addAction(QString::fromUtf8("&Guía rápida\tF1"));
+    guide->setObjectName(QStringLiteral("guide"));
+    connect(guide, &QAction::triggered, this, [] { HelpViewer::open(); });
 }
 
 void Main::fillWindowMenu()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Version.h"
+
 #include <QDir>
 #include <QString>
 
@@ -12,7 +14,7 @@ class ProgramState;
 // programs of the installation, all in the given (current) folder.
 namespace startup {
 
-inline const QString versionText = QStringLiteral(" 2.021-11a2");
+inline const QString versionText = QStringLiteral(DVK_VERSION_TEXT);
 
 void prepare(ProgramState &state, const QDir &folder);
 

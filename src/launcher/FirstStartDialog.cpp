@@ -1,5 +1,6 @@
 #include "FirstStartDialog.h"
 
+#include "HelpViewer.h"
 #include "Installer.h"
 #include "MessageService.h"
 
@@ -29,6 +30,7 @@ FirstStartDialog::FirstStartDialog(const QString &folder, QWidget *parent)
     : QDialog(parent), m_folder(folder)
 {
     setWindowTitle(QStringLiteral("Instalación de Dorvika Sellado"));
+    HelpViewer::setPage(this, QStringLiteral("inicio.html#primer-inicio"));
     const InstallOptions defaults;
     // The installer's own limits: cars up to 32000, motorcycles above.
     m_carCode = codeBox(1, 32000, defaults.carCode, QStringLiteral("carCode"), this);

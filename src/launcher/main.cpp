@@ -1,5 +1,6 @@
 // The menu entry's command: starts the program in the clerk's working folder,
-// laying the folder out first when there is none.
+// laying the folder out first when there is none. A folder named on the
+// command line stands for the configured one.
 #include "FirstStartDialog.h"
 #include "MessageService.h"
 #include "ProgramIdentity.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -24,7 +26,8 @@ int tell(const QString &text)
 
 int main(int argc, char **argv)
 {
-    const QString folder = dvk::workingFolder::chosen();
+    const QString folder = argc == 2 && argv[1][0] != '-' ? QDir(QFile::decodeName(argv[1])).absolutePath()
+                                                          : dvk::workingFolder::chosen();
     const dvk::workingFolder::State state = dvk::workingFolder::state(folder);
     QString failure;
     // The usual start shows nothing of the launcher's own.

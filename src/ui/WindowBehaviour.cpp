@@ -1,6 +1,7 @@
 #include "WindowBehaviour.h"
 
 #include "FocusHighlight.h"
+#include "HelpViewer.h"
 #include "KeyboardNavigation.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ void installWindowBehaviour(QApplication &app)
 {
     FocusHighlight::install(app);
     KeyboardNavigation::install(app);
+    HelpViewer::install(app);
 }
 
 } // namespace dvk

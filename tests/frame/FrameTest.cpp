@@ -83,10 +83,11 @@ TEST_F(Frame, TitleMenusAndToolbarAsTheClerksKnowThem)
         QString::fromUtf8("&Ventanas: T&ítulos, &Cascada"),
         "&Backup: Respaldar, Recuperar Backup",
         "&Salir: ",
+        QString::fromUtf8("A&yuda: &Guía rápida\tF1"),
     };
     EXPECT_EQ(menus(frame), expected);
     const QList<QAction *> bar = frame.menuBar()->actions();
-    EXPECT_EQ(bar.last()->statusTip(), "Salir del Sistema");
+    EXPECT_EQ(bar[6]->statusTip(), "Salir del Sistema");
     EXPECT_EQ(bar[4]->statusTip(), "Create and Arrange windows");
     EXPECT_EQ(bar[0]->menu()->actions().last()->statusTip(), "Setup Printer");
 
@@ -117,7 +118,7 @@ TEST_F(Frame, ItemsWithoutTheirWindowYetAreDisabled)
                                     "Datos del Registro Principal", "Datos del Registro ", "Configurar &Impresora",
                                     "Totales Diarios", "Control Diario", QString::fromUtf8("Depósitos"),
                                     "Generar Archivo", "Exportar a Excel", "Cortar &x", "&Copiar", "Pegar &v",
-                                    QString::fromUtf8("T&ítulos"), "&Cascada"}));
+                                    QString::fromUtf8("T&ítulos"), "&Cascada", QString::fromUtf8("&Guía rápida\tF1")}));
     EXPECT_EQ(disabled, QStringList({"Respaldar", "Recuperar Backup"}));
 }
 
