@@ -145,7 +145,7 @@ HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window), m_browser(new QTextBrow
     auto *close = new QPushButton(QStringLiteral("&Cerrar"), this);
     close->setObjectName(QStringLiteral("close"));
     back->setEnabled(false);
-    connect(contents, &QPushButton::clicked, m_browser, &QTextBrowser::home);
+    connect(contents, &QPushButton::clicked, this, [this] { m_browser->setSource(QUrl::fromLocalFile(contentsFile())); });
     connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QWidget::setEnabled);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
@@ -164,7 +164,6 @@ HelpViewer::HelpViewer() : QWidget(nullptr, Qt::Window), m_browser(new QTextBrow
     layout->addWidget(m_browser);
     layout->addLayout(buttons);
     resize(760, 620);
-    m_browser->setSource(QUrl::fromLocalFile(contentsFile()));
 }
 
 void HelpViewer::show(const QString &page)
@@ -179,13 +178,14 @@ void HelpViewer::show(const QString &page)
         hide();
     setWindowModality(wanted);
 
+    QUrl url = QUrl::fromLocalFile(contentsFile());
     if (!page.isEmpty()) {
-        QUrl url = QUrl::fromLocalFile(QFileInfo(contentsFile()).absolutePath() + QLatin1Char('/') +
-                                       page.section(QLatin1Char('#'), 0, 0));
+        url = QUrl::fromLocalFile(QFileInfo(contentsFile()).absolutePath() + QLatin1Char('/') +
+                                  page.section(QLatin1Char('#'), 0, 0));
         if (page.contains(QLatin1Char('#')))
             url.setFragment(page.section(QLatin1Char('#'), 1));
-        m_browser->setSource(url);
     }
+    m_browser->setSource(url);
     QWidget::show();
     raise();
     activateWindow();

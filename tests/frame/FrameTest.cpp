@@ -4,6 +4,7 @@
 #include "AppContext.h"
 #include "FocusHighlight.h"
 #include "FrameBackground.h"
+#include "HelpViewer.h"
 #include "Main.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QtTest/QTest>
 
@@ -330,4 +332,33 @@ TEST_F(Frame, TheContextListsClosesAndReleasesEveryWindowAndTheFramesTables)
     EXPECT_FALSE(frameSession.table(TableId::Dorvika).isOpen());
     EXPECT_TRUE(context->reopenFrameTables());
     EXPECT_TRUE(frameSession.table(TableId::Dorvika).isOpen());
+}
+
+// The guide from the frame: F1 in a window of the workspace opens the page
+// of that window; "Guía rápida" opens the contents, in the same viewer.
+TEST_F(Frame, F1AndTheHelpMenuOpenTheGuide)
+{
+    ScriptedMessages messages;
+    installWindowBehaviour(*qApp);
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    QMdiSubWindow *categories = frame.start("Rubros_Ver");
+    ASSERT_NE(categories, nullptr);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QWidget *inList = QApplication::focusWidget();
+    ASSERT_NE(inList, nullptr);
+    ASSERT_TRUE(categories->isAncestorOf(inList));
+    QTest::keyClick(inList, Qt::Key_F1);
+    HelpViewer *viewer = HelpViewer::current();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->browser()->source().fileName(), "inicio.html");
+    EXPECT_EQ(viewer->browser()->source().fragment(), "rubros");
+
+    frame.findChild<QAction *>("guide")->trigger();
+    EXPECT_EQ(HelpViewer::current(), viewer);
+    EXPECT_EQ(viewer->browser()->source().fileName(), "index.html");
+    viewer->close();
+    categories->close();
 }
