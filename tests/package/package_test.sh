@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The Debian package as an office gets it: built once with CPack, unpacked
-# into a throw-away root, its files and menu entry checked, then its launcher
+# The Debian package as an office gets it: built once with CPack (with a
+# maintainer of its own, as whoever hands it to offices builds it), lintian's
+# verdict, unpacked into a throw-away root, its files, documentation, man
+# pages and menu entry checked, then its launcher
 # started from that root as from the menu: the first start lays out the
 # working folder the setting names, the frame opens; a second start goes
-# straight to the frame and leaves the folder as it was.
+# straight to the frame and leaves the folder as it was. F1 opens the quick
+# guide over the first-start dialog and over the frame.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 BUILD=$1
@@ -11,12 +14,15 @@ SOURCE=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
 
 # --- the package, built once
-cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" >"$WORK/cpack.log" 2>&1 \
+MAINTAINER="Oficina de Sistemas <sistemas@registro.example>"
+cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/out" -D "CPACK_PACKAGE_CONTACT=$MAINTAINER" >"$WORK/cpack.log" 2>&1 \
   || { cat "$WORK/cpack.log" >&2; fail "cpack no armó el paquete"; }
 DEB=$(ls "$WORK"/out/dorvika-sellado_*.deb)
 
 field() { dpkg-deb -f "$DEB" "$1"; }
 [[ $(field Package) == dorvika-sellado ]] || fail "nombre del paquete: $(field Package)"
+[[ $(field Maintainer) == "$MAINTAINER" ]] || fail "Maintainer: $(field Maintainer)"
+VERSION=$(field Version)
 DEPENDS=$(field Depends)
 for dep in libqt6widgets6 libqt6gui6 libsqlite3-0 libc6 fonts-liberation fonts-dejavu-core qt6-translations-l10n; do
   grep -q "\b$dep\b" <<<"$DEPENDS" || fail "Depends sin $dep: $DEPENDS"
@@ -35,7 +41,37 @@ for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
   [[ $(identify -format '%wx%h' "$icon") == "$size" ]] || fail "el ícono $size mide $(identify -format '%wx%h' "$icon")"
 done
 [[ -f $ROOT/usr/share/icons/hicolor/scalable/apps/dorvika-sellado.svg ]] || fail "falta el ícono escalable"
-zcat "$ROOT/usr/share/man/man1/dvk_install.1.gz" | grep -q '^\.TH DVK_INSTALL 1' || fail "falta la página de manual de dvk_install"
+# --- lintian: no error (its warnings and notes are shown, not counted)
+command -v lintian >/dev/null || fail "falta lintian (scripts/setup lo instala)"
+lintian --fail-on error "$DEB" >"$WORK/lintian.log" 2>&1 || { cat "$WORK/lintian.log" >&2; fail "lintian: el paquete tiene errores"; }
+grep -v '^running with root privileges' "$WORK/lintian.log" >&2 || true
+
+# --- documentation: Debian's copyright and changelog, the guide
+DOC=$ROOT/usr/share/doc/dorvika-sellado
+[[ $(head -1 "$DOC/copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] \
+  || fail "copyright no está en el formato legible por máquina"
+gzip -t "$DOC/changelog.gz" || fail "changelog.gz no es un gzip válido"
+file "$DOC/changelog.gz" | grep -q 'max compression' || fail "changelog.gz no está comprimido con -9: $(file "$DOC/changelog.gz")"
+! file "$DOC/changelog.gz" | grep -q 'was "' || fail "changelog.gz guarda el nombre del archivo (gzip sin -n)"
+changes=$(zcat "$DOC/changelog.gz" | dpkg-parsechangelog -l- -S Version 2>&1)
+[[ $changes == "$VERSION" ]] || fail "la versión del changelog ($changes) no es la del paquete ($VERSION)"
+zcat "$DOC/changelog.gz" | dpkg-parsechangelog -l- -S Maintainer | grep -qxF "$MAINTAINER" \
+  || fail "el changelog no nombra al responsable del paquete"
+[[ -f $DOC/guia-rapida/index.html ]] || fail "/usr/share/doc/dorvika-sellado/guia-rapida no lleva a la guía"
+
+# --- man pages: both there, with the package's version, read by man without a warning
+for page in dorvika-sellado dvk_install; do
+  gz=$ROOT/usr/share/man/man1/$page.1.gz
+  [[ -f $gz ]] || fail "falta la página de manual de $page"
+  zcat "$gz" | grep '^\.TH ' | grep -qF "\"Dorvika Sellado $VERSION\"" || fail "la página de $page no lleva la versión $VERSION"
+  warnings=$(LANG=C.UTF-8 MANWIDTH=80 man --warnings -M "$ROOT/usr/share/man" "$page" 2>&1 >"$WORK/$page.txt")
+  [[ -z $warnings ]] || fail "man $page avisa: $warnings"
+  grep -q "^NOMBRE" "$WORK/$page.txt" || fail "man $page no muestra la página"
+done
+grep -q -- '--grupo' "$WORK/dvk_install.txt" || fail "man dvk_install no explica --grupo"
+for folder in Planillas/ Respaldos/ ATER/; do
+  grep -q "$folder" "$WORK/dvk_install.txt" || fail "man dvk_install no nombra $folder"
+done
 # Every file of the source's share/ is in the package as it stands there.
 (cd "$SOURCE/share" && find . -type f ! -path './man/*') | while read -r f; do
   cmp -s "$SOURCE/share/$f" "$ROOT/usr/share/$f" || fail "/usr/share/${f#./} falta o difiere"
@@ -76,11 +112,28 @@ DIALOG=$(await_window "Instalación de Dorvika Sellado")
 [[ -n $DIALOG ]] || { cat "$WORK/first.log" >&2; fail "no apareció el diálogo del primer inicio"; }
 [[ ! -e $FOLDER ]] || fail "la carpeta existe antes de confirmar"
 xdotool windowfocus --sync "$DIALOG"; step 0.6
+# F1 over the dialog, a modal window: the guide opens at its first start,
+# from the package's own files; Esc goes back to the dialog.
+xdotool key F1
+HELP=$(await_window "Ayuda de Dorvika Sellado")
+[[ -n $HELP ]] || { cat "$WORK/first.log" >&2; fail "F1 no abrió la guía sobre el diálogo del primer inicio"; }
+[[ $(xdotool getwindowname "$HELP") == *"primer inicio"* ]] || fail "la guía abrió en $(xdotool getwindowname "$HELP")"
+xdotool windowfocus --sync "$HELP"; step; xdotool key Escape; step 0.6
+xdotool search --onlyvisible --name "Ayuda de Dorvika Sellado" >/dev/null 2>&1 && fail "Esc no cerró la guía"
+xdotool windowfocus --sync "$DIALOG"; step 0.6
 # The car code typed over the default; the motorcycle code and the year kept.
 xdotool key ctrl+a; xdotool type --delay 40 "1234"; step
 for _ in 1 2 3 4; do xdotool key Return; step; done   # Enter through the fields to "Instalar"
 MAIN=$(await_window "Dorvika Sellado - V.")
 [[ -n $MAIN ]] || { cat "$WORK/first.log" >&2; fail "no se abrió el marco después de instalar"; }
+# The title carries the package's version, from the one place it is written.
+[[ $(xdotool getwindowname "$MAIN") == "Dorvika Sellado - V.  $VERSION-"* ]] \
+  || fail "el título es \"$(xdotool getwindowname "$MAIN")\", sin la versión $VERSION del paquete"
+xdotool windowfocus --sync "$MAIN"; step 0.6
+xdotool key F1
+HELP=$(await_window "Ayuda de Dorvika Sellado")
+[[ -n $HELP ]] || fail "F1 no abrió la guía desde el marco"
+xdotool windowfocus --sync "$HELP"; step; xdotool key Escape; step
 
 # The launcher became the program, in the new folder, under the program's name and icon.
 [[ $(xdotool getwindowpid "$MAIN") == "$APP_PID" ]] || fail "el marco no es del proceso lanzado"
