@@ -56,6 +56,9 @@ FocusHighlight::Kind FocusHighlight::kindOf(const QWidget *control)
         return combo->isEditable() ? Kind::Full : Kind::FrameOnly;
     if (qobject_cast<const QAbstractItemView *>(control))
         return Kind::FrameOnly;
+    // A text to read, the guide's page among them, keeps its colours and weights, as a list does.
+    if (auto *text = qobject_cast<const QTextEdit *>(control); text && text->isReadOnly())
+        return Kind::FrameOnly;
     if (qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control)
         || qobject_cast<const QTextEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control)
         || qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control))

@@ -19,7 +19,7 @@ class FocusFrame;
 // Makes the control holding the focus stand out, in every window of the
 // application: entries, text boxes, spin boxes, check and radio buttons and
 // editable combo boxes turn bold on yellow; push and tool buttons turn
-// yellow; lists and drop lists keep their colours. Each gets a yellow frame 2 pixels larger than itself, behind it,
+// yellow; lists, drop lists and texts only to read keep their colours. Each gets a yellow frame 2 pixels larger than itself, behind it,
 // and a gray "»" 8 pixels to its left. Each window (or MDI child) keeps its
 // own highlighted control, so switching windows leaves it in place.
 class FocusHighlight : public QObject {

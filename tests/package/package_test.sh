@@ -168,4 +168,17 @@ if xdotool search --onlyvisible --name "Instalación de Dorvika Sellado" >/dev/n
   fail "el segundo inicio volvió a preguntar"
 fi
 [[ $(md5sum <"$FOLDER/Instalacion.ini") == "$key_before" ]] || fail "el segundo inicio cambió la instalación"
+kill "$APP_PID"; wait "$APP_PID" 2>/dev/null || true; APP_PID=
+
+# --- a folder named on the command line stands for the configured one (which
+# exists): the first-start dialog asks for it, and Esc leaves nothing behind.
+"$ROOT/usr/bin/dorvika-sellado" "$WORK/Otra oficina" >"$WORK/third.log" 2>&1 &
+APP_PID=$!
+DIALOG=$(await_window "Instalación de Dorvika Sellado")
+[[ -n $DIALOG ]] || { cat "$WORK/third.log" >&2; fail "la carpeta del argumento no llevó al primer inicio"; }
+xdotool windowfocus --sync "$DIALOG"; step 0.6; xdotool key Escape
+for _ in $(seq 50); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$APP_PID" 2>/dev/null && fail "Esc no cerró el primer inicio"
+APP_PID=
+[[ ! -e "$WORK/Otra oficina" ]] || fail "cancelar el primer inicio dejó una carpeta"
 echo "paquete $(basename "$DEB") verificado"

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -261,6 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"DropList", [] { return comboWith(false); }, K::FrameOnly},
         KindCase{"ListBox", [] { return new QListWidget; }, K::FrameOnly},
         KindCase{"Table", [] { return new QTableWidget(2, 2); }, K::FrameOnly},
+        // A page to read, as the guide's viewer shows: bold on yellow would hide its own bold words.
+        KindCase{"TextToRead", [] { return new QTextBrowser; }, K::FrameOnly},
         KindCase{"Button", [] { return new QPushButton(QStringLiteral("Grabar")); }, K::Button},
         KindCase{"LookupButton", [] { return new QToolButton; }, K::Button},
         KindCase{"Label", [] { auto *l = new QLabel(QStringLiteral("Dominio")); l->setFocusPolicy(Qt::StrongFocus); return l; }, K::Untouched}),
