@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "HelpViewer.h"
 #include "KeyboardNavigation.h"
 #include "MessageService.h"
 #include "PageRenderer.h"
@@ -44,6 +45,7 @@ ReportPreview::ReportPreview(std::shared_ptr<Session> session, const QString &pr
       m_printer(printer)
 {
     setWindowTitle(title);
+    HelpViewer::setPage(this, QStringLiteral("reportes.html#vista"));
     build();
 }
 

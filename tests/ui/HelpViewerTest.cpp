@@ -144,6 +144,11 @@ TEST_F(Help, EachWindowOpensItsOwnPartOfTheGuide)
         EXPECT_EQ(HelpViewer::pageFor(field), QLatin1String(page)) << procedure;
         EXPECT_TRUE(leadsSomewhere(QLatin1String(page))) << procedure;
     }
+    // A window that names its page wins over its procedure's: a report's preview.
+    ProcedureWindow preview(std::make_shared<Session>(state), QStringLiteral("TotalesDiarios_Imp"));
+    HelpViewer::setPage(&preview, QStringLiteral("reportes.html#vista"));
+    EXPECT_EQ(HelpViewer::pageFor(new QLineEdit(&preview)), "reportes.html#vista");
+    EXPECT_TRUE(leadsSomewhere(QStringLiteral("reportes.html#vista")));
     QWidget other;
     EXPECT_EQ(HelpViewer::pageFor(&other), QString()) << "a window of no procedure opens the contents";
 }
