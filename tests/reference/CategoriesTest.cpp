@@ -4,12 +4,15 @@
 #include "StoreFixture.h"
 
 #include "FieldEdit.h"
+#include "HelpViewer.h"
 #include "KeyboardNavigation.h"
 #include "PagedTableModel.h"
 #include "Rubros_Ver.h"
 #include "Rubros_abm.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTabBar>
 #include <QTableView>
 #include <QtTest/QTest>
@@ -279,4 +282,38 @@ TEST_F(Categories, LocatingOnAnyTabLeavesTheKeysToTheList)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(opened, "20");
     }
+}
+
+// The clerk in a category form, opened modally by its list, presses F1: the
+// guide opens on top of the form at the categories, and the form is back
+// when it closes.
+TEST_F(Categories, F1InTheFormOpensTheGuideOnCategoriesOverIt)
+{
+    static bool helpInstalled = false;
+    if (!helpInstalled)
+        HelpViewer::install(*qApp);
+    helpInstalled = true;
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    QString shown;
+    bool onTop = false;
+    bool formBack = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<FormWindow *>();
+        ASSERT_NE(form, nullptr);
+        FieldEdit *name = form->field("TRAMITE");
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_F1);
+        if (HelpViewer *viewer = HelpViewer::current()) {
+            shown = viewer->browser()->source().fileName() + '#' + viewer->browser()->source().fragment();
+            onTop = QApplication::activeModalWidget() == viewer;
+            viewer->close();
+            formBack = QApplication::activeModalWidget() == modal;
+        }
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_EQ(shown, "inicio.html#rubros");
+    EXPECT_TRUE(onTop);
+    EXPECT_TRUE(formBack);
 }
