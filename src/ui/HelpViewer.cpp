@@ -57,8 +57,8 @@ QString pageOfProcedure(const QString &procedure)
     return {};
 }
 
-// F1 pressed anywhere, before the focused control sees it: a modal form's
-// own controls never get the key.
+// F1 wherever it is pressed, seen by the application before any control
+// (a shortcut of the frame would not reach past a modal form).
 class HelpKey : public QObject {
 public:
     using QObject::QObject;
@@ -170,10 +170,7 @@ void HelpViewer::show(const QString &page)
 {
     // Over a modal form the guide must itself be modal, or the form would
     // block it; over the other windows it stays beside them.
-    QWidget *modal = QApplication::activeModalWidget();
-    const bool overModal = modal && modal != this;
-    const bool staysModal = modal == this;
-    const Qt::WindowModality wanted = overModal || staysModal ? Qt::ApplicationModal : Qt::NonModal;
+    const Qt::WindowModality wanted = QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
     if (isVisible() && windowModality() != wanted)
         hide();
     setWindowModality(wanted);
