@@ -75,6 +75,13 @@ TEST_F(Help, F1OnAModalFormOpensTheGuideOverItAtItsPageAndClosesBackToTheForm)
     (new QVBoxLayout(&form))->addWidget(field);
     HelpViewer::setPage(&form, QStringLiteral("recibos.html#cuit"));
 
+    // Already open beside the windows when the form comes up.
+    QLineEdit elsewhere;
+    elsewhere.show();
+    QTest::keyClick(&elsewhere, Qt::Key_F1);
+    ASSERT_NE(HelpViewer::current(), nullptr);
+    ASSERT_TRUE(HelpViewer::current()->isVisible());
+
     HelpViewer *first = nullptr;
     HelpViewer *second = nullptr;
     bool overForm = false;
