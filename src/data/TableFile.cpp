@@ -1,5 +1,6 @@
 #include "TableFile.h"
 
+#include "FileModes.h"
 #include "OpenFiles.h"
 #include "OutputFile.h"
 #include "TableError.h"
@@ -38,10 +39,7 @@ std::atomic<int> lockWaitMs = 10000;
 // Owner only, or owner and group where the installation opened the folder to its group.
 mode_t privateMode(const QString &fileName)
 {
-    struct stat folder {};
-    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    const bool group = ::stat(dir.constData(), &folder) == 0 && (folder.st_mode & S_IRWXG) == S_IRWXG;
-    return group ? 0660 : 0600;
+    return fileModes::of(QFileInfo(fileName).absolutePath()).file;
 }
 
 void bindValue(SQLite::Statement &st, int position, const FieldValue &value)
@@ -217,12 +215,11 @@ bool TableFile::create(const QString &ownerKey, QString &error)
     const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName).arg(::getpid()).arg(serial++);
     const QByteArray madeName = QFile::encodeName(made);
     const mode_t mode = privateMode(m_fileName);
-    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = fileModes::createFile(madeName, O_WRONLY, mode);
     if (fd < 0) {
         error = OutputFile::reason(errno);
         return false;
     }
-    ::fchmod(fd, mode);   // whatever the process's umask
     ::close(fd);
     try {
         SQLite::Database db(madeName.constData(), SQLite::OPEN_READWRITE);
