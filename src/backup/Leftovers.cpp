@@ -45,6 +45,17 @@ void removeOutputsIn(const QString &folder)
     }
 }
 
+void removeNewTablesIn(const QString &folder)
+{
+    // "<table file>.nuevo-<owner>-<n>": a table file being laid out before it takes its name.
+    static const QRegularExpression owned(QStringLiteral("^.+\\.nuevo-%1-\\d+$").arg(QLatin1String(processOwner::pattern)));
+    for (const QFileInfo &info : QDir(folder).entryInfoList({QStringLiteral("*.nuevo-*")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = owned.match(info.fileName());
+        if (m.hasMatch() && ownerGone(m))
+            QFile::remove(info.absoluteFilePath());
+    }
+}
+
 void removeTemporaryCopies()
 {
     static const QRegularExpression owned(QStringLiteral("^%1%2-.+$").arg(QLatin1String(copiesPrefix), QLatin1String(processOwner::pattern)));
@@ -88,6 +99,8 @@ void removeAt(const QString &workingFolder)
     removeOutputsIn(workingFolder);
     for (const QString &sub : tableFileModes::outputFolders())
         removeOutputsIn(QDir(workingFolder).filePath(sub));
+    for (const char *tables : {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS"})
+        removeNewTablesIn(QDir(workingFolder).filePath(QLatin1String(tables)));
     removeTemporaryCopies();
     keepNewestSafetyArchives(workingFolder);
 }

@@ -5,7 +5,7 @@
 namespace dvk {
 
 // What killed runs of the program leave behind: the temporary files of its
-// outputs and archives, the copies a backup makes in the system's temporary
+// outputs and archives, new table files half laid out, the copies a backup makes in the system's temporary
 // folder, a restore's unpacked folder, and more safety archives than are
 // worth keeping. A leftover is removed only when no running copy owns it:
 // its name carries its owner (ProcessOwner), and a restore's folder is
@@ -22,6 +22,8 @@ void removeBeforeBackup(const QString &workingFolder, const QString &destination
 
 // The temporary files of killed outputs in one folder (not below it).
 void removeOutputsIn(const QString &folder);
+// Table files a killed run was laying out, in one table folder.
+void removeNewTablesIn(const QString &folder);
 // Killed backups' copies in the system's temporary folder.
 void removeTemporaryCopies();
 // A restore's unpacked folders, while this process has the folder alone.

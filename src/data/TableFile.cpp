@@ -2,6 +2,7 @@
 
 #include "FileModes.h"
 #include "OpenFiles.h"
+#include "ProcessOwner.h"
 #include "OutputFile.h"
 #include "TableError.h"
 #include "TableLayout.h"
@@ -257,7 +258,8 @@ bool TableFile::create(const QString &ownerKey, QString &error)
         return false;
     }
     static std::atomic<int> serial = 0;
-    const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName).arg(::getpid()).arg(serial++);
+    // Named after its owner, so a file left by a killed run can be told from one being made.
+    const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName, processOwner::mark()).arg(serial++);
     const QByteArray madeName = QFile::encodeName(made);
     const mode_t mode = privateMode(m_fileName);
     const int fd = fileModes::createFile(madeName, O_WRONLY, mode);

@@ -136,8 +136,10 @@ TEST_F(BackupFixture, AtStartTheWorkingFolderIsClearedOfWhatKilledRunsLeft)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Planillas")));
     const QStringList gone{path(QStringLiteral("ATER/1-2026-3.txt.%1-ab.tmp").arg(dead)),
                            path(QStringLiteral("Planillas/Autos.xlsx.%1-cd.tmp").arg(dead)),
-                           path(QStringLiteral("Respaldo-anterior-20261214-180000.zip.%1-ef.tmp").arg(dead))};
+                           path(QStringLiteral("Respaldo-anterior-20261214-180000.zip.%1-ef.tmp").arg(dead)),
+                           path(QStringLiteral("General/Peri2027.DVK.nuevo-%1-0").arg(dead))};
     const QStringList kept{path(QStringLiteral("ATER/1-2026-3.txt.%1-12.tmp").arg(processOwner::mark())),
+                           path(QStringLiteral("General/Peri2027.DVK.nuevo-%1-1").arg(processOwner::mark())),
                            path(QStringLiteral("ATER/1-2026-3.txt"))};
     for (const QString &f : gone + kept)
         touch(f);
