@@ -4,6 +4,7 @@
 #include "TableFileModes.h"
 #include "WorkingFolderLock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -59,10 +60,18 @@ void removeNewTablesIn(const QString &folder)
 void removeTemporaryCopies()
 {
     static const QRegularExpression owned(QStringLiteral("^%1%2-.+$").arg(QLatin1String(copiesPrefix), QLatin1String(processOwner::pattern)));
+    // Before owners were named, the copies took the program's name alone.
+    QStringList names{QLatin1String(copiesPrefix) + QLatin1Char('*')};
+    if (!QCoreApplication::applicationName().isEmpty())
+        names << QCoreApplication::applicationName() + QStringLiteral("-??????");
     const QDir temp(QDir::tempPath());
-    for (const QFileInfo &info : temp.entryInfoList({QLatin1String(copiesPrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo &info : temp.entryInfoList(names, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (info.isSymLink())
+            continue;
         const QRegularExpressionMatch m = owned.match(info.fileName());
-        if (m.hasMatch() && !info.isSymLink() && ownerGone(m))
+        const bool gone = m.hasMatch() ? ownerGone(m)
+                                       : QDir(info.absoluteFilePath()).exists(QStringLiteral("General")) && untouchedForADay(info);
+        if (gone)
             QDir(info.absoluteFilePath()).removeRecursively();
     }
 }

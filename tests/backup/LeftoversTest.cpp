@@ -3,6 +3,7 @@
 #include "ProcessOwner.h"
 #include "WorkingFolderLock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <csignal>
 #include <sys/wait.h>
@@ -53,10 +54,11 @@ QString machine()
 
 void touch(const QString &file, int daysOld = 0)
 {
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-    f.close();
+    if (!QFileInfo(file).isDir()) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
     if (daysOld > 0) {
         const time_t when = QDateTime::currentDateTime().addDays(-daysOld).toSecsSinceEpoch();
         const utimbuf times{when, when};
@@ -111,10 +113,14 @@ TEST_F(BackupFixture, ALeftoverGoesOnlyOnceItsOwnerIsGone)
         touch(QDir(outside.path()).filePath(c.name), c.daysOld);
     const QString deadCopies = QDir(temp.path()).filePath(QStringLiteral("dorvika-%1-Qw12Er").arg(dead));
     const QString liveCopies = QDir(temp.path()).filePath(QStringLiteral("dorvika-%1-Ty34Ui").arg(other.mark()));
-    for (const QString &copies : {deadCopies, liveCopies}) {
+    // Made before owners were named: judged by their age.
+    const QString oldCopies = QDir(temp.path()).filePath(QCoreApplication::applicationName() + QStringLiteral("-Op56As"));
+    const QString recentCopies = QDir(temp.path()).filePath(QCoreApplication::applicationName() + QStringLiteral("-Df78Gh"));
+    for (const QString &copies : {deadCopies, liveCopies, oldCopies, recentCopies}) {
         ASSERT_TRUE(QDir().mkpath(copies + QStringLiteral("/General")));
         touch(copies + QStringLiteral("/General/DORVIKA.TPS"));
     }
+    touch(oldCopies, 2);
 
     // Before a backup into that folder: the new archive is made and the rest judged.
     const BackupResult r = BackupRun::make(source(), outside.path(), QString::fromLatin1(BackupRun::archiveName), nullptr);
@@ -122,9 +128,14 @@ TEST_F(BackupFixture, ALeftoverGoesOnlyOnceItsOwnerIsGone)
     for (const Case &c : cases)
         EXPECT_EQ(QFile::exists(QDir(outside.path()).filePath(c.name)), !c.goes) << c.name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(deadCopies));
+    EXPECT_FALSE(QFileInfo::exists(oldCopies));
     EXPECT_TRUE(QFileInfo::exists(liveCopies + QStringLiteral("/General/DORVIKA.TPS")));
     // The backup's own copies went with it.
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QFileInfo(liveCopies).fileName()});
+    QStringList left = QDir(temp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected{QFileInfo(liveCopies).fileName(), QFileInfo(recentCopies).fileName()};
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
 
 // At start: the outputs' folders of the working folder, a restore's unpacked
