@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,4 +179,26 @@ TEST_F(BackupFixture, AtStartTheWorkingFolderIsClearedOfWhatKilledRunsLeft)
         EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
     for (int i = 0; i < safety.size(); ++i)
         EXPECT_EQ(QFile::exists(safety[i]), i >= safety.size() - leftovers::safetyArchivesKept) << safety[i].toStdString();
+}
+
+// Backups killed while copying, packing and reading back leave their
+// temporary archive and copies; the next backup clears them all away.
+TEST_F(BackupFixture, WhatAKilledBackupLeftGoesBeforeTheNextOne)
+{
+    const OwnTemporaryFolder temp;
+    const auto leftIn = [](const QString &folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    };
+    for (const char *at : {"200", "500", "850"}) {
+        SCOPED_TRACE(at);
+        QProcess child;
+        child.start(QStringLiteral(DVK_BACKUP_CHILD), {dir.path(), outside.path(), QString::fromLatin1(at)});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+        EXPECT_FALSE(leftIn(outside.path()).empty() && leftIn(temp.path()).empty()) << "the kill left nothing to clear";
+    }
+    const BackupResult r = BackupRun::make(source(), outside.path(), QString::fromLatin1(BackupRun::archiveName), nullptr);
+    ASSERT_TRUE(r.outcome.isDone()) << r.outcome.error.toStdString();
+    EXPECT_EQ(leftIn(outside.path()), BackupRun::archiveName);
+    EXPECT_EQ(leftIn(temp.path()), "");
 }
