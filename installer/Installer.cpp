@@ -1,6 +1,7 @@
 #include "Installer.h"
 
 #include "Control.h"
+#include "FileModes.h"
 #include "OwnerKey.h"
 #include "ProgramData.h"
 #include "Table.h"
@@ -67,7 +68,7 @@ QString layDefaults(const QString &defaults, const QString &folder, bool group)
     while (files.hasNext()) {
         const QString source = files.next();
         const QString target = QDir(folder).filePath(QDir(defaults).relativeFilePath(source));
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+        if (!fileModes::makeFolders(QFileInfo(target).path(), fileModes::owner(group).folder) || !QFile::copy(source, target))
             return QStringLiteral("No se pudo copiar %1 a %2.").arg(source, target);
         // The office replaces these files with its own; nobody else reads them.
         QFile::setPermissions(target, (QFile::permissions(target) & QFileDevice::ExeOwner) | privateModes(group, false));
@@ -89,9 +90,9 @@ QString install(const InstallOptions &options)
         return QStringLiteral("La carpeta %1 ya existe: no se modifica.").arg(folder);
     if (options.carCode > 32000 || options.motorcycleCode <= 32000)
         return QStringLiteral("El código del registro de autos debe ser hasta 32000 y el de motos mayor que 32000.");
-    QDir root;
+    // Private from the start: nothing is ever written into a folder open to others.
     for (const char *sub : dataFolders)
-        if (!root.mkpath(QDir(folder).filePath(QString::fromLatin1(sub))))
+        if (!fileModes::makeFolders(QDir(folder).filePath(QString::fromLatin1(sub)), fileModes::owner(options.shareWithGroup).folder))
             return QStringLiteral("No se pudo crear la carpeta %1.").arg(QDir(folder).filePath(QString::fromLatin1(sub)));
     const QString laid = layDefaults(options.defaults.isEmpty() ? programData::defaultsFolder() : options.defaults, folder,
                                      options.shareWithGroup);

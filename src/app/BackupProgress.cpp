@@ -51,7 +51,7 @@ void tell(const BackupResult &result, const QString &caption, QWidget *parent)
 
 void dailyAtClose(const ProgramState &state)
 {
-    if (state.workingFolder().isEmpty() || !DailyBackup::due(state.workingFolder(), QDate::currentDate()))
+    if (state.workingFolder().isEmpty() || !DailyBackup::due(state.workingFolder()))
         return;
     BackupResult result;
     result.outcome = run(nullptr, QStringLiteral("Respaldo diario"), [&](Progress *progress) {

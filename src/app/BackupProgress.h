@@ -23,7 +23,7 @@ StepOutcome run(QWidget *parent, const QString &title, const std::function<StepO
 // Success with the archive's place, files and receipts; a cancel; or what failed.
 void tell(const BackupResult &result, const QString &caption, QWidget *parent);
 
-// At the first close of a day: the day's archive into Respaldos/, a failure shown.
+// At a close after the data changed: an archive into Respaldos/, a failure shown.
 void dailyAtClose(const ProgramState &state);
 
 } // namespace backupProgress

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "Control.h"
+#include "Leftovers.h"
 #include "OneShotPrograms.h"
 #include "OwnerKey.h"
 #include "ProgramState.h"
@@ -14,6 +15,7 @@ void prepare(ProgramState &state, const QDir &folder)
     state.setFileName(TableId::Dorvika, fileNames::settings());
     runOneShotPrograms(folder);
     state.setWorkingFolder(folder.absolutePath());
+    leftovers::removeAt(folder.absolutePath());
 }
 
 } // namespace dvk::startup

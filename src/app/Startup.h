@@ -11,7 +11,8 @@ class ProgramState;
 
 // What the program does before its frame opens, apart from the windows:
 // the version, the owner key, the settings table's name and the one-shot
-// programs of the installation, all in the given (current) folder.
+// programs of the installation, all in the given (current) folder; then
+// what killed runs left there is cleared away.
 namespace startup {
 
 inline const QString versionText = QStringLiteral(DVK_VERSION_TEXT);

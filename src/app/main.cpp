@@ -18,6 +18,7 @@
 #include "WindowPlacement.h"
 #include "WorkingFolderLock.h"
 
+#include "FileModes.h"
 #include "OwnerKey.h"
 #include "TableFileModes.h"
 
@@ -60,6 +61,8 @@ int main(int argc, char **argv)
     dvk::installWindowBehaviour(app);
 
     const QDir folder = QDir::current();
+    // Everything the program writes takes the working folder's modes.
+    dvk::fileModes::setInstallation(folder.absolutePath());
     dvk::PlacementStore &placements = dvk::WindowPlacement::store();
     dvk::ProgramState state;
     if (!installationUsable(folder.absolutePath()))

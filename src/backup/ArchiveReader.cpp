@@ -118,7 +118,8 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
         if (!QDir().mkpath(QFileInfo(target).path()))
             return StepOutcome::failed(QStringLiteral("No se pudo crear la carpeta %1").arg(QFileInfo(target).path()));
         QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // The owner's alone while unpacked; a restore gives each file its place's modes.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner))
             return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, out.errorString()));
         OpenEntry entry(za.get(), zip_uint64_t(index));
         if (!entry.get())

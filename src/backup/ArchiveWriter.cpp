@@ -3,8 +3,13 @@
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 
+#include "FileModes.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace dvk {
@@ -49,6 +54,10 @@ QString zipReason(zip_error_t *error)
 StepOutcome ArchiveWriter::write(const QString &archive, const QString &copiesFolder, const BackupManifest &manifest,
                                  ProgressPhase &progress)
 {
+    // libzip would make a new file with the umask's modes: it is made here first, private.
+    if (!QFileInfo::exists(archive))
+        if (const int fd = fileModes::createFile(QFile::encodeName(archive), O_WRONLY, fileModes::installation().file); fd >= 0)
+            ::close(fd);
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
@@ -84,7 +93,8 @@ StepOutcome ArchiveWriter::write(const QString &archive, const QString &copiesFo
         zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, compressionLevel);
     }
 
-    // The archive is written here, to a temporary name beside it, and renamed when complete.
+    // libzip writes to a temporary name beside the archive, made with the
+    // archive's own modes (the caller made it private), and renames it when complete.
     Watch watch{progress};
     zip_register_progress_callback_with_state(za, 0.002, onProgress, nullptr, &watch);
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &watch);

@@ -2,6 +2,7 @@
 
 #include "ArchiveReader.h"
 #include "ArchiveWriter.h"
+#include "Leftovers.h"
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
@@ -65,9 +66,10 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
         return result;
     }
     const QString finalName = QDir(folder).filePath(archiveFileName);
+    leftovers::removeBeforeBackup(source.workingFolder, folder);
 
     ProgressPhase phase(progress);
-    QTemporaryDir copies;
+    QTemporaryDir copies(leftovers::temporaryCopiesTemplate());
     if (!copies.isValid()) {
         result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(copies.errorString()));
         return result;
@@ -103,7 +105,7 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
     copies.remove();
 
     // Read back from where it was written, unpacked apart from the working folder.
-    QTemporaryDir unpacked;
+    QTemporaryDir unpacked(leftovers::temporaryCopiesTemplate());
     if (!unpacked.isValid()) {
         result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(unpacked.errorString()));
         return result;

@@ -1,16 +1,47 @@
 #include "DailyBackup.h"
 
+#include "OutputFile.h"
+#include "TableFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace dvk {
 
 namespace {
-QStringList archives(const QString &workingFolder, const QString &pattern)
+
+const QString ownNames = QStringLiteral("Respaldo-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.zip");
+
+QStringList archives(const QString &workingFolder)
 {
-    return QDir(DailyBackup::folder(workingFolder)).entryList({pattern}, QDir::Files, QDir::Name | QDir::Reversed);
+    return QDir(DailyBackup::folder(workingFolder)).entryList({ownNames}, QDir::Files, QDir::Name | QDir::Reversed);
 }
+
+QByteArray stamp(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || st.st_size == 0)
+        return {};
+    return QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+// Two closes within a second keep both archives: the later takes the next free second.
+QString freeName(const QString &folder)
+{
+    QDateTime when = QDateTime::currentDateTime();
+    for (;;) {
+        const QString name = when.toString(QStringLiteral("'Respaldo-'yyyyMMdd-HHmmss'.zip'"));
+        if (!QFileInfo::exists(QDir(folder).filePath(name)))
+            return name;
+        when = when.addSecs(1);
+    }
+}
+
 } // namespace
 
 QString DailyBackup::folder(const QString &workingFolder)
@@ -18,19 +49,44 @@ QString DailyBackup::folder(const QString &workingFolder)
     return QDir(workingFolder).filePath(QStringLiteral("Respaldos"));
 }
 
-bool DailyBackup::due(const QString &workingFolder, const QDate &today)
+QString DailyBackup::markFile(const QString &workingFolder)
 {
-    return archives(workingFolder, today.toString(QStringLiteral("'Respaldo-'yyyyMMdd'-*.zip'"))).isEmpty();
+    return QDir(folder(workingFolder)).filePath(QStringLiteral(".ultimo-respaldo"));
+}
+
+QByteArray DailyBackup::dataMark(const QString &workingFolder)
+{
+    QByteArray mark;
+    const QDir dir(workingFolder);
+    for (const QString &path : tableFiles(workingFolder)) {
+        const QString file = dir.filePath(path);
+        mark += path.toUtf8() + ' ' + stamp(file) + " wal " + stamp(file + QStringLiteral("-wal")) + '\n';
+    }
+    return mark;
+}
+
+bool DailyBackup::due(const QString &workingFolder)
+{
+    if (archives(workingFolder).isEmpty())
+        return true;
+    QFile last(markFile(workingFolder));
+    if (!last.open(QIODevice::ReadOnly))
+        return true;
+    return last.readAll() != dataMark(workingFolder);
 }
 
 BackupResult DailyBackup::make(const BackupSource &source, Progress *progress)
 {
-    const QString name = QDateTime::currentDateTime().toString(QStringLiteral("'Respaldo-'yyyyMMdd-HHmmss'.zip'"));
-    BackupResult result = BackupRun::make(source, folder(source.workingFolder), name, progress);
+    // Taken before the copies: a change while they are made shows at the next close.
+    const QByteArray mark = dataMark(source.workingFolder);
+    BackupResult result = BackupRun::make(source, folder(source.workingFolder), freeName(folder(source.workingFolder)), progress);
     if (!result.outcome.isDone())
         return result;
+    OutputFile recorded(markFile(source.workingFolder));
+    if (recorded.open().isDone() && recorded.write(mark).isDone())
+        recorded.commit();   // without it the next close makes one more archive, no harm
     // The names sort by their date; only the program's own are counted.
-    const QStringList all = archives(source.workingFolder, QStringLiteral("Respaldo-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.zip"));
+    const QStringList all = archives(source.workingFolder);
     for (qsizetype i = kept; i < all.size(); ++i)
         QFile::remove(QDir(folder(source.workingFolder)).filePath(all[i]));
     return result;

@@ -2,22 +2,28 @@
 
 #include "BackupRun.h"
 
-#include <QDate>
+#include <QByteArray>
 
 namespace dvk {
 
 class Progress;
 
-// The backup the program makes by itself at its first close of each day,
-// into Respaldos/ of the working folder, keeping the newest ten.
+// The backup the program makes by itself when it closes, into Respaldos/ of
+// the working folder, whenever the data changed since the last one; the
+// newest ten are kept.
 class DailyBackup {
 public:
     static constexpr int kept = 10;
     static QString folder(const QString &workingFolder);
-    // Whether today's archive is still to be made.
-    static bool due(const QString &workingFolder, const QDate &today);
+    // Whether the data changed since the last archive was made.
+    static bool due(const QString &workingFolder);
     // Makes it and then drops the oldest beyond ten.
     static BackupResult make(const BackupSource &source, Progress *progress);
+
+    // What the last archive was made of, beside the archives.
+    static QString markFile(const QString &workingFolder);
+    // A cheap sign of change: every table file's and its -wal's size and time of change.
+    static QByteArray dataMark(const QString &workingFolder);
 };
 
 } // namespace dvk

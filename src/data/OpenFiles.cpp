@@ -22,6 +22,7 @@ void releaseOpenFile(const QString &canonical)
     if (--files.connections[canonical] == 0) {
         files.connections.erase(canonical);
         files.damaged.erase(canonical);
+        files.foreignLog.erase(canonical);
     }
 }
 

@@ -16,12 +16,14 @@ class Database;
 
 namespace dvk {
 
-// The files this process holds open, and those of them found damaged: a
-// damaged file stays read-only for every window until the last one closes it.
+// The files this process holds open, and those of them found damaged or
+// beside another file's -wal: such a file stays read-only for every window
+// until the last one closes it.
 struct OpenFiles {
     std::mutex mutex;
     std::map<QString, int> connections;   // by canonical path
     std::set<QString> damaged;
+    std::set<QString> foreignLog;         // read as the file stands, without its -wal
 };
 
 OpenFiles &openFiles();

@@ -1,5 +1,8 @@
 #include "OutputFile.h"
 
+#include "FileModes.h"
+#include "ProcessOwner.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
@@ -142,11 +145,13 @@ Result OutputFile::create(bool keepOpen)
     m_replacedEarlier = false;
     const QFileInfo target(m_fileName);
     // Exclusive creation under a fresh name: two stations exporting at once
-    // never write into each other's temporary file.
+    // never write into each other's temporary file. The name says which
+    // process owns it, so a killed run's file can be told from a running one's;
+    // the mode is the installation's from the first byte.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate() % 0xFFFFFF, 16);
-        const QString name = QStringLiteral("%1.%2.tmp").arg(target.absoluteFilePath(), suffix);
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const QString name = QStringLiteral("%1.%2-%3.tmp").arg(target.absoluteFilePath(), processOwner::mark(), suffix);
+        const int fd = fileModes::createFile(QFile::encodeName(name), O_WRONLY, fileModes::installation().file);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

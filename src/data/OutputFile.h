@@ -13,8 +13,11 @@ namespace dvk {
 // A file written for someone else (the agency file, a PDF, a workbook, an
 // archive). It is written under a temporary name beside the final one and
 // takes the final name only on commit(), replacing an earlier file of that
-// name in one step; destroyed or discarded before, it leaves nothing. A
-// failure carries the reason in Spanish in the message's error text.
+// name in one step; destroyed or discarded before, it leaves nothing. The
+// temporary name carries its owner, so what a killed run left can be
+// removed (Leftovers); the file has the installation's modes from the
+// start (FileModes). A failure carries the reason in Spanish in the
+// message's error text.
 class OutputFile {
 public:
     explicit OutputFile(const QString &fileName);

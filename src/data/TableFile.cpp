@@ -1,6 +1,8 @@
 #include "TableFile.h"
 
+#include "FileModes.h"
 #include "OpenFiles.h"
+#include "ProcessOwner.h"
 #include "OutputFile.h"
 #include "TableError.h"
 #include "TableLayout.h"
@@ -35,13 +37,17 @@ namespace {
 // lock left behind by a process that no longer runs.
 std::atomic<int> lockWaitMs = 10000;
 
+// The file as it stands on disk, without its -wal and without taking locks.
+std::string immutableUri(const QString &fileName)
+{
+    return ("file:" + QUrl::toPercentEncoding(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()), "/") + "?immutable=1")
+        .toStdString();
+}
+
 // Owner only, or owner and group where the installation opened the folder to its group.
 mode_t privateMode(const QString &fileName)
 {
-    struct stat folder {};
-    const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    const bool group = ::stat(dir.constData(), &folder) == 0 && (folder.st_mode & S_IRWXG) == S_IRWXG;
-    return group ? 0660 : 0600;
+    return fileModes::of(QFileInfo(fileName).absolutePath()).file;
 }
 
 void bindValue(SQLite::Statement &st, int position, const FieldValue &value)
@@ -153,7 +159,16 @@ void TableFile::close()
 // on this open. It may belong to another copy of the file (one put back
 // after the crash), so the result is checked before anything is written;
 // a damaged file is read but never written, and never checkpointed.
-bool TableFile::recoveredWhole(QString &damage)
+//
+// It may also be another file's -wal put beside this one: SQLite checks a
+// -wal only against itself (its salts and checksums), never against the
+// file. Every write transaction carries dvk_meta's page, and in it the
+// file's own identifier, so a -wal written for another file shows that
+// file's identifier through the connection while the file alone (read
+// immutable, without its -wal) shows its own. One small read, and only
+// when a crash left a -wal. A -wal of an earlier program, which never wrote
+// the identifier, leaves the file's own in view and is recovered as before.
+TableFile::Recovery TableFile::recoveredWhole(QString &damage)
 {
     OpenFiles &files = openFiles();
     const std::lock_guard lock(files.mutex);
@@ -163,21 +178,50 @@ bool TableFile::recoveredWhole(QString &damage)
         ++files.connections[canonical];
         m_registered = canonical;
     }
+    if (files.foreignLog.contains(canonical)) {
+        damage = foreignLogText();
+        return Recovery::ForeignLog;
+    }
     if (files.damaged.contains(canonical)) {
         damage = QStringLiteral("el archivo está dañado");
-        return false;
+        return Recovery::Damaged;
     }
     if (!first || QFileInfo(m_fileName + QStringLiteral("-wal")).size() == 0 || m_otherProcessAtOpen)
-        return true;
+        return Recovery::Whole;
     sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    QString own;
+    try {
+        SQLite::Database alone(immutableUri(m_fileName), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        own = TableLayout::fileId(alone);
+    } catch (const std::exception &) {
+        // Not readable alone: the quick check below tells what it is.
+    }
+    if (!own.isEmpty()) {
+        QString seen;
+        try {
+            seen = TableLayout::fileId(*m_db);
+        } catch (const std::exception &) {
+        }
+        if (seen != own) {
+            files.foreignLog.insert(canonical);
+            damage = foreignLogText();
+            return Recovery::ForeignLog;
+        }
+    }
     const QString check = quickCheck(*m_db);
     if (check == QLatin1String("ok")) {
         sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        return true;
+        return Recovery::Whole;
     }
     files.damaged.insert(canonical);
     damage = QStringLiteral("el archivo está dañado (%1)").arg(check);
-    return false;
+    return Recovery::Damaged;
+}
+
+QString TableFile::foreignLogText() const
+{
+    return QStringLiteral("el archivo %1 que está junto a la tabla fue escrito para otro archivo y no se aplica")
+        .arg(QFileInfo(m_fileName).fileName() + QStringLiteral("-wal"));
 }
 
 StandardMessage TableFile::message(StdMsg id, const QString &error, const QString &detail) const
@@ -214,15 +258,15 @@ bool TableFile::create(const QString &ownerKey, QString &error)
         return false;
     }
     static std::atomic<int> serial = 0;
-    const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName).arg(::getpid()).arg(serial++);
+    // Named after its owner, so a file left by a killed run can be told from one being made.
+    const QString made = QStringLiteral("%1.nuevo-%2-%3").arg(m_fileName, processOwner::mark()).arg(serial++);
     const QByteArray madeName = QFile::encodeName(made);
     const mode_t mode = privateMode(m_fileName);
-    const int fd = ::open(madeName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = fileModes::createFile(madeName, O_WRONLY, mode);
     if (fd < 0) {
         error = OutputFile::reason(errno);
         return false;
     }
-    ::fchmod(fd, mode);   // whatever the process's umask
     ::close(fd);
     try {
         SQLite::Database db(madeName.constData(), SQLite::OPEN_READWRITE);
@@ -349,9 +393,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
                 // A medium that cannot be written has no -shm to share:
                 // nobody writes there, so the file is read as it stands.
                 try {
-                    const QByteArray uri = "file:" + QUrl::toPercentEncoding(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()), "/")
-                                           + "?immutable=1";
-                    connect(SQLite::OPEN_READONLY | SQLite::OPEN_URI, uri.toStdString());
+                    connect(SQLite::OPEN_READONLY | SQLite::OPEN_URI, immutableUri(fileName));
                 } catch (const std::exception &e) {
                     return fatal(StdMsg::OpenError, tableErrorText(e));
                 }
@@ -371,13 +413,23 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
 
     try {
         QString damage;
-        if (!recoveredWhole(damage)) {
+        switch (recoveredWhole(damage)) {
+        case Recovery::Whole: break;
+        case Recovery::Damaged:
             sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             m_db->exec("PRAGMA query_only = 1");
             m_readOnly = true;
             outcome.messages.push_back(message(StdMsg::LoadError, damage + QStringLiteral("; se abre sólo para lectura")));
             outcome.readOnly = true;
             return outcome;
+        case Recovery::ForeignLog:
+            // The file's own data, read as it stands; the -wal is left where it is, unread.
+            sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            m_db.reset();
+            connect(SQLite::OPEN_READONLY | SQLite::OPEN_URI, immutableUri(fileName));
+            m_readOnly = true;
+            outcome.messages.push_back(message(StdMsg::LoadError, damage + QStringLiteral("; se abre sólo para lectura")));
+            break;
         }
     } catch (const std::exception &e) {
         return fatal(StdMsg::OpenError, tableErrorText(e));
@@ -427,6 +479,13 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         // A year's key indexes read once stay in memory for every later read.
         m_db->exec("PRAGMA cache_size = -32768");
         m_db->exec("PRAGMA mmap_size = " + std::to_string(RankIndex::mapSize));
+        if (!m_readOnly) {
+            try {
+                TableLayout::keepFileId(*m_db);
+            } catch (const std::exception &) {
+                // Held by another writer: a later opening gives it.
+            }
+        }
         m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
         if (inWalMode(*m_db))
             m_ranks.attach(m_db->getHandle(), path, m_registered, !m_readOnly);
@@ -755,8 +814,16 @@ void TableFile::begin(int level)
     // IMMEDIATE takes the write lock at once, so the reads that decide a
     // write (the next number, the duplicate check) cannot go stale.
     m_db->exec(level == 0 ? std::string("BEGIN IMMEDIATE") : "SAVEPOINT t" + std::to_string(level));
-    if (level == 0)
+    if (level == 0) {
+        // Puts dvk_meta's page, with the file's identifier, into this transaction's frames.
+        try {
+            statement(QString::fromLatin1(TableLayout::countWrite)).exec();
+        } catch (...) {
+            m_db->exec("ROLLBACK");
+            throw;
+        }
         m_ranks.begin();
+    }
 }
 
 void TableFile::commit(int level)

@@ -85,7 +85,9 @@ private:
     // The connection a closed table left on the file; false when there is none.
     bool takeIdleConnection();
     static int waitForLock(void *self, int attempt);
-    bool recoveredWhole(QString &damage);
+    enum class Recovery { Whole, Damaged, ForeignLog };
+    Recovery recoveredWhole(QString &damage);
+    QString foreignLogText() const;
     void checkSideFiles();
     SQLite::Statement &statement(const QString &sql);
     void readRow(SQLite::Statement &st, Record &into) const;

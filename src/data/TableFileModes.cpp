@@ -7,6 +7,13 @@
 
 namespace dvk::tableFileModes {
 
+const QStringList &outputFolders()
+{
+    static const QStringList folders{QStringLiteral("ATER"), QStringLiteral("Planillas"), QStringLiteral("Respaldos"),
+                                     QStringLiteral("Reportes")};
+    return folders;
+}
+
 QStringList tooOpen(const QString &workingFolder)
 {
     struct stat top {};
@@ -32,8 +39,18 @@ QStringList tooOpen(const QString &workingFolder)
             continue;
         }
         const QString suffix = info.suffix().toUpper();
-        if (info.fileName() == QLatin1String("Instalacion.ini") || suffix == QLatin1String("DVK") || suffix == QLatin1String("TPS")
-            || info.fileName().endsWith(QLatin1String("-wal")) || info.fileName().endsWith(QLatin1String("-shm")))
+        const QString name = info.fileName();
+        const QString top = QDir(workingFolder).relativeFilePath(path).section(QLatin1Char('/'), 0, 0);
+        const bool tableOrSetting = name == QLatin1String("Instalacion.ini") || suffix == QLatin1String("DVK")
+                                    || suffix == QLatin1String("TPS") || name.endsWith(QLatin1String("-wal"))
+                                    || name.endsWith(QLatin1String("-shm"));
+        // What the program writes for the clerk: the archives, agency files,
+        // workbooks and reports, and the window placements.
+        const bool written = outputFolders().contains(top, Qt::CaseInsensitive)
+                             || (top == name && (name.compare(QLatin1String("DvkSell2.INI"), Qt::CaseInsensitive) == 0
+                                                 || (name.startsWith(QLatin1String("Respaldo"), Qt::CaseInsensitive)
+                                                     && suffix == QLatin1String("ZIP"))));
+        if (tableOrSetting || written)
             check(path, false);
     }
     return open;

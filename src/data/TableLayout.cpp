@@ -8,6 +8,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
+#include <QRandomGenerator>
+
 #include <map>
 
 namespace dvk {
@@ -111,8 +113,42 @@ bool TableLayout::createIfEmpty(SQLite::Database &db, const QString &ownerKey) c
     meta.bind(5, "format");
     meta.bind(6, "1");
     meta.exec();
+    keepFileId(db);
     tx.commit();
     return true;
+}
+
+namespace {
+constexpr const char *fileIdName = "archivo";
+constexpr const char *writesName = "escrituras";
+} // namespace
+
+const char *const TableLayout::countWrite =
+    "UPDATE dvk_meta SET value = CAST(CAST(value AS INTEGER) + 1 AS TEXT) WHERE name = 'escrituras'";
+
+QString TableLayout::fileId(SQLite::Database &db)
+{
+    SQLite::Statement st(db, "SELECT value FROM dvk_meta WHERE name = ?");
+    st.bind(1, fileIdName);
+    return st.executeStep() ? QString::fromUtf8(st.getColumn(0).getText()) : QString();
+}
+
+void TableLayout::keepFileId(SQLite::Database &db)
+{
+    SQLite::Statement count(db, "SELECT count(*) FROM dvk_meta WHERE name IN (?, ?)");
+    count.bind(1, fileIdName);
+    count.bind(2, writesName);
+    if (count.executeStep() && count.getColumn(0).getInt() == 2)
+        return;
+    count.reset();
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    const QByteArray id = QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex();
+    SQLite::Statement add(db, "INSERT OR IGNORE INTO dvk_meta (name, value) VALUES (?, ?), (?, '0')");
+    add.bind(1, fileIdName);
+    add.bind(2, id.toStdString());
+    add.bind(3, writesName);
+    add.exec();
 }
 
 } // namespace dvk

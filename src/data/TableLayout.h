@@ -23,6 +23,15 @@ public:
     Check check(SQLite::Database &db, const QString &ownerKey, QString &errorText) const;
     bool rebuildKeys(SQLite::Database &db, QString &errorText) const;
 
+    // Every file keeps a random identifier of its own in dvk_meta, and a
+    // count of its writes beside it that every write transaction raises: so
+    // each transaction in a -wal carries dvk_meta's page, and with it the
+    // identifier of the file the -wal was written for.
+    static QString fileId(SQLite::Database &db);   // empty when the file has none
+    // Adds both to a file laid out before they were kept; a write only then.
+    static void keepFileId(SQLite::Database &db);
+    static const char *const countWrite;           // the statement each write transaction runs first
+
 private:
     const TableDef &m_def;
 };

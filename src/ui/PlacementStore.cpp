@@ -1,8 +1,9 @@
 #include "PlacementStore.h"
 
+#include "OutputFile.h"
+
 #include <QByteArrayList>
 #include <QFile>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -192,10 +193,10 @@ std::optional<int> toInt(const std::optional<QByteArray> &text)
 
 void save(const QString &path, const IniLines &ini)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written as every output is: whole or not at all, with the installation's modes.
+    OutputFile file(path);
+    if (file.open().isFailed() || file.write(ini.serialize()).isFailed())
         return;
-    file.write(ini.serialize());
     file.commit();   // a failure leaves the old file; placement is not worth a message
 }
 

@@ -1,10 +1,34 @@
 // Runs one backup of a working folder into a destination folder and prints
 // how it ended: for the cases that need a folder of their own kind (a full
-// or read-only file system), mounted where only this process sees it.
+// or read-only file system), mounted where only this process sees it, and
+// for a backup killed midway (a third argument: the thousandth of the work
+// at which the process kills itself, as a power cut would end it).
 #include "BackupRun.h"
+#include "Progress.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
+
+namespace {
+
+class KilledAt : public dvk::Progress {
+public:
+    explicit KilledAt(std::int64_t at) : m_at(at) {}
+    void setTotal(std::int64_t total) override { m_total = total; }
+    bool advance(std::int64_t done) override
+    {
+        if (m_total > 0 && done * 1000 / m_total >= m_at)
+            std::raise(SIGKILL);
+        return true;
+    }
+
+private:
+    std::int64_t m_at;
+    std::int64_t m_total = 0;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -12,8 +36,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
+    std::unique_ptr<KilledAt> killer;
+    if (args.size() > 3)
+        killer = std::make_unique<KilledAt>(args[3].toLongLong());
     dvk::BackupSource source{args[1], QStringLiteral("test"), 7, QStringLiteral("Registro de prueba")};
-    const dvk::BackupResult r = dvk::BackupRun::make(source, args[2], QStringLiteral("Respaldo.zip"), nullptr);
+    const dvk::BackupResult r = dvk::BackupRun::make(source, args[2], QStringLiteral("Respaldo.zip"), killer.get());
     std::printf("%s\n", qPrintable(r.outcome.isDone() ? QStringLiteral("ok") : r.outcome.error));
     return r.outcome.isDone() ? 0 : 1;
 }

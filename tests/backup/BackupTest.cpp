@@ -1,5 +1,6 @@
 #include "ArchiveReader.h"
 #include "BackupFixture.h"
+#include "DailyBackup.h"
 #include "Progress.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
@@ -209,4 +210,46 @@ TEST_F(BackupFixture, BackupWhileAnotherProgramSavesHoldsEveryReceiptCommittedBe
         ASSERT_TRUE(restored.fetch(QStringLiteral("x_Recibo")).isDone()) << "receipt " << number;
         EXPECT_EQ(restored.buffer().text("CONDICION"), QStringLiteral("COMPLETO"));
     }
+}
+
+// Each close makes an archive when the data changed since the last one, so
+// nothing entered after the day's first close is left out of every backup.
+TEST_F(BackupFixture, EveryCloseAfterAChangeMakesOneMoreDailyBackupKeepingTen)
+{
+    const QString folder = DailyBackup::folder(dir.path());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto archives = [&] { return QDir(folder).entryList({QStringLiteral("Respaldo-*.zip")}, QDir::Files, QDir::Name); };
+    // What the program does as it closes.
+    const auto close = [&] {
+        if (DailyBackup::due(dir.path()))
+            ASSERT_TRUE(DailyBackup::make(source(), nullptr).outcome.isDone());
+    };
+    close();
+    ASSERT_EQ(archives().size(), 1);
+    close();
+    EXPECT_EQ(archives().size(), 1) << "a close without a change makes none";
+    int receipt = 100;
+    {
+        Session s(state);
+        addReceipt(s, TableId::Recibos, receipt++);
+    }
+    close();
+    const QStringList two = archives();
+    ASSERT_EQ(two.size(), 2) << "the same day, after a change";
+    BackupManifest latest;
+    ProgressPhase phase(nullptr);
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(ArchiveReader::verify(QDir(folder).filePath(two.last()), unpacked.path(), latest, phase).isDone());
+    EXPECT_EQ(latest.receiptCount(), 30 + 12 + 1);
+
+    // A change held in a table still open (its -wal) counts as well.
+    Session open(state);
+    for (int i = 0; i < 9; ++i) {
+        addReceipt(open, TableId::RecibosM, receipt++);
+        close();
+    }
+    const QStringList left = archives();
+    ASSERT_EQ(left.size(), DailyBackup::kept);
+    EXPECT_FALSE(left.contains(two.first())) << "the oldest went";
+    EXPECT_EQ(left.first(), two.last());
 }

@@ -213,7 +213,7 @@ TEST(WorkingFolderLock, RestoreHasTheFolderOnlyWhenNoOtherCopyRuns)
     EXPECT_FALSE(mine.takeAlone());
 }
 
-TEST_F(BackupFixture, DailyBackupOncePerDayKeepingTheNewestTen)
+TEST_F(BackupFixture, DailyBackupKeepsTheNewestTen)
 {
     const QString folder = DailyBackup::folder(dir.path());
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -223,12 +223,10 @@ TEST_F(BackupFixture, DailyBackupOncePerDayKeepingTheNewestTen)
         QFile f(QDir(folder).filePath(older.last()));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    const QDate today = QDate::currentDate();
-    EXPECT_TRUE(DailyBackup::due(dir.path(), today));
+    EXPECT_TRUE(DailyBackup::due(dir.path()));
     const BackupResult r = DailyBackup::make(source(), nullptr);
     ASSERT_TRUE(r.outcome.isDone()) << r.outcome.error.toStdString();
-    EXPECT_FALSE(DailyBackup::due(dir.path(), today));
-    EXPECT_TRUE(DailyBackup::due(dir.path(), today.addDays(1)));
+    EXPECT_FALSE(DailyBackup::due(dir.path()));
     const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(left.size(), DailyBackup::kept);
     EXPECT_EQ(left.first(), older[3]);   // the three oldest went

@@ -22,6 +22,7 @@ install_folder
 cd "$WORK/wf"
 # A maximized window giving way to another once crashed the program.
 printf '[Sellados_Ver]\r\nMaximize=Yes\r\n' >>DvkSell2.INI
+chmod 600 DvkSell2.INI   # as the program keeps it: a wider one is warned of at start-up
 # Freed memory overwritten: a use after free fails this run, not one run in five.
 MALLOC_PERTURB_=165 start_program
 

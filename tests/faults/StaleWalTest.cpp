@@ -1,7 +1,11 @@
 #include "RawFile.h"
 #include "StoreFixture.h"
 
+#include "RankIndex.h"
+
 #include <QFile>
+#include <QProcess>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -52,6 +56,35 @@ bool inUseSeenFromAnotherProcess(const QString &file)
     }
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program saving receipts into a file, killed once it has saved a few:
+// the -wal it leaves holds the program's own transactions.
+void killWhileSaving(const QString &file, const QString &ownerKey)
+{
+    RankIndex::releaseIdleFiles();   // no connection of this process stays on the file
+    QProcess saver;
+    saver.start(QStringLiteral(DVK_FAULT_CHILD), {QStringLiteral("save"), file, ownerKey});
+    ASSERT_TRUE(saver.waitForStarted(30000));
+    QByteArray out;
+    while (out.count('\n') < 5 && saver.waitForReadyRead(30000))
+        out += saver.readAllStandardOutput();
+    ASSERT_GE(out.count('\n'), 5) << saver.readAllStandardError().toStdString();
+    ::kill(pid_t(saver.processId()), SIGKILL);
+    saver.waitForFinished(30000);
+    ASSERT_GT(QFileInfo(file + "-wal").size(), 0);
+}
+
+// Read through the -wal, which is left as it was.
+std::int64_t receiptsIn(const QString &file)
+{
+    RawFile raw(file);
+    raw.leaveWalOnClose();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(raw.handle(), "SELECT count(*) FROM records", -1, &st, nullptr);
+    const std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
 }
 
 } // namespace
@@ -132,4 +165,73 @@ TEST_F(StaleWal, TheFilesOwnWalAfterACrashIsRecoveredSilently)
     EXPECT_TRUE(inUseSeenFromAnotherProcess(file));
     EXPECT_TRUE(t.addAutoNumbered().isDone());
     EXPECT_EQ(t.buffer().integer("NRORECIBO"), 4001);
+}
+
+// Another installation's -wal put beside a file laid out alike: SQLite
+// would apply it (its own checks pass), so the file is read as it stands,
+// without it, never written, and the clerk is told which file it is.
+TEST_F(StaleWal, AnotherFilesWalIsRefusedAndTheFileIsReadAsItStands)
+{
+    const QString file = state.fileName(TableId::Recibos);
+    QTemporaryDir otherFolder;
+    ASSERT_TRUE(QDir(otherFolder.path()).mkpath(QStringLiteral("AUTOS/SELLADOS")));
+    ProgramState other;
+    other.setOwnerKey(state.ownerKey());
+    other.setFileName(TableId::Recibos, QDir(otherFolder.path()).filePath(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK")));
+    const QString otherFile = other.fileName(TableId::Recibos);
+    for (ProgramState *installation : {&state, &other}) {
+        Session s(*installation);
+        addReceipts(opened(s, TableId::Recibos), 1, 10);
+    }
+    killWhileSaving(otherFile, other.ownerKey());
+    ASSERT_GT(receiptsIn(otherFile), 10);
+    RankIndex::releaseIdleFiles();
+    ASSERT_FALSE(QFileInfo::exists(file + "-wal"));
+    const QByteArray own = contents(file);
+    ASSERT_TRUE(QFile::copy(otherFile + "-wal", file + "-wal"));
+
+    {
+        Session s(state);
+        const OpenOutcome outcome = s.open(TableId::Recibos);
+        ASSERT_TRUE(outcome.opened());
+        EXPECT_TRUE(outcome.readOnly);
+        ASSERT_FALSE(outcome.messages.empty());
+        EXPECT_EQ(outcome.messages.front().id, StdMsg::LoadError);
+        EXPECT_EQ(outcome.messages.front().file, file);
+        EXPECT_TRUE(outcome.messages.front().errorText.contains(QStringLiteral("REC2026.DVK-wal")))
+            << outcome.messages.front().errorText.toStdString();
+        EXPECT_TRUE(outcome.messages.front().errorText.contains(QStringLiteral("otro archivo")));
+        Table &t = s.table(TableId::Recibos);
+        EXPECT_EQ(t.count(), 10) << "the other file's receipts are shown";
+        EXPECT_TRUE(t.addAutoNumbered().isFailed());
+
+        Session second(state);
+        const OpenOutcome again = second.open(TableId::Recibos);
+        EXPECT_TRUE(again.readOnly);
+        ASSERT_FALSE(again.messages.empty());
+        EXPECT_EQ(again.messages.front().id, StdMsg::LoadError);
+        EXPECT_EQ(second.table(TableId::Recibos).count(), 10);
+    }
+    RankIndex::releaseIdleFiles();
+    EXPECT_EQ(contents(file), own) << "the file was written into";
+    EXPECT_TRUE(QFileInfo::exists(file + "-wal")) << "the -wal is left for whoever put it there";
+}
+
+// The program killed while saving leaves its own -wal, dvk_meta's page in
+// it: the file is recovered with every saved receipt and work goes on.
+TEST_F(StaleWal, TheProgramsOwnWalLeftByAKillIsRecoveredWhole)
+{
+    const QString file = state.fileName(TableId::Recibos);
+    {
+        Session s(state);
+        addReceipts(opened(s, TableId::Recibos), 1, 10);
+    }
+    killWhileSaving(file, state.ownerKey());
+    const std::int64_t saved = receiptsIn(file);
+    ASSERT_GT(saved, 10);
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    EXPECT_FALSE(t.isReadOnly());
+    EXPECT_EQ(t.count(), saved);
+    EXPECT_TRUE(t.addAutoNumbered().isDone());
 }
