@@ -2,6 +2,7 @@
 
 #include "ReceiptRange.h"
 #include "SettingsRecord.h"
+#include "UnfitText.h"
 #include "WorkbookSheet.h"
 
 #include "OutputFile.h"
@@ -27,10 +28,11 @@ struct Fields {
           cuit1(def.fieldIndex(field::receipt::CUIT_1)), act(def.fieldIndex(field::receipt::FECHAACTO)),
           base(def.fieldIndex(field::receipt::BASEIMPONIBLE)), rate(def.fieldIndex(field::receipt::ALICUOTA)),
           stamp(def.fieldIndex(field::receipt::SELLADO)), condition(def.fieldIndex(field::receipt::CONDICION)),
-          cuit2(def.fieldIndex(field::receipt::CUIT_2)), copies(def.fieldIndex(field::receipt::IMPORTEFOJAS))
+          cuit2(def.fieldIndex(field::receipt::CUIT_2)), copies(def.fieldIndex(field::receipt::IMPORTEFOJAS)),
+          number(def.fieldIndex(field::receipt::NRORECIBO))
     {
     }
-    int category, plate, cuit1, act, base, rate, stamp, condition, cuit2, copies;
+    int category, plate, cuit1, act, base, rate, stamp, condition, cuit2, copies, number;
 };
 
 const QString &text(const Record &r, int index) { return std::get<QString>(r.value(index)); }
@@ -146,10 +148,17 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
     std::int64_t row = 0;
     ReadingHalf reading(progress);
     bool cancelled = false;
+    QString refusal;
     const Result read = !written ? Result::done() : range.forEach(
         [&](const Record &r) {
             if (!range.taken(r))
                 return true;
+            refusal = unfitText::receiptRefusal(m_competence, std::get<std::int64_t>(r.value(fields.number)),
+                                                {text(r, fields.plate), text(r, fields.cuit1), text(r, fields.condition),
+                                                 text(r, fields.cuit2)},
+                                                QStringLiteral("la planilla"));
+            if (!refusal.isEmpty())
+                return false;
             written = writeRow(sheet, ++row, r, fields, std::get<std::int64_t>(r.value(fields.category)), true,
                                amount(r, fields.stamp));
             if (written && range.hasCopiesEntry(r, copiesCategory))
@@ -159,6 +168,8 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
         progress ? &reading : nullptr, cancelled);
     if (read.isFailed())
         return {Kind::ReadFailed, read.error(), {}, 0};
+    if (!refusal.isEmpty())
+        return {Kind::Refused, std::nullopt, refusal, 0};
     if (!written)
         return {Kind::WriteFailed, std::nullopt, sheet.failure(), 0};
     if (cancelled)
