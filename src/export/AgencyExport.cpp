@@ -5,8 +5,6 @@
 #include "LiquidationPass.h"
 #include "PeriodRecord.h"
 
-#include <QDir>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -14,11 +12,7 @@ namespace dvk {
 
 QString AgencyExport::fileName(const QString &workingFolder, std::uint16_t registry, double year, std::uint8_t period)
 {
-    const QString name = QStringLiteral("%1-%2-%3.csv")
-                             .arg(registry)
-                             .arg(static_cast<long long>(std::trunc(year)))
-                             .arg(period);
-    return QDir::toNativeSeparators(QDir(workingFolder).filePath(QStringLiteral("ATER/") + name));
+    return agencyFileName(workingFolder, registry, year, period);
 }
 
 AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters &p)
