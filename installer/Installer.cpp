@@ -15,7 +15,7 @@
 namespace dvk {
 namespace {
 
-const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "Planillas", "fondos", "Respaldos"};
+const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "Planillas", "Reportes", "fondos", "Respaldos"};
 
 QString randomPassword()
 {

@@ -72,16 +72,6 @@ private:
     std::int64_t m_total = 0;
 };
 
-QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
-
-QString isoDay(Date d)
-{
-    if (d.isNull())
-        return QStringLiteral("0000-00-00");
-    return QStringLiteral("%1-%2-%3").arg(QString::number(d.year()).rightJustified(4, QLatin1Char('0')),
-                                          twoDigits(d.month()), twoDigits(d.day()));
-}
-
 } // namespace
 
 QString SpreadsheetExport::procedure() const
@@ -108,7 +98,7 @@ QString SpreadsheetExport::fileName(const QString &workingFolder, Competence com
 {
     const QString name = QStringLiteral("Sellados_%1_%2_%3.xlsx")
                              .arg(competence == Competence::Cars ? QStringLiteral("Autos") : QStringLiteral("Motos"),
-                                  isoDay(from), isoDay(to));
+                                  from.toIsoText(), to.toIsoText());
     return QDir::toNativeSeparators(QDir(folder(workingFolder)).filePath(name));
 }
 

@@ -96,6 +96,11 @@ DepositsListing::DepositsListing(Date from, Date to, Date printedOn) : m_from(fr
 {
 }
 
+QString DepositsListing::fileName() const
+{
+    return QStringLiteral("Depositos_%1_%2.pdf").arg(m_from.toIsoText(), m_to.toIsoText());
+}
+
 ReportOutcome DepositsListing::build(Session &session, PageStore &pages, Progress &progress)
 {
     RegistryHeading registry;

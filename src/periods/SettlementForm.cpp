@@ -152,6 +152,13 @@ QString SettlementForm::title() const
     return QStringLiteral("Rendición %1/%2").arg(m_period).arg(qint64(m_year));
 }
 
+QString SettlementForm::fileName() const
+{
+    return QStringLiteral("Rendicion_%1-%2.pdf")
+        .arg(qint64(m_year), 4, 10, QLatin1Char('0'))
+        .arg(int(m_period), 2, 10, QLatin1Char('0'));
+}
+
 QString SettlementForm::logoPath(const QString &workingFolder, const char *file)
 {
     const QString own = QDir(workingFolder).filePath(QString::fromLatin1(file));

@@ -37,6 +37,9 @@ public:
     // The report's procedure name: its preview's title and placement.
     virtual QString procedure() const = 0;
     virtual QString title() const = 0;
+    // The name a PDF of it is proposed under: the report and its period or
+    // range, so that one week's file does not replace the last.
+    virtual QString fileName() const = 0;
     virtual ProgressTexts progressTexts() const { return {}; }
 
     // Reads the tables and lays the pages out into `pages`, a page at a time.

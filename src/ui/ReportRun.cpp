@@ -68,6 +68,7 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
     const auto openPreview = [&] {
         opened = true;
         preview = new ReportPreview(session, content->procedure(), content->title(), pages, printer);
+        preview->setFileName(content->fileName());
         startBeside(from, preview);
         fitInWorkspace(preview);
         returnToOpener(preview, from);
