@@ -149,8 +149,12 @@ ReportOutcome DepositsListing::build(Session &session, PageStore &pages, Progres
             break;
         bound = Bound::row(rows.back(), false);
     }
-    if (!any)
-        return ReportOutcome::noRecords();
+    if (!any) {
+        const QString range = dateRangeText(m_from, m_to);
+        // Both ends empty take the periods without a deposit date only.
+        return ReportOutcome::noRecords(range.isEmpty() ? QStringLiteral("No hay períodos sin fecha de depósito")
+                                                        : QStringLiteral("No hay depósitos ") + range);
+    }
     layout.add(totalBlock(sum));
     layout.finish();
     return ReportOutcome::ready();

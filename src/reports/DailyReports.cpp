@@ -137,8 +137,15 @@ ReportOutcome DailyReport::build(Session &session, PageStore &pages, Progress &p
         return ReportOutcome::failed(walked.error());
     if (cancelled)
         return ReportOutcome::cancelled();
-    if (current)
-        dayEnds(layout, *current);
+    // A report of no receipt would be a blank page: the clerk is told which range had none.
+    if (!current) {
+        const QString competence = m_competence == Competence::Cars ? QStringLiteral("autos") : QStringLiteral("motos");
+        const QString range = dateRangeText(m_from, m_to);
+        return ReportOutcome::noRecords(range.isEmpty()
+                                            ? QStringLiteral("No hay recibos de %1 sin fecha de cobro").arg(competence)
+                                            : QStringLiteral("No hay recibos de %1 cobrados %2").arg(competence, range));
+    }
+    dayEnds(layout, *current);
     reportEnds(layout);
     layout.finish();
     return ReportOutcome::ready();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Date.h"
 #include "StandardMessage.h"
 
 #include <QString>
@@ -16,12 +17,20 @@ struct ReportOutcome {
     enum class Kind { Ready, Cancelled, NoRecords, Failed };
     Kind kind = Kind::Ready;
     std::optional<StandardMessage> failure;   // what to tell the clerk when Failed
+    // NoRecords: exactly what was empty ("No hay depósitos entre el 14/12/2026
+    // y el 18/12/2026"); without it the standard no-records message.
+    QString nothing{};
 
     static ReportOutcome ready() { return {}; }
     static ReportOutcome cancelled() { return {Kind::Cancelled, {}}; }
-    static ReportOutcome noRecords() { return {Kind::NoRecords, {}}; }
+    static ReportOutcome noRecords(QString what = {}) { return {Kind::NoRecords, {}, std::move(what)}; }
     static ReportOutcome failed(StandardMessage m) { return {Kind::Failed, std::move(m)}; }
 };
+
+// "entre el 14/12/2026 y el 18/12/2026", "el 14/12/2026", "hasta el
+// 18/12/2026": a range of dates as an empty result names it. Empty when
+// both dates are empty.
+QString dateRangeText(Date from, Date to);
 
 // One printed report: what it reads and the bands it prints. Built off the
 // GUI thread on a session of its own; knows nothing of windows.

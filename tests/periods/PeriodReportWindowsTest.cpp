@@ -76,12 +76,15 @@ TEST_F(PeriodReportWindows, SeveralListingsWithTheDialogOpenAndNoneWhenNothingIs
     EXPECT_EQ(previews()[0]->pageCount(), 1);
     EXPECT_TRUE(dialog->isVisible());
 
+    // Nothing deposited in the range: the clerk is told which range, by deposit date.
     type(dialog->fromEdit(), "01/08/2009");
     type(dialog->toEdit(), "31/08/2009");
     ScriptedMessages script;
-    script.expect(StdMsg::NoRecords, MessageService::Answer::Ok);
+    script.expect("Reporte", 1);
     QTest::mouseClick(dialog->listButton(), Qt::LeftButton);
     EXPECT_EQ(previews().size(), 2);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].text, QString::fromUtf8("No hay depósitos entre el 01/08/2009 y el 31/08/2009"));
 }
 
 // Reads until the clerk cancels.
