@@ -16,7 +16,7 @@
 namespace dvk {
 namespace {
 
-const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "Planillas", "fondos", "Respaldos"};
+const char *const dataFolders[] = {"General", "AUTOS/SELLADOS", "MOTOS/SELLADOS", "ATER", "Planillas", "Reportes", "fondos", "Respaldos"};
 
 QString randomPassword()
 {

@@ -124,6 +124,7 @@ public:
     explicit GeneratedListing(int pages) : m_pages(pages) {}
     QString procedure() const override { return QStringLiteral("Generado_Imp"); }
     QString title() const override { return QStringLiteral("generated listing"); }
+    QString fileName() const override { return QStringLiteral("generated_listing.pdf"); }
     ReportOutcome build(Session &, PageStore &pages, Progress &) override
     {
         layOut(pages, m_pages);

@@ -76,6 +76,13 @@ QString Date::toDisplayText() const
     return toQDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+QString Date::toIsoText() const
+{
+    if (isNull())
+        return QStringLiteral("0000-00-00");
+    return toQDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 std::optional<Date> Date::parse(const QString &text)
 {
     const QString s = text.trimmed();

@@ -30,6 +30,8 @@ public:
 
     // dd/mm/yyyy with leading zeros; empty when null.
     QString toDisplayText() const;
+    // yyyy-mm-dd, for file names that sort by date; 0000-00-00 when null.
+    QString toIsoText() const;
 
     // What a clerk types: dd/mm/yyyy, d/m/yyyy, ddmmyyyy, ddmmyy (years 00-99
     // read as 2000-2099). Blank text is no date (a valid, null result).

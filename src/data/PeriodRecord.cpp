@@ -3,6 +3,9 @@
 #include "Table.h"
 #include "Tables.h"
 
+#include <QDir>
+#include <cmath>
+
 namespace dvk {
 namespace {
 
@@ -22,6 +25,15 @@ Result readPeriod(Table &periods, double year, std::uint8_t number)
     if (!read.isDone())
         setYearAndNumber(periods, year, number);
     return read;
+}
+
+QString agencyFileName(const QString &workingFolder, std::uint16_t registry, double year, std::uint8_t period)
+{
+    const QString name = QStringLiteral("%1-%2-%3.csv")
+                             .arg(registry)
+                             .arg(static_cast<long long>(std::trunc(year)))
+                             .arg(period);
+    return QDir::toNativeSeparators(QDir(workingFolder).filePath(QStringLiteral("ATER/") + name));
 }
 
 } // namespace dvk

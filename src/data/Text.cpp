@@ -189,6 +189,11 @@ QString fromWindows1252(const QByteArray &bytes)
     return QString::fromUtf8(out.constData(), dst - out.data());
 }
 
+bool unfitInStoredText(char32_t c)
+{
+    return c < 0x20 || c == U';' || (c >= 0x7F && c <= 0x9F);
+}
+
 int compareNoCase(const QString &a, const QString &b)
 {
     return QString::compare(trimmed(a), trimmed(b), Qt::CaseInsensitive);

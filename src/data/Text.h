@@ -37,6 +37,11 @@ void check(const QString &value, int width);
 QByteArray toWindows1252(const QString &value);
 QString fromWindows1252(const QByteArray &bytes);
 
+// True for a character no stored text may hold: ";", the agency file's
+// separator, and every control character (NUL, TAB, CR, LF, the rest of C0,
+// DEL and C1), which would split a line of that file or cut a cell.
+bool unfitInStoredText(char32_t c);
+
 // Comparison without regard to case, trailing blanks ignored.
 int compareNoCase(const QString &a, const QString &b);
 

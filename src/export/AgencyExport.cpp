@@ -5,8 +5,6 @@
 #include "LiquidationPass.h"
 #include "PeriodRecord.h"
 
-#include <QDir>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -14,11 +12,7 @@ namespace dvk {
 
 QString AgencyExport::fileName(const QString &workingFolder, std::uint16_t registry, double year, std::uint8_t period)
 {
-    const QString name = QStringLiteral("%1-%2-%3.csv")
-                             .arg(registry)
-                             .arg(static_cast<long long>(std::trunc(year)))
-                             .arg(period);
-    return QDir::toNativeSeparators(QDir(workingFolder).filePath(QStringLiteral("ATER/") + name));
+    return agencyFileName(workingFolder, registry, year, period);
 }
 
 AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters &p)
@@ -71,6 +65,11 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
         case PassOutcome::Kind::ReadFailed: return Outcome{Kind::Failed, outcome.error};
         case PassOutcome::Kind::StoreFailed: return Outcome{Kind::PeriodNotStored, outcome.error};
         case PassOutcome::Kind::WriteFailed: return Outcome{Kind::WriteFailed, outcome.error};
+        case PassOutcome::Kind::Refused: {
+            Outcome refused{Kind::Refused, std::nullopt};
+            refused.refusal = outcome.refusal;
+            return refused;
+        }
         }
         return std::nullopt;
     };
@@ -89,19 +88,34 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
         if (auto stopped = step(writer.procedure(), [&](Progress *progress) { return writer.run(session, p, file, progress); }))
             return *stopped;
 
+    // The figures the header line carries, as the period keeps them.
+    Outcome exported{Kind::Exported, std::nullopt};
+    if (const Result read = readPeriod(periods, p.period.year, p.period.period); !read.isDone())
+        return {Kind::Failed, read.isFailed() ? read.error()
+                                              : StandardMessage{StdMsg::RetrieveError, periods.fileName(), QString(), {}, {}}};
+    exported.base = periods.buffer().decimal(field::period::BASE);
+    exported.stampTax = periods.buffer().decimal(field::period::SELLADOS);
+    for (const AgencyFileWriter &writer : writers) {
+        exported.receiptLines += writer.lineCount();
+        exported.receipts += writer.receiptCount();
+    }
+    // The agency reads the header's count as the lines that follow it: a
+    // file where they differ is not handed over.
+    const double counted = periods.buffer().real(field::period::FILAS);
+    if (counted != double(exported.receiptLines) || file.lineCount() != exported.receiptLines + 1)
+        return {Kind::WriteFailed,
+                StandardMessage{StdMsg::AddError, file.fileName(),
+                                QStringLiteral("el encabezado cuenta %1 líneas y el archivo lleva %2")
+                                    .arg(counted, 0, 'f', 0)
+                                    .arg(file.lineCount() - 1),
+                                {}, {}}};
+
     // The file takes its name before the figures are committed, so that a
     // failure of either leaves neither: an earlier file of the period comes back.
     if (const Result completed = file.commit(OutputFile::Commit::Revertible); completed.isFailed())
         return {Kind::WriteFailed, completed.error()};
-    // The figures the header line carries, as the period keeps them.
-    Outcome exported{Kind::Exported, std::nullopt};
     exported.lines = file.lineCount();
     exported.replacedEarlier = file.replacedEarlier();
-    if (readPeriod(periods, p.period.year, p.period.period).isDone()) {
-        exported.receipts = periods.buffer().real(field::period::FILAS);
-        exported.base = periods.buffer().decimal(field::period::BASE);
-        exported.stampTax = periods.buffer().decimal(field::period::SELLADOS);
-    }
     if (const Result committed = transaction.commit(); committed.isFailed()) {
         file.revert();
         return {Kind::PeriodNotStored, committed.error()};

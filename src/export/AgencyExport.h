@@ -29,15 +29,18 @@ public:
             WriteFailed,     // writing or completing the file failed
             PeriodNotStored, // the period could be neither added nor written back
             Failed,          // reading the tables failed
+            Refused,         // a stored record the file cannot carry: `refusal` names it
         };
         Kind kind = Kind::Exported;
         std::optional<StandardMessage> message;
+        QString refusal{};
         // Exported: what was written, for the clerk.
-        std::int64_t lines = 0;
-        bool replacedEarlier = false;   // an earlier file of the period was replaced
-        double receipts = 0;            // the period's stored totals
-        Decimal base;
-        Decimal stampTax;
+        std::int64_t lines = 0;          // every line of the file, its header among them
+        std::int64_t receiptLines = 0;   // the charge and copies lines, as the header counts them
+        std::int64_t receipts = 0;       // the receipts they come from
+        bool replacedEarlier = false;    // an earlier file of the period was replaced
+        Decimal base{};                  // the period's stored totals
+        Decimal stampTax{};
     };
 
     // Runs one pass: `pass` does the work and reports through the Progress

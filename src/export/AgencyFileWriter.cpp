@@ -4,6 +4,7 @@
 #include "Progress.h"
 #include "SettingsRecord.h"
 #include "Text.h"
+#include "UnfitText.h"
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@ namespace {
 
 // Lines go to the file in pieces of about this size, so that the progress moves and a cancel stops soon.
 constexpr qsizetype pieceBytes = 1 << 20;
+
+const QString agencyFile = QStringLiteral("el archivo de la agencia");
 
 } // namespace
 
@@ -33,11 +36,16 @@ QString AgencyFileWriter::procedure() const
 void AgencyFileWriter::take(const ReceiptEntry &receipt, bool withCopies, std::int64_t copiesCategory)
 {
     m_taken = true;
-    if (m_encodingError)
+    if (m_encodingError || !m_refusal.isEmpty())
+        return;
+    m_refusal = unfitText::receiptRefusal(m_competence, receipt.number,
+                                          {receipt.plate, receipt.cuit1, receipt.condition, receipt.cuit2}, agencyFile);
+    if (!m_refusal.isEmpty())
         return;
     try {
         m_line.appendCharge(m_lines, receipt);
         ++m_lineCount;
+        ++m_receiptCount;
         if (withCopies) {
             m_line.appendCopies(m_lines, receipt, copiesCategory);
             ++m_lineCount;
@@ -103,6 +111,8 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
     if (!m_taken)
         if (const PassOutcome read = readReceipts(session, p, progress); !read.isCompleted())
             return read;
+    if (!m_refusal.isEmpty())
+        return PassOutcome::refused(m_refusal);
     if (m_encodingError)
         return PassOutcome::failed(PassOutcome::Kind::WriteFailed, StandardMessage{StdMsg::AddError, file.fileName(), *m_encodingError, {}, {}});
 
@@ -114,6 +124,10 @@ PassOutcome AgencyFileWriter::run(Session &session, const ExportParameters &p, L
         // Missing only when the writer runs without the liquidation before it.
         if (const Result read = readPeriod(periods, p.period.year, p.period.period); read.isFailed())
             return PassOutcome::failed(PassOutcome::Kind::ReadFailed, read.error());
+        if (const QString refused = unfitText::settingsRefusal(Competence::Cars, QStringLiteral("CUIT"),
+                                                               settings.buffer().text(field::settings::CUIT).toStdString(), agencyFile);
+            !refused.isEmpty())
+            return PassOutcome::refused(refused);
         QByteArray header;
         try {
             m_line.appendHeader(header, settings.buffer(), periods.buffer());

@@ -23,7 +23,8 @@ class Progress;
 //
 // The lines are made as the competence's liquidation pass reads the
 // receipts, when the writer is handed to it; a writer that was not reads
-// the receipts itself when it runs.
+// the receipts itself when it runs. A receipt whose texts the file cannot
+// carry (a ";" or a control character) refuses the whole pass.
 class AgencyFileWriter : public TakenReceipts {
 public:
     static AgencyFileWriter exportar(DecimalSeparator decimales);
@@ -33,6 +34,10 @@ public:
     QString procedure() const;
 
     void take(const ReceiptEntry &receipt, bool withCopies, std::int64_t copiesCategory) override;
+
+    // The receipts taken and the lines they give: a charge each, and a copies line for some.
+    std::int64_t receiptCount() const { return m_receiptCount; }
+    std::int64_t lineCount() const { return m_lineCount; }
 
     // Appends to `file`, which the caller opened and commits. Cancelled
     // through `progress`, it stops at once.
@@ -48,7 +53,9 @@ private:
     bool m_taken = false;           // a liquidation pass handed over its receipts
     QByteArray m_lines;             // as written
     std::int64_t m_lineCount = 0;
+    std::int64_t m_receiptCount = 0;
     std::optional<QString> m_encodingError;
+    QString m_refusal;              // the first receipt the file cannot carry
 };
 
 } // namespace dvk

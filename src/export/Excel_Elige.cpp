@@ -141,6 +141,10 @@ void Excel_Elige::exportWorkbook()
     case Kind::WriteFailed:
         tell(QStringLiteral("No se pudo generar la planilla|%1||%2.").arg(fileName, outcome.writeFailure));
         return;
+    case Kind::Refused:
+        tell(QStringLiteral("%1||No se generó la planilla|%2").arg(outcome.writeFailure, fileName)
+             + (earlier ? QStringLiteral("||La planilla anterior de ese nombre quedó como estaba.") : QString()));
+        return;
     }
 }
 

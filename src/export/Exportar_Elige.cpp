@@ -9,6 +9,8 @@
 #include "ProgressWindow.h"
 #include "TableOpening.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -149,6 +151,8 @@ void Exportar_Elige::exportFile()
         }
     }
     buildFileName();
+    if (!mayReplaceEarlier())
+        return;
 
     // The export works on connections of its own, off the GUI thread.
     Session exportSession(s);
@@ -174,6 +178,11 @@ void Exportar_Elige::exportFile()
         messages().ask(OwnMessage{text, f.caption, OwnMessage::Icon::Exclamation, QString(), 1}, this);
         return;
     }
+    case Kind::Refused:
+        messages().ask(OwnMessage{outcome.refusal, QStringLiteral("Exportar"), OwnMessage::Icon::Exclamation, QString(), 1},
+                       this);
+        tellNothingExported();
+        return;
     case Kind::PeriodNotStored:
         messages().ask(OwnMessage{QStringLiteral("no regrabo"), QString(), OwnMessage::Icon::Exclamation, QString(), 1}, this);
         [[fallthrough]];
@@ -189,16 +198,35 @@ void Exportar_Elige::exportFile()
 void Exportar_Elige::tellExported(const AgencyExport::Outcome &outcome)
 {
     const Decimal::DisplayOptions money{true, false};
-    QString text = QStringLiteral("Se generó el archivo\n%1\n\nLíneas: %2\nRecibos: %3\nBase imponible: %4\nTotal sellados: %5")
-                       .arg(state().fileName(TableId::Exportar))
-                       .arg(outcome.lines)
-                       .arg(QLocale(QLocale::English).toString(outcome.receipts, 'f', 0))
-                       .arg(outcome.base.toDisplayText(money), outcome.stampTax.toDisplayText(money));
+    // The header counts charge and copies lines, not receipts: both are told, each by its name.
+    const QLocale grouped(QLocale::English);
+    QString text = QStringLiteral("Se generó el archivo\n%1\n\nLíneas: %2 (el encabezado y %3 de %4 %5)\n"
+                                  "Base imponible: %6\nTotal sellados: %7")
+                       .arg(state().fileName(TableId::Exportar), grouped.toString(qlonglong(outcome.lines)),
+                            grouped.toString(qlonglong(outcome.receiptLines)), grouped.toString(qlonglong(outcome.receipts)),
+                            outcome.receipts == 1 ? QStringLiteral("recibo") : QStringLiteral("recibos"),
+                            outcome.base.toDisplayText(money), outcome.stampTax.toDisplayText(money));
     // Exporting again after a correction is ordinary work: told, not asked.
     if (outcome.replacedEarlier)
         text += QStringLiteral("\n\nReemplazó al archivo generado antes para el mismo período.");
     messages().ask(OwnMessage{text, QStringLiteral("Exportar"), OwnMessage::Icon::Information, QStringLiteral("&Acepta"), 1},
                    this);
+}
+
+bool Exportar_Elige::mayReplaceEarlier()
+{
+    const ProgramState &s = state();
+    const QString file = s.fileName(TableId::Exportar);
+    if (!QFileInfo::exists(file))
+        return true;
+    // The file was handed over, perhaps, and the period's figures printed on its settlement form.
+    const OwnMessage again{QStringLiteral("El período %1 de %2 ya fue exportado:|%3||¿Lo exporta de nuevo, reemplazando "
+                                          "el archivo y los importes del período?")
+                               .arg(s.periodo())
+                               .arg(qlonglong(s.anioExp()))
+                               .arg(QDir::toNativeSeparators(file)),
+                           QStringLiteral("Exportar"), OwnMessage::Icon::Question, QStringLiteral("&Si|&No"), 2};
+    return messages().ask(again, this) == 1;
 }
 
 void Exportar_Elige::tellNothingExported()

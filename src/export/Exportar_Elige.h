@@ -15,8 +15,8 @@ class ElidedLabel;
 // agency file, edited straight in the globals. Entering "Período:" or
 // "Año:" empties the dates; accepting "Año:" copies in the period's dates;
 // the focus entering "Exportar" builds the file name. "Exportar" checks the
-// dates, runs the export, tells where the file is and what it holds, and
-// closes the window.
+// dates, asks before replacing an earlier file of the period, runs the
+// export, tells where the file is and what it holds, and closes the window.
 class Exportar_Elige : public ValueForm {
     Q_OBJECT
 public:
@@ -48,6 +48,9 @@ private:
     void emptyDates();
     void lookUpPeriod();
     void buildFileName();
+    // An agency file of the period already there: asked before it and the
+    // period's figures are replaced, "No" the default.
+    bool mayReplaceEarlier();
     void tellExported(const AgencyExport::Outcome &outcome);
     void tellNothingExported();
 

@@ -2,6 +2,7 @@
 
 #include "ReceiptRange.h"
 #include "SettingsRecord.h"
+#include "UnfitText.h"
 #include "WorkbookSheet.h"
 
 #include "OutputFile.h"
@@ -27,10 +28,11 @@ struct Fields {
           cuit1(def.fieldIndex(field::receipt::CUIT_1)), act(def.fieldIndex(field::receipt::FECHAACTO)),
           base(def.fieldIndex(field::receipt::BASEIMPONIBLE)), rate(def.fieldIndex(field::receipt::ALICUOTA)),
           stamp(def.fieldIndex(field::receipt::SELLADO)), condition(def.fieldIndex(field::receipt::CONDICION)),
-          cuit2(def.fieldIndex(field::receipt::CUIT_2)), copies(def.fieldIndex(field::receipt::IMPORTEFOJAS))
+          cuit2(def.fieldIndex(field::receipt::CUIT_2)), copies(def.fieldIndex(field::receipt::IMPORTEFOJAS)),
+          number(def.fieldIndex(field::receipt::NRORECIBO))
     {
     }
-    int category, plate, cuit1, act, base, rate, stamp, condition, cuit2, copies;
+    int category, plate, cuit1, act, base, rate, stamp, condition, cuit2, copies, number;
 };
 
 const QString &text(const Record &r, int index) { return std::get<QString>(r.value(index)); }
@@ -70,16 +72,6 @@ private:
     std::int64_t m_total = 0;
 };
 
-QString twoDigits(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
-
-QString isoDay(Date d)
-{
-    if (d.isNull())
-        return QStringLiteral("0000-00-00");
-    return QStringLiteral("%1-%2-%3").arg(QString::number(d.year()).rightJustified(4, QLatin1Char('0')),
-                                          twoDigits(d.month()), twoDigits(d.day()));
-}
-
 } // namespace
 
 QString SpreadsheetExport::procedure() const
@@ -106,7 +98,7 @@ QString SpreadsheetExport::fileName(const QString &workingFolder, Competence com
 {
     const QString name = QStringLiteral("Sellados_%1_%2_%3.xlsx")
                              .arg(competence == Competence::Cars ? QStringLiteral("Autos") : QStringLiteral("Motos"),
-                                  isoDay(from), isoDay(to));
+                                  from.toIsoText(), to.toIsoText());
     return QDir::toNativeSeparators(QDir(folder(workingFolder)).filePath(name));
 }
 
@@ -146,10 +138,17 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
     std::int64_t row = 0;
     ReadingHalf reading(progress);
     bool cancelled = false;
+    QString refusal;
     const Result read = !written ? Result::done() : range.forEach(
         [&](const Record &r) {
             if (!range.taken(r))
                 return true;
+            refusal = unfitText::receiptRefusal(m_competence, std::get<std::int64_t>(r.value(fields.number)),
+                                                {text(r, fields.plate), text(r, fields.cuit1), text(r, fields.condition),
+                                                 text(r, fields.cuit2)},
+                                                QStringLiteral("la planilla"));
+            if (!refusal.isEmpty())
+                return false;
             written = writeRow(sheet, ++row, r, fields, std::get<std::int64_t>(r.value(fields.category)), true,
                                amount(r, fields.stamp));
             if (written && range.hasCopiesEntry(r, copiesCategory))
@@ -159,6 +158,8 @@ SpreadsheetExport::Outcome SpreadsheetExport::run(Session &session, Date from, D
         progress ? &reading : nullptr, cancelled);
     if (read.isFailed())
         return {Kind::ReadFailed, read.error(), {}, 0};
+    if (!refusal.isEmpty())
+        return {Kind::Refused, std::nullopt, refusal, 0};
     if (!written)
         return {Kind::WriteFailed, std::nullopt, sheet.failure(), 0};
     if (cancelled)

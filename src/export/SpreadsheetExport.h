@@ -28,10 +28,12 @@ class Progress;
 class SpreadsheetExport {
 public:
     struct Outcome {
-        enum class Kind { Written, Cancelled, ReadFailed, WriteFailed };
+        // Refused: a receipt holds a text the workbook cannot carry (a ";" or
+        // a control character); nothing is written.
+        enum class Kind { Written, Cancelled, ReadFailed, WriteFailed, Refused };
         Kind kind = Kind::Written;
         std::optional<StandardMessage> readError;   // ReadFailed: what the table layer said
-        QString writeFailure;                       // WriteFailed: why, in Spanish
+        QString writeFailure;                       // WriteFailed: why, in Spanish; Refused: which receipt and field
         std::int64_t rows = 0;                      // data rows written, headings apart
     };
 

@@ -96,6 +96,11 @@ DepositsListing::DepositsListing(Date from, Date to, Date printedOn) : m_from(fr
 {
 }
 
+QString DepositsListing::fileName() const
+{
+    return QStringLiteral("Depositos_%1_%2.pdf").arg(m_from.toIsoText(), m_to.toIsoText());
+}
+
 ReportOutcome DepositsListing::build(Session &session, PageStore &pages, Progress &progress)
 {
     RegistryHeading registry;
@@ -144,8 +149,12 @@ ReportOutcome DepositsListing::build(Session &session, PageStore &pages, Progres
             break;
         bound = Bound::row(rows.back(), false);
     }
-    if (!any)
-        return ReportOutcome::noRecords();
+    if (!any) {
+        const QString range = dateRangeText(m_from, m_to);
+        // Both ends empty take the periods without a deposit date only.
+        return ReportOutcome::noRecords(range.isEmpty() ? QStringLiteral("No hay períodos sin fecha de depósito")
+                                                        : QStringLiteral("No hay depósitos ") + range);
+    }
     layout.add(totalBlock(sum));
     layout.finish();
     return ReportOutcome::ready();

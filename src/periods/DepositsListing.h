@@ -14,6 +14,8 @@ public:
 
     QString procedure() const override { return QStringLiteral("DetalleDepositos_Imp"); }
     QString title() const override { return QStringLiteral("DETALLE DE PERIODOS LIQUIDADOS"); }
+    // Depositos_2026-12-01_2026-12-31.pdf
+    QString fileName() const override;
     ReportOutcome build(Session &session, PageStore &pages, Progress &progress) override;
 
 private:

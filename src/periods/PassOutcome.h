@@ -2,6 +2,7 @@
 
 #include "StandardMessage.h"
 
+#include <QString>
 #include <optional>
 
 namespace dvk {
@@ -14,13 +15,16 @@ struct PassOutcome {
         ReadFailed,    // a table could not be opened or read
         StoreFailed,   // the period could be neither added nor written back
         WriteFailed,   // a line of the file could not be written
+        Refused,       // a stored record the file cannot carry; `refusal` tells which
     };
     Kind kind = Kind::Completed;
     std::optional<StandardMessage> error;   // set when failed
+    QString refusal;
 
     static PassOutcome completed() { return {}; }
-    static PassOutcome cancelled() { return {Kind::Cancelled, std::nullopt}; }
-    static PassOutcome failed(Kind kind, StandardMessage error) { return {kind, std::move(error)}; }
+    static PassOutcome cancelled() { return {Kind::Cancelled, std::nullopt, {}}; }
+    static PassOutcome failed(Kind kind, StandardMessage error) { return {kind, std::move(error), {}}; }
+    static PassOutcome refused(QString why) { return {Kind::Refused, std::nullopt, std::move(why)}; }
     bool isCompleted() const { return kind == Kind::Completed; }
 };
 

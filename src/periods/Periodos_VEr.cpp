@@ -1,6 +1,7 @@
 #include "Periodos_VEr.h"
 
 #include "DailyReportWindows.h"
+#include "MessageService.h"
 #include "PagedTableModel.h"
 #include "PeriodReports.h"
 #include "Periodos_VerAMB.h"
@@ -118,6 +119,13 @@ void Periodos_VEr::listing()
 
 void Periodos_VEr::movements(Competence competence)
 {
+    // An empty tab has no period whose movements to show.
+    if (!model()->recordAt(currentRow())) {
+        messages().ask(OwnMessage{QStringLiteral("Seleccione un período"), QStringLiteral("PERIODOS"),
+                                  OwnMessage::Icon::Information, QString(), 1},
+                       this);
+        return;
+    }
     copyDates();
     dailyDetail(this, std::make_shared<Session>(session().state()), competence, m_printer);
 }

@@ -30,7 +30,8 @@ public:
     void update();
     // "Movimientos Autos" and "Movimientos Motos": the highlighted period's
     // dates into GLO:FECHADESDE and GLO:FECHAHASTA, then the daily detail of
-    // that competence, without a date check, on a session of its own.
+    // that competence, without a date check, on a session of its own; with
+    // no period highlighted, "Seleccione un período".
     void carMovements();
     void motorcycleMovements();
 

@@ -152,6 +152,13 @@ QString SettlementForm::title() const
     return QStringLiteral("Rendición %1/%2").arg(m_period).arg(qint64(m_year));
 }
 
+QString SettlementForm::fileName() const
+{
+    return QStringLiteral("Rendicion_%1-%2.pdf")
+        .arg(qint64(m_year), 4, 10, QLatin1Char('0'))
+        .arg(int(m_period), 2, 10, QLatin1Char('0'));
+}
+
 QString SettlementForm::logoPath(const QString &workingFolder, const char *file)
 {
     const QString own = QDir(workingFolder).filePath(QString::fromLatin1(file));
@@ -176,8 +183,8 @@ ReportOutcome SettlementForm::build(Session &session, PageStore &pages, Progress
     const Result read = readPeriod(periods, m_year, m_period);
     if (read.isFailed())
         return ReportOutcome::failed(read.error());
-    if (read.isMissing())
-        return ReportOutcome::noRecords();
+    if (read.isMissing())   // deleted since it was listed
+        return ReportOutcome::noRecords(QStringLiteral("No existe el período %1 de %2").arg(m_period).arg(qint64(m_year)));
     const Record period = periods.buffer();
     if (!progress.advance(2))
         return ReportOutcome::cancelled();

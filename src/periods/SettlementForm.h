@@ -20,6 +20,7 @@ public:
 
     QString procedure() const override { return QStringLiteral("Periodo_imp_uno"); }
     QString title() const override;
+    QString fileName() const override;   // Rendicion_2026-51.pdf
     ReportOutcome build(Session &session, PageStore &pages, Progress &progress) override;
 
     // The file a logo is drawn from.

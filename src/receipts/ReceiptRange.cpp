@@ -114,7 +114,7 @@ Result ReceiptRange::forEachEntry(const std::function<bool(const ReceiptEntry &)
     // In the order of ReceiptEntry's members.
     std::vector<int> fields;
     for (const QString &name : {ID_RUBRO, DOMINIO, CUIT_1, FECHAACTO, BASEIMPONIBLE, ALICUOTA, SELLADOCALC, CONDICION,
-                                CUIT_2, IMPORTEFOJAS, TOTAL})
+                                CUIT_2, IMPORTEFOJAS, TOTAL, NRORECIBO})
         fields.push_back(def.fieldIndex(name));
     std::int64_t done = 0;
     ReceiptEntry e;
@@ -130,6 +130,7 @@ Result ReceiptRange::forEachEntry(const std::function<bool(const ReceiptEntry &)
         e.cuit2 = row.text(8);
         e.copiesFee = row.decimal(9);
         e.total = row.decimal(10);
+        e.number = row.integer(11);
         return visit(e) && advanced(progress, done, cancelled);
     });
 }

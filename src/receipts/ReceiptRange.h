@@ -26,6 +26,7 @@ struct ReceiptEntry {
     std::string_view cuit2;        // CUIT_2
     Decimal copiesFee;             // IMPORTEFOJAS
     Decimal total;                 // TOTAL
+    std::int64_t number = 0;       // NRORECIBO, to name the receipt
 };
 
 // The receipts of one competence collected between two dates, both

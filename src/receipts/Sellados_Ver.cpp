@@ -1,8 +1,11 @@
 #include "Sellados_Ver.h"
 
 #include "CategoryNames.h"
+#include "MessageService.h"
 #include "PagedTableModel.h"
 #include "Sellados_ABM.h"
+#include "SettledPeriod.h"
+#include "TableOpening.h"
 
 namespace dvk {
 
@@ -40,7 +43,27 @@ ListDefinition Sellados_Ver::definition(Competence competence, std::shared_ptr<C
     d.form = [competence](std::shared_ptr<Session> session) -> ProcedureWindow * {
         return new Sellados_ABM(std::move(session), competence);
     };
+    d.mayOpenForm = &Sellados_Ver::mayChange;
     return d;
+}
+
+bool Sellados_Ver::mayChange(ListWindow &list, const Record &receipt, Request request)
+{
+    // Correcting a settled receipt stays allowed, told first: the period's
+    // figures, its agency file and its printed form no longer match it.
+    Session &session = list.session();
+    if (!openTables(session, {TableId::Periodos}))
+        return false;
+    const ProgramState &state = session.state();
+    Result read = Result::done();
+    const std::optional<SettledPeriod> settled =
+        SettledPeriod::holding(session.table(TableId::Periodos), receipt.date(field::receipt::FECHACOBRO),
+                               state.workingFolder(), state.codReg(), read);
+    if (read.isFailed()) {
+        messages().show(read.error(), &list);
+        return false;
+    }
+    return !settled || messages().ask(settled->question(request == Request::Delete), &list) == 1;
 }
 
 Sellados_Ver::Sellados_Ver(std::shared_ptr<Session> session, Competence competence, QWidget *parent)

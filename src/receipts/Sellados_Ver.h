@@ -7,7 +7,8 @@ namespace dvk {
 
 // The receipt list, `Sellados_Ver` for cars and `SelladosM_Ver` for
 // motorcycles: every receipt of the working year's file, by collection date
-// or by plate, with the procedure name of its category.
+// or by plate, with the procedure name of its category. Changing or deleting
+// a receipt of a liquidated period asks first, "No" the default.
 class Sellados_Ver : public ListWindow {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ public:
     bool prepare() override;
 
 private:
+    static bool mayChange(ListWindow &list, const Record &receipt, Request request);
     Sellados_Ver(std::shared_ptr<Session> session, Competence competence, std::shared_ptr<CategoryNames> names,
                  QWidget *parent);
 

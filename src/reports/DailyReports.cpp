@@ -65,6 +65,13 @@ QString DailyReport::title() const
     return m_kind.titleStem + (m_competence == Competence::Cars ? QStringLiteral("AUTOS") : QStringLiteral("MOTOS"));
 }
 
+QString DailyReport::fileName() const
+{
+    return QStringLiteral("%1_%2_%3_%4.pdf")
+        .arg(m_kind.fileStem, m_competence == Competence::Cars ? QStringLiteral("Autos") : QStringLiteral("Motos"),
+             m_from.toIsoText(), m_to.toIsoText());
+}
+
 ReportContent::ProgressTexts DailyReport::progressTexts() const
 {
     return {QStringLiteral("Progress..."), m_kind.cancelCaption};
@@ -130,8 +137,15 @@ ReportOutcome DailyReport::build(Session &session, PageStore &pages, Progress &p
         return ReportOutcome::failed(walked.error());
     if (cancelled)
         return ReportOutcome::cancelled();
-    if (current)
-        dayEnds(layout, *current);
+    // A report of no receipt would be a blank page: the clerk is told which range had none.
+    if (!current) {
+        const QString competence = m_competence == Competence::Cars ? QStringLiteral("autos") : QStringLiteral("motos");
+        const QString range = dateRangeText(m_from, m_to);
+        return ReportOutcome::noRecords(range.isEmpty()
+                                            ? QStringLiteral("No hay recibos de %1 sin fecha de cobro").arg(competence)
+                                            : QStringLiteral("No hay recibos de %1 cobrados %2").arg(competence, range));
+    }
+    dayEnds(layout, *current);
     reportEnds(layout);
     layout.finish();
     return ReportOutcome::ready();
@@ -153,6 +167,7 @@ DailyReport::Kind totalsKind()
     g.bodyTop = 2.0;
     g.bodyBottom = 9.688;
     return {QStringLiteral("TotalesDiarios"),
+            QStringLiteral("TotalesDiarios"),
             QStringLiteral("DETALLA DE TOTALES DIARIOS - "),
             QStringLiteral("Cancel"),
             g, 1.0, 6.25, 1.0, 1.0, 6.25, 9.688,
@@ -222,6 +237,7 @@ DailyReport::Kind detailKind()
     // The body ends where the footer's line is: the two never print over each other.
     g.bodyBottom = 10.156;
     return {QStringLiteral("DetalleDiarios"),
+            QStringLiteral("DetalleDiario"),
             QStringLiteral("DETALLA DE MOVIMIENTOS DIARIOS - "),
             QStringLiteral("Cancelar"),
             g, 0.469, 7.583, 0.281, 1.792, 6.25, 10.156,

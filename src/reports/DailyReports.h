@@ -18,6 +18,7 @@ public:
     // What tells one daily report from the other.
     struct Kind {
         QString procedureStem;   // "TotalesDiarios": the motorcycle twin adds the "M"
+        QString fileStem;        // "TotalesDiarios": then the competence and the range
         QString titleStem;       // "DETALLA DE TOTALES DIARIOS - ", then AUTOS or MOTOS
         QString cancelCaption;
         PageGeometry geometry;
@@ -29,6 +30,8 @@ public:
 
     QString procedure() const override;
     QString title() const override;
+    // TotalesDiarios_Autos_2026-12-14_2026-12-18.pdf
+    QString fileName() const override;
     ProgressTexts progressTexts() const override;
     ReportOutcome build(Session &session, PageStore &pages, Progress &progress) final;
 

@@ -7,6 +7,7 @@
 #include "TypeSetter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -84,6 +85,22 @@ Written writeEmbedded(const PageStore &pages, QIODevice &device, const QString &
 }
 
 } // namespace
+
+QString PdfOutput::folder(const QString &workingFolder)
+{
+    const QString folder = QDir(workingFolder).filePath(QStringLiteral("Reportes"));
+    if (QFileInfo(folder).isDir())
+        return folder;
+    QFileDevice::Permissions modes = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (QFile::permissions(workingFolder) & QFileDevice::WriteGroup)
+        modes |= QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+    // Made with its modes, never open to others even for a moment; the
+    // umask may have taken the group's, which are given back.
+    if (!QDir().mkdir(folder, modes) && !QFileInfo(folder).isDir())
+        return {};
+    QFile::setPermissions(folder, modes);
+    return folder;
+}
 
 QString PdfOutput::write(const PageStore &pages, const QString &path, const QString &title,
                          const std::function<bool(int)> &goOn)

@@ -15,6 +15,11 @@ public:
     // Spanish, when the file was not written; empty when it was.
     static QString write(const PageStore &pages, const QString &path, const QString &title,
                          const std::function<bool(int done)> &goOn = {});
+
+    // <working folder>/Reportes, where saved reports are proposed; made when
+    // missing, as private as the working folder (0700, or 0770 where the
+    // installation gave it to the owner's group). Empty when it cannot be made.
+    static QString folder(const QString &workingFolder);
 };
 
 } // namespace dvk

@@ -353,6 +353,10 @@ void ListWindow::runForm(Request request)
             reloadAndHighlight(nullptr, row);
             return;
         }
+        if (m_def.mayOpenForm && !m_def.mayOpenForm(*this, t.buffer(), request)) {
+            m_view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     session().setRequest(request);
     const Response response = ProcedureWindow::runModal(m_def.form(sharedSession()), this);

@@ -55,6 +55,9 @@ struct ListDefinition {
     QString banner;                       // "MOTOS" over the motorcycle twins
     std::vector<TableId> alsoOpen;        // tables the columns read besides the listed one
     std::function<ProcedureWindow *(std::shared_ptr<Session>)> form;
+    // Asked before the form opens on a stored record to change or delete it
+    // (the table's buffer holds it as stored); false leaves the record alone.
+    std::function<bool(ListWindow &, const Record &, Request)> mayOpenForm;
     bool maintenance = true;              // the buttons to choose, add, change and delete
     std::vector<ListButton> buttons;      // in the window's row, before "Cerrar"
     // Re-reads when its window is activated and when another window or

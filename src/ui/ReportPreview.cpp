@@ -274,12 +274,22 @@ bool ReportPreview::printPages(int first, int last)
     return finished;
 }
 
+QString ReportPreview::proposedPdfFile() const
+{
+    const QString working = sharedSession()->state().workingFolder();
+    QString folder = working.isEmpty() ? QDir::homePath() : PdfOutput::folder(working);
+    // A folder that cannot be made leaves the choice to the clerk, from the working folder.
+    if (folder.isEmpty())
+        folder = working;
+    const QString name = m_fileName.isEmpty() ? procedure() + QStringLiteral(".pdf") : m_fileName;
+    return QDir::toNativeSeparators(QDir(folder).filePath(name));
+}
+
 void ReportPreview::savePdf()
 {
     if (!m_complete)
         return;
-    const QString folder = session().state().workingFolder();
-    const QString proposed = QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(procedure() + QStringLiteral(".pdf"));
+    const QString proposed = proposedPdfFile();
     QFileDialog dialog(this, QStringLiteral("Guardar PDF"), proposed, QStringLiteral("Documentos PDF (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));

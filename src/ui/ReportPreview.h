@@ -45,6 +45,10 @@ public:
     // Pages first..last (0-based) on the printer as it is set, behind the progress
     // window; false when it could not start or the clerk stopped it.
     bool printPages(int first, int last);
+    // The name "Guardar PDF" proposes, from the report's content: its folder
+    // is the working folder's Reportes/, made when missing.
+    void setFileName(const QString &name) { m_fileName = name; }
+    QString proposedPdfFile() const;
     // Asks for the file, then writes it.
     void savePdf();
     // Writes the PDF and tells the clerk where it is, or why it was not written.
@@ -67,6 +71,7 @@ private:
 
     std::shared_ptr<const PageStore> m_pages;
     QString m_title;
+    QString m_fileName;
     PageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
     QSpinBox *m_pageBox = nullptr;

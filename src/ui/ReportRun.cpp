@@ -68,6 +68,7 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
     const auto openPreview = [&] {
         opened = true;
         preview = new ReportPreview(session, content->procedure(), content->title(), pages, printer);
+        preview->setFileName(content->fileName());
         startBeside(from, preview);
         fitInWorkspace(preview);
         returnToOpener(preview, from);
@@ -88,7 +89,11 @@ QWidget *runReport(QWidget *from, std::shared_ptr<Session> session, std::unique_
     if (!finished || outcome.kind == ReportOutcome::Kind::Cancelled)
         return nullptr;
     if (outcome.kind == ReportOutcome::Kind::NoRecords) {
-        messages().show(StandardMessage{StdMsg::NoRecords, {}, {}, {}, {}}, from);
+        if (outcome.nothing.isEmpty())
+            messages().show(StandardMessage{StdMsg::NoRecords, {}, {}, {}, {}}, from);
+        else
+            messages().ask(OwnMessage{outcome.nothing, QStringLiteral("Reporte"), OwnMessage::Icon::Information, QString(), 1},
+                           from);
         return nullptr;
     }
     if (outcome.kind == ReportOutcome::Kind::Failed) {

@@ -192,3 +192,96 @@ TEST_F(AgencyFile, AccentedTextsAreWrittenInTheFilesCodePage)
     const QByteArray bytes = contents(aterFile());
     EXPECT_TRUE(bytes.endsWith(QByteArray("12;ABC123;20123456786;14/06/2009;100;1;1;C\xd3NYUGE;\r\n")));
 }
+
+// A ";" or a control character that reached a stored text behind the table
+// layer's back (an older program, a hand edit) would add a field to the
+// agency line, split it in two or put a NUL into it. The export refuses it,
+// naming the receipt and the field, and leaves the folder and the period as
+// they were.
+TEST_F(AgencyFile, AStoredTextTheFileCannotCarryRefusesTheExportNamingTheReceipt)
+{
+    struct Case {
+        const char *name;
+        TableId table;
+        const char *update;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"a ; in the condition", TableId::Recibos, "UPDATE records SET CONDICION = 'A;B;C' WHERE NRORECIBO = 2",
+         "El recibo 2 de autos tiene un punto y coma (;) en Condición"},
+        {"CR LF in a plate", TableId::RecibosM, "UPDATE records SET DOMINIO = 'AB1' || char(13, 10) || '2' WHERE NRORECIBO = 2",
+         "El recibo 2 de motos tiene un retorno de carro en Dominio"},
+        {"a NUL in CUIT 2", TableId::Recibos, "UPDATE records SET CUIT_2 = '2012' || char(0) || '3' WHERE NRORECIBO = 1",
+         "El recibo 1 de autos tiene un carácter nulo en CUIT 2"},
+        {"a tab in CUIT 1", TableId::RecibosM, "UPDATE records SET CUIT_1 = '2723' || char(9) || '4' WHERE NRORECIBO = 1",
+         "El recibo 1 de motos tiene un tabulador en CUIT 1"},
+        {"a C1 control in the condition", TableId::Recibos,
+         "UPDATE records SET CONDICION = 'A' || char(133) WHERE NRORECIBO = 2",
+         "El recibo 2 de autos tiene un carácter de control (código 133) en Condición"},
+        {"a line feed alone", TableId::Recibos, "UPDATE records SET DOMINIO = 'AB' || char(10) WHERE NRORECIBO = 2",
+         "El recibo 2 de autos tiene un salto de línea en Dominio"},
+        {"a ; in the registry's CUIT", TableId::Dorvika, "UPDATE records SET CUIT = '3071;234567' WHERE DORVIKA = '*'",
+         "El registro principal tiene un punto y coma (;) en CUIT"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        state.setFileName(TableId::Recibos, path(QStringLiteral("AUTOS/SELLADOS/case%1.DVK").arg(n)));
+        state.setFileName(TableId::RecibosM, path(QStringLiteral("MOTOS/SELLADOS/case%1.DVK").arg(n)));
+        state.setFileName(TableId::Periodos, path(QStringLiteral("General/case%1.DVK").arg(n)));
+        QFile::remove(aterFile());
+        addExampleReceipts();
+        addReceipt(Competence::Cars, {12, "DEF456", "20123456786", "", "COMPRADOR", day(16, 6), day(16, 6), "1000", 1, "10", "0", "10"});
+        addReceipt(Competence::Motorcycles, {3, "456DEF", "27234567891", "", "COMPRADOR", day(17, 6), day(17, 6), "200", 1, "2", "0", "2"});
+        setExportGlobals();
+        // Every other case finds the file of an earlier export, which must stay as it was.
+        const bool earlier = n % 2 == 0;
+        QByteArray earlierFile;
+        std::optional<Record> earlierPeriod;
+        if (earlier) {
+            ASSERT_EQ(exportNow().kind, AgencyExport::Outcome::Kind::Exported);
+            earlierFile = contents(aterFile());
+            earlierPeriod = period(2009, 24);
+        }
+        rawExec(c.table, c.update);
+
+        const AgencyExport::Outcome outcome = exportNow();
+        EXPECT_EQ(outcome.kind, AgencyExport::Outcome::Kind::Refused);
+        EXPECT_EQ(outcome.refusal, QString::fromUtf8(c.refusal) +
+                                       QString::fromUtf8(", que el archivo de la agencia no admite. Corríjalo y exporte de nuevo."));
+        if (earlier) {
+            EXPECT_EQ(contents(aterFile()), earlierFile);
+            EXPECT_EQ(aterEntries(), QStringList({"5012-2009-24.csv"}));
+            ASSERT_TRUE(period(2009, 24));
+            EXPECT_TRUE(period(2009, 24)->sameValues(*earlierPeriod));
+        } else {
+            EXPECT_TRUE(aterEntries().isEmpty());
+            EXPECT_FALSE(period(2009, 24));
+        }
+        if (c.table == TableId::Dorvika)
+            rawExec(c.table, "UPDATE records SET CUIT = '30712345671' WHERE DORVIKA = '*'");
+    }
+}
+
+// The header's count of lines is the count of lines that follow it, with
+// copies lines, receipts of total zero and both competences in the run.
+TEST_F(AgencyFile, TheHeaderCountsTheLinesWrittenAndTheOutcomeTellsLinesAndReceipts)
+{
+    for (int i = 0; i < 9; ++i)
+        addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(15 + i % 5, 6), day(14, 6),
+                                      "1000", 1, "10", i % 2 ? "30" : "0", i % 2 ? "40" : "10"});
+    addReceipt(Competence::Cars, {12, "ZER000", "20123456786", "", "COMPRADOR", day(15, 6), day(14, 6), "1000", 1, "10", "30", "0"});
+    for (int i = 0; i < 6; ++i)
+        addReceipt(Competence::Motorcycles, {3, "123ABC", "27234567891", "", "COMPRADOR", day(16, 6), day(15, 6),
+                                             "400", 1, "4", i < 2 ? "20" : "0", i < 2 ? "24" : "4"});
+    setExportGlobals();
+    const AgencyExport::Outcome outcome = exportNow();
+    ASSERT_EQ(outcome.kind, AgencyExport::Outcome::Kind::Exported);
+    const QStringList written = lines();
+    EXPECT_EQ(written.size(), 1 + 15 + 4 + 2);
+    EXPECT_EQ(written.front().section(';', 4, 4).toInt(), written.size() - 1);
+    EXPECT_EQ(outcome.lines, written.size());
+    EXPECT_EQ(outcome.receiptLines, 21);
+    EXPECT_EQ(outcome.receipts, 15);
+}

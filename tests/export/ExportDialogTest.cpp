@@ -207,8 +207,9 @@ TEST_F(ExportDialog, NewPeriodRightAfterLookingUpAnotherCountsOnlyItsOwnReceipts
     EXPECT_EQ(old->decimal("SELLADOS"), money("500"));
 }
 
-// After the file is written the clerk is told where it is and what it holds;
-// a second export of the period says that it replaced the first.
+// After the file is written the clerk is told where it is and what it holds,
+// its lines apart from the receipts they come from; a second export of the
+// period is asked first, and says that it replaced the first.
 TEST_F(ExportDialog, TheClerkIsToldWhereTheFileIsAndWhenItReplacedAnEarlierOne)
 {
     addExampleReceipts();
@@ -217,22 +218,101 @@ TEST_F(ExportDialog, TheClerkIsToldWhereTheFileIsAndWhenItReplacedAnEarlierOne)
         auto dialog = openDialog();
         fill(*dialog, "15/06/2009", "19/06/2009");
         ScriptedMessages script;
+        if (again)
+            script.expect("Exportar", "&Si");
         script.expect("Exportar", "&Acepta");
         dialog->exportButton()->click();
-        ASSERT_EQ(script.shown().size(), 1);
-        const MessageBoxRequest &told = script.shown()[0];
+        ASSERT_EQ(script.shown().size(), again ? 2 : 1);
+        const MessageBoxRequest &told = script.shown().back();
         EXPECT_EQ(told.icon, MessageIcon::Information);
-        const qsizetype lines = contents(aterFile()).count("\r\n");
-        QString expected = QString::fromUtf8("Se generó el archivo\n%1\n\nLíneas: %2\nRecibos: 3\nBase imponible: %3\n"
-                                             "Total sellados: 2,340.01")
+        EXPECT_EQ(contents(aterFile()).count("\r\n"), 4);
+        QString expected = QString::fromUtf8("Se generó el archivo\n%1\n\nLíneas: 4 (el encabezado y 3 de 2 recibos)\n"
+                                             "Base imponible: %2\nTotal sellados: 2,340.01")
                                .arg(QDir::toNativeSeparators(aterFile()))
-                               .arg(lines)
                                .arg(period(2009, 24)->decimal("BASE").toDisplayText({true, false}));
         if (again)
             expected += QString::fromUtf8("\n\nReemplazó al archivo generado antes para el mismo período.");
         EXPECT_EQ(told.text, expected);
         EXPECT_EQ(aterEntries().size(), 1);
     }
+}
+
+// The result box counted lines and called them receipts ("Recibos: 21" for
+// 15 receipts, six of them with copies).
+TEST_F(ExportDialog, TheResultBoxTellsLinesAndReceiptsEachByItsName)
+{
+    for (int i = 0; i < 10; ++i)
+        addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(15 + i % 5, 6), day(14, 6),
+                                      "1000", 1, "10", i < 4 ? "30" : "0", i < 4 ? "40" : "10"});
+    for (int i = 0; i < 5; ++i)
+        addReceipt(Competence::Motorcycles, {3, "123ABC", "27234567891", "", "COMPRADOR", day(16, 6), day(15, 6),
+                                             "400", 1, "4", i < 2 ? "20" : "0", i < 2 ? "24" : "4"});
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ScriptedMessages script;
+    script.expect("Exportar", "&Acepta");
+    dialog->exportButton()->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8("\n\nLíneas: 22 (el encabezado y 21 de 15 recibos)\n")))
+        << script.shown()[0].text.toStdString();
+    EXPECT_FALSE(script.shown()[0].text.contains("Recibos: 21"));
+    EXPECT_EQ(contents(aterFile()).count("\r\n"), 22);
+}
+
+// Exporting a period again replaces its file and figures, which may have been
+// handed over and printed already: asked first, "No" the default, and "No"
+// leaves both as they were.
+TEST_F(ExportDialog, ExportingAnExportedPeriodAgainIsAskedFirst)
+{
+    addExampleReceipts();
+    {
+        auto dialog = openDialog();
+        fill(*dialog, "15/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("Exportar", "&Acepta");
+        dialog->exportButton()->click();
+    }
+    const QByteArray first = contents(aterFile());
+    const std::optional<Record> figures = period(2009, 24);
+    ASSERT_TRUE(figures);
+    addReceipt(Competence::Cars, {12, "NEW111", "20123456786", "", "COMPRADOR", day(17, 6), day(17, 6), "100", 1, "1", "0", "1"});
+
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ScriptedMessages script;
+    script.expect("Exportar", "&No");
+    dialog->exportButton()->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    const MessageBoxRequest &asked = script.shown()[0];
+    EXPECT_EQ(asked.text, QString::fromUtf8("El período 24 de 2009 ya fue exportado:\n%1\n\n¿Lo exporta de nuevo, "
+                                            "reemplazando el archivo y los importes del período?")
+                              .arg(QDir::toNativeSeparators(aterFile())));
+    EXPECT_EQ(asked.icon, MessageIcon::Question);
+    EXPECT_EQ(asked.buttons, QStringList({"&Si", "&No"}));
+    EXPECT_EQ(asked.defaultButton, 2);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(contents(aterFile()), first);
+    EXPECT_TRUE(period(2009, 24)->sameValues(*figures));
+}
+
+// A receipt stored with a ";" in its condition (behind the table layer's
+// back) is named to the clerk; nothing is exported.
+TEST_F(ExportDialog, ARefusedReceiptIsNamedAndNothingIsExported)
+{
+    addExampleReceipts();
+    rawExec(TableId::Recibos, "UPDATE records SET CONDICION = 'A;B;C' WHERE NRORECIBO = 1");
+    auto dialog = openDialog();
+    fill(*dialog, "15/06/2009", "19/06/2009");
+    ScriptedMessages script;
+    script.expect("Exportar", 1).expect("Exportar", 1);
+    dialog->exportButton()->click();
+    ASSERT_EQ(script.shown().size(), 2);
+    EXPECT_TRUE(script.shown()[0].text.startsWith(QString::fromUtf8("El recibo 1 de autos tiene un punto y coma (;) en Condición")))
+        << script.shown()[0].text.toStdString();
+    EXPECT_TRUE(script.shown()[1].text.startsWith(QString::fromUtf8("No se exportó nada")));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(aterEntries().isEmpty());
+    EXPECT_EQ(periodCount(), 0);
 }
 
 // A working folder with a long path: the file name after "Archivo Generado:"

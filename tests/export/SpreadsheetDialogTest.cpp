@@ -237,3 +237,31 @@ TEST_F(SpreadsheetDialog, CancelAndWriteFailureAreToldAndLeaveNoWorkbook)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(QFile::exists(workbook()));
 }
+
+// A receipt whose stored plate holds a NUL (put there behind the table
+// layer's back) is named to the clerk, and no workbook is made.
+TEST_F(SpreadsheetDialog, ARefusedReceiptIsNamedAndNoWorkbookIsLeft)
+{
+    addExampleReceipts();
+    rawExec(TableId::RecibosM, "UPDATE records SET DOMINIO = '12' || char(0) || 'ABC' WHERE NRORECIBO = 1");
+    auto dialog = openDialog();
+    dialog->setRunner([](const ProgressWindow::Job &job) {
+        struct Going : Progress {
+            void setTotal(std::int64_t) override {}
+            bool advance(std::int64_t) override { return true; }
+        } progress;
+        job(progress);
+        return true;
+    });
+    fill(*dialog, "15/06/2009", "19/06/2009", dialog->motorcyclesButton());
+    ScriptedMessages script;
+    script.expect("Exportar a Excel", 1);
+    dialog->exportButton()->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].text,
+              QString::fromUtf8("El recibo 1 de motos tiene un carácter nulo en Dominio, que la planilla no admite. "
+                                "Corríjalo y exporte de nuevo.\n\nNo se generó la planilla\n%1")
+                  .arg(workbook(Competence::Motorcycles)));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(planillas().isEmpty());
+}

@@ -211,6 +211,37 @@ TEST_F(Spreadsheet, CancelAndFailuresLeaveNoFile)
     EXPECT_FALSE(QFile::exists(target()));
 }
 
+// A NUL stored behind the table layer's back cut the cell's text short; a
+// ";" or a line break would not reach the agency file either. The workbook
+// refuses the receipt by number and field, and no workbook is left.
+TEST_F(Spreadsheet, AStoredTextWithAControlCharacterOrASemicolonRefusesTheWorkbook)
+{
+    using Kind = SpreadsheetExport::Outcome::Kind;
+    struct Case {
+        Competence competence;
+        const char *update;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {Competence::Cars, "UPDATE records SET DOMINIO = 'AB' || char(0) || 'C' WHERE NRORECIBO = 1",
+         "El recibo 1 de autos tiene un carácter nulo en Dominio"},
+        {Competence::Motorcycles, "UPDATE records SET CONDICION = 'A;B;C' WHERE NRORECIBO = 1",
+         "El recibo 1 de motos tiene un punto y coma (;) en Condición"},
+        {Competence::Cars, "UPDATE records SET DOMINIO = 'ABC123', CUIT_2 = '20' || char(13, 10) || '1' WHERE NRORECIBO = 1",
+         "El recibo 1 de autos tiene un retorno de carro en CUIT 2"},
+    };
+    addExampleReceipts();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.update);
+        rawExec(receiptsOf(c.competence), c.update);
+        const SpreadsheetExport::Outcome refused = write(c.competence, day(15, 6), day(19, 6));
+        EXPECT_EQ(refused.kind, Kind::Refused);
+        EXPECT_EQ(refused.writeFailure,
+                  QString::fromUtf8(c.refusal) + QString::fromUtf8(", que la planilla no admite. Corríjalo y exporte de nuevo."));
+        EXPECT_TRUE(planillas().isEmpty());
+    }
+}
+
 TEST(WorkbookSheet, ARowBeyondTheSheetsLastIsRefusedAndNothingIsWritten)
 {
     QTemporaryDir dir;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 // A working folder whose settings records match the agency example: car
 // registry 5012, CUIT 30712345671, regime 1, copies category 99; the
@@ -81,6 +82,18 @@ protected:
         b.setDecimal("MULTA", money(r.fine));
         b.setDecimal("INTERESES", money(r.interest));
         ASSERT_TRUE(t.addAutoNumbered().isDone());
+    }
+
+    // SQL run on a table file behind the table layer's back, as an older
+    // program or a hand edit leaves it.
+    void rawExec(dvk::TableId table, const char *sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(state.fileName(table).toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql << ": " << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1) << sql;
+        sqlite3_close(db);
     }
 
     // The two receipts of the agency example, collected on 15 and 16 June 2009.

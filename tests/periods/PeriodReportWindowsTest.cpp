@@ -3,14 +3,18 @@
 #include "ReportWindowFixture.h"
 #include "ScriptedMessages.h"
 
+#include "DailyReports.h"
+#include "DepositsListing.h"
 #include "PageStore.h"
 #include "PageView.h"
 #include "PeriodReports.h"
 #include "Progress.h"
 #include "ReportPreview.h"
 #include "ReportRun.h"
+#include "SettlementForm.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinter>
@@ -72,12 +76,15 @@ TEST_F(PeriodReportWindows, SeveralListingsWithTheDialogOpenAndNoneWhenNothingIs
     EXPECT_EQ(previews()[0]->pageCount(), 1);
     EXPECT_TRUE(dialog->isVisible());
 
+    // Nothing deposited in the range: the clerk is told which range, by deposit date.
     type(dialog->fromEdit(), "01/08/2009");
     type(dialog->toEdit(), "31/08/2009");
     ScriptedMessages script;
-    script.expect(StdMsg::NoRecords, MessageService::Answer::Ok);
+    script.expect("Reporte", 1);
     QTest::mouseClick(dialog->listButton(), Qt::LeftButton);
     EXPECT_EQ(previews().size(), 2);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].text, QString::fromUtf8("No hay depósitos entre el 01/08/2009 y el 31/08/2009"));
 }
 
 // Reads until the clerk cancels.
@@ -85,6 +92,7 @@ class EndlessReport : public ReportContent {
 public:
     QString procedure() const override { return QStringLiteral("Prueba_Imp"); }
     QString title() const override { return QStringLiteral("Prueba"); }
+    QString fileName() const override { return QStringLiteral("Prueba.pdf"); }
     ReportOutcome build(Session &, PageStore &pages, Progress &progress) override
     {
         progress.setTotal(1000000);
@@ -121,6 +129,7 @@ public:
     explicit GatedReport(std::atomic<bool> &goOn) : m_goOn(goOn) {}
     QString procedure() const override { return QStringLiteral("Prueba_Imp"); }
     QString title() const override { return QStringLiteral("Prueba"); }
+    QString fileName() const override { return QStringLiteral("Prueba.pdf"); }
     ReportOutcome build(Session &, PageStore &pages, Progress &progress) override
     {
         progress.setTotal(2);
@@ -200,6 +209,50 @@ TEST_F(PeriodReportWindows, SettlementFormPreviewSavedAsPdf)
     script.expect("Reporte", 1);
     EXPECT_FALSE(preview->savePdfTo(path("no/hay/rendicion.pdf")));
     EXPECT_TRUE(script.shown().back().text.startsWith("No se pudo crear"));
+}
+
+// "Guardar PDF" proposed the procedure's name ("Periodo_imp_uno.pdf"), so
+// each week's file replaced the last: the content names itself after the
+// report and its period or range, in Reportes/ of the working folder.
+TEST_F(PeriodReportWindows, EachReportProposesItsOwnNameInTheReportsFolder)
+{
+    const Date monday = Date::fromYmd(2026, 12, 14), friday = Date::fromYmd(2026, 12, 18);
+    const std::pair<std::unique_ptr<ReportContent>, const char *> named[] = {
+        {std::make_unique<SettlementForm>(2026, 51, dir.path()), "Rendicion_2026-51.pdf"},
+        {std::make_unique<SettlementForm>(2009, 5, dir.path()), "Rendicion_2009-05.pdf"},
+        {std::make_unique<DepositsListing>(Date::fromYmd(2026, 12, 1), Date::fromYmd(2026, 12, 31), friday),
+         "Depositos_2026-12-01_2026-12-31.pdf"},
+        {std::make_unique<DepositsListing>(Date(), Date::fromYmd(2026, 12, 31), friday), "Depositos_0000-00-00_2026-12-31.pdf"},
+        {std::make_unique<DailyTotalsReport>(Competence::Cars, monday, friday, friday),
+         "TotalesDiarios_Autos_2026-12-14_2026-12-18.pdf"},
+        {std::make_unique<DailyDetailReport>(Competence::Motorcycles, monday, friday, friday),
+         "DetalleDiario_Motos_2026-12-14_2026-12-18.pdf"},
+    };
+    for (const auto &[content, name] : named)
+        EXPECT_EQ(content->fileName(), name);
+
+    // The preview takes the name from its content; the folder is made, private, on first use.
+    addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6), "2310.01");
+    state.setAnioExp(2009);
+    state.setPeriodo(24);
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group ? "group installation" : "owner only");
+        ASSERT_TRUE(!QFileInfo::exists(path("Reportes")) || QDir(path("Reportes")).removeRecursively());
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        const auto withGroup = ownerOnly | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+        ASSERT_TRUE(QFile::setPermissions(dir.path(), group ? withGroup : ownerOnly));
+        ScriptedMessages script;
+        auto *preview = qobject_cast<ReportPreview *>(Periodo_imp_uno(&workspace, std::make_shared<Session>(state), printer));
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->proposedPdfFile(), QDir::toNativeSeparators(path("Reportes/Rendicion_2009-24.pdf")));
+        ASSERT_TRUE(QFileInfo(path("Reportes")).isDir());
+        EXPECT_EQ(QFile::permissions(path("Reportes")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                  group ? withGroup : ownerOnly);
+        script.expect("Reporte", 1);
+        EXPECT_TRUE(preview->savePdfTo(preview->proposedPdfFile()));
+        EXPECT_TRUE(QFile::exists(path("Reportes/Rendicion_2009-24.pdf")));
+        preview->close();
+    }
 }
 
 TEST_F(PeriodReportWindows, PreviewTurnsPagesByKeyAndPaintsOnlyThePagesItShows)

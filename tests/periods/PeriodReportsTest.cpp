@@ -156,7 +156,9 @@ TEST_F(PeriodReports, SettlementFormOfAPeriodGoneOrCancelled)
     addLiquidated(2009, 24, day(15, 6), day(19, 6), day(22, 6), {1, "1", "1"}, {}, {1, "1", "1"});
     PageStore pages;
     SettlementForm missing(2009, 25, dir.path());
-    EXPECT_EQ(build(missing, pages).kind, ReportOutcome::Kind::NoRecords);
+    const ReportOutcome gone = build(missing, pages);
+    EXPECT_EQ(gone.kind, ReportOutcome::Kind::NoRecords);
+    EXPECT_EQ(gone.nothing, QString::fromUtf8("No existe el período 25 de 2009"));
     SettlementForm form(2009, 24, dir.path());
     EXPECT_EQ(build(form, pages, 1).kind, ReportOutcome::Kind::Cancelled);
     EXPECT_EQ(pages.count(), 0);
@@ -243,8 +245,18 @@ TEST_F(PeriodReports, DepositsListingNothingInRangeOrCancelled)
 {
     addDepositPeriods();
     PageStore pages;
-    DepositsListing none(day(1, 8), day(31, 8), day(18, 12, 2026));
-    EXPECT_EQ(build(none, pages).kind, ReportOutcome::Kind::NoRecords);
+    // The listing goes by deposit date: an empty one says which dates it looked at.
+    const std::pair<DepositsListing, const char *> empty[] = {
+        {DepositsListing(day(14, 12, 2026), day(18, 12, 2026), day(18, 12, 2026)),
+         "No hay depósitos entre el 14/12/2026 y el 18/12/2026"},
+        {DepositsListing(day(1, 8), day(1, 8), day(18, 12, 2026)), "No hay depósitos el 01/08/2009"},
+        {DepositsListing(day(1, 8), Date(), day(18, 12, 2026)), "No hay depósitos desde el 01/08/2009"},
+    };
+    for (auto [listing, told] : empty) {
+        const ReportOutcome none = build(listing, pages);
+        EXPECT_EQ(none.kind, ReportOutcome::Kind::NoRecords);
+        EXPECT_EQ(none.nothing, QString::fromUtf8(told));
+    }
     DepositsListing listing(Date(), day(31, 12), day(18, 12, 2026));
     EXPECT_EQ(build(listing, pages, 2).kind, ReportOutcome::Kind::Cancelled);
 }

@@ -185,6 +185,9 @@ TEST_F(PeriodWindows, OverviewSplitsOnTheStoredTaxTotal)
 TEST_F(PeriodWindows, ButtonsSetTheirGlobals)
 {
     addPeriod(2009, 24, Date(), Date(), Date(), "100");
+    // Receipts without a collection date, which a period without dates lists.
+    addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", Date(), day(14, 6), "100", 1, "1", "0", "1"});
+    addReceipt(Competence::Motorcycles, {3, "123ABC", "27234567891", "", "COMPRADOR", Date(), day(14, 6), "100", 1, "1", "0", "1"});
     state.setFechaDesde(day(1, 1));
     state.setFechaHasta(day(2, 1));
     QMdiArea workspace;
@@ -235,6 +238,30 @@ TEST_F(PeriodWindows, NothingToPrintWhileTheLiquidatedTabIsEmpty)
     addPeriod(2009, 25, day(22, 6), day(26, 6), day(29, 6), "10");
     overview->reload();
     EXPECT_TRUE(overview->printDepositButton()->isEnabled());
+}
+
+// "Movimientos Autos" on an empty tab showed a blank report of no dates.
+TEST_F(PeriodWindows, MovementsWithNoPeriodOnTheTabAskForOne)
+{
+    addPeriod(2009, 24, day(15, 6), day(19, 6), day(22, 6));   // not liquidated: the first tab is empty
+    QMdiArea workspace;
+    workspace.resize(1000, 800);
+    auto *overview = new Periodos_VEr(std::make_shared<Session>(state), printer);
+    ASSERT_TRUE(overview->prepare());
+    workspace.addSubWindow(overview)->show();
+    ASSERT_TRUE(showActive(workspace));
+    ASSERT_EQ(overview->model()->rowCount(), 0);
+    state.setFechaDesde(day(1, 6));
+    for (QPushButton *button : {overview->carMovementsButton(), overview->motorcycleMovementsButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ScriptedMessages script;
+        script.expect("PERIODOS", 1);
+        button->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].text, QString::fromUtf8("Seleccione un período"));
+        EXPECT_TRUE(workspace.findChildren<ReportPreview *>().isEmpty());
+        EXPECT_EQ(state.fechaDesde(), day(1, 6));
+    }
 }
 
 TEST_F(PeriodWindows, NewPeriodIsListedUnliquidatedAfterActualizar)

@@ -219,6 +219,102 @@ TEST_F(ReceiptScreens, CancelledInsertGivesItsNumberBack)
     EXPECT_EQ(receiptCount(Competence::Cars), 0);
 }
 
+// A receipt of a liquidated period may still be corrected, but the clerk is
+// told first: its period's figures, agency file and printed form no longer
+// match it. "No" is the default and leaves the receipt alone; the period is
+// the one whose range holds the receipt's collection date.
+TEST_F(ReceiptScreens, ChangingOrDeletingAReceiptOfASettledPeriodAsksFirst)
+{
+    state.setWorkingFolder(dir.path());
+    state.setCodReg(1234);
+    const Date collected = Date::fromYmd(2026, 3, 10);
+    struct Case {
+        const char *name;
+        Competence competence;
+        Request request;
+        Date from, to, deposit;
+        const char *tax;             // of the period: zero is not liquidated
+        bool exported;
+        const char *question;        // empty: nothing asked
+        int answer;
+    };
+    const Date monday = Date::fromYmd(2026, 3, 9), friday = Date::fromYmd(2026, 3, 13), deposit = Date::fromYmd(2026, 3, 16);
+    const Case cases[] = {
+        {"change, exported, No", Competence::Cars, Request::Change, monday, friday, deposit, "1500", true,
+         "Este recibo pertenece al período 11, liquidado el 16/03/2026 y exportado. ¿Lo modifica igual?", 2},
+        {"delete, not exported, No", Competence::Motorcycles, Request::Delete, monday, friday, deposit, "1500", false,
+         "Este recibo pertenece al período 11, liquidado el 16/03/2026. ¿Lo elimina igual?", 2},
+        {"change, Si: the form opens", Competence::Motorcycles, Request::Change, monday, friday, deposit, "-20", true,
+         "Este recibo pertenece al período 11, liquidado el 16/03/2026 y exportado. ¿Lo modifica igual?", 1},
+        {"delete, Si: the standard confirmation follows", Competence::Cars, Request::Delete, monday, friday, deposit,
+         "1500", true, "Este recibo pertenece al período 11, liquidado el 16/03/2026 y exportado. ¿Lo elimina igual?", 1},
+        {"no deposit date stored", Competence::Cars, Request::Change, monday, friday, Date(), "1500", false,
+         "Este recibo pertenece al período 11, liquidado. ¿Lo modifica igual?", 2},
+        {"the period is not liquidated", Competence::Cars, Request::Change, monday, friday, deposit, "0", true, "", 0},
+        {"the date lies outside the period", Competence::Cars, Request::Delete, Date::fromYmd(2026, 3, 2),
+         Date::fromYmd(2026, 3, 6), deposit, "1500", true, "", 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString suffix = QString::number(n);
+        state.setFileName(TableId::Recibos, path("AUTOS/SELLADOS/REC" + suffix + ".DVK"));
+        state.setFileName(TableId::RecibosM, path("MOTOS/SELLADOS/REC" + suffix + ".DVK"));
+        state.setFileName(TableId::Periodos, path("General/Peri" + suffix + ".DVK"));
+        QFile::remove(path("ATER/1234-2026-11.csv"));
+        if (c.exported) {
+            QFile agency(path("ATER/1234-2026-11.csv"));
+            ASSERT_TRUE(agency.open(QIODevice::WriteOnly));
+        }
+        storeValid(c.competence);
+        {
+            Session s(state);
+            Table &periods = opened(s, TableId::Periodos);
+            periods.clearBuffer();
+            periods.buffer().setReal("ANIO", 2026);
+            periods.buffer().setInteger("SEMANA", 11);
+            periods.buffer().setDate("FECHADESDE", c.from);
+            periods.buffer().setDate("FECHAHASTA", c.to);
+            periods.buffer().setDate("FECHADEPOSITO", c.deposit);
+            periods.buffer().setDecimal("SELLADOS", *Decimal::parse(QString::fromLatin1(c.tax)));
+            ASSERT_TRUE(periods.add().isDone());
+        }
+        auto list = openList(c.competence);
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        ASSERT_EQ(list->model()->recordAt(0)->date("FECHACOBRO"), collected);
+
+        const bool asked = *c.question != 0;
+        const bool goesOn = !asked || c.answer == 1;
+        bool formOpened = false;
+        if (goesOn && c.request == Request::Change)
+            whenModal([&](QWidget *modal) {
+                auto *form = modal->findChild<Sellados_ABM *>();
+                ASSERT_NE(form, nullptr);
+                formOpened = true;
+                form->cancelButton()->click();
+            });
+        {
+            ScriptedMessages script;
+            if (asked)
+                script.expect("Período liquidado", c.answer);
+            if (goesOn && c.request == Request::Delete)
+                script.expect(StdMsg::ConfirmDelete, MessageService::Answer::Yes);
+            c.request == Request::Delete ? list->remove() : list->change();
+            if (asked) {
+                ASSERT_GE(script.shown().size(), 1);
+                const MessageBoxRequest &q = script.shown()[0];
+                EXPECT_EQ(q.text, QString::fromUtf8(c.question));
+                EXPECT_EQ(q.icon, MessageIcon::Question);
+                EXPECT_EQ(q.buttons, QStringList({"&Si", "&No"}));
+                EXPECT_EQ(q.defaultButton, 2);
+            }
+        }
+        EXPECT_EQ(formOpened, goesOn && c.request == Request::Change);
+        EXPECT_EQ(receiptCount(c.competence), goesOn && c.request == Request::Delete ? 0 : 1);
+    }
+}
+
 TEST_F(ReceiptScreens, MissingCategoryShowsABlankProcedureName)
 {
     storeValid();

@@ -50,6 +50,8 @@ TEST_F(DailyDialogs, ARangeEnteredInOneShowsInTheOtherAndEachListingStaysOpen)
 {
     addReceipt(Competence::Motorcycles, {3, "123ABC", "20123456786", "", "COMPRADOR", day(16, 6), day(15, 6), "4000", 1.5,
                                          "60", "0", "60"});
+    addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(17, 6), day(15, 6), "1000", 1.5,
+                                  "15", "0", "15"});
     ReportRangeDialog *totals = open(TotalesDiarios_Elige(std::make_shared<Session>(state), printer));
     type(totals->fromEdit(), "15/06/2009");
     type(totals->toEdit(), "19/06/2009");

@@ -99,15 +99,50 @@ protected:
     static std::string joined(const QStringList &l) { return l.join('\n').toStdString(); }
 };
 
-TEST_F(DailyReports, TotalsHeaderAndNoDayLineForAnEmptyRange)
+TEST_F(DailyReports, TotalsHeaderAndADayOfZeroAmounts)
 {
+    add(Competence::Cars, {day(15, 6)});
     const QStringList l = lines(build(DailyTotalsReport(Competence::Cars, day(1, 6), day(30, 6), day(18, 12, 2026))));
     ASSERT_GE(l.size(), 4);
     EXPECT_TRUE(l[0].startsWith("05012|REGISTRO DE PRUEBA|")) << joined(l);
     EXPECT_EQ(l[1], "DETALLA DE TOTALES DIARIOS - AUTOS");
     EXPECT_EQ(l[2], "Fecha Cobro|Base Imponible|Sellado|Fojas|Total ");
-    EXPECT_EQ(bodyOf(l), QStringList({"Totales:|0.00"})) << joined(l);
+    EXPECT_EQ(bodyOf(l), QStringList({"15/06/2009|0.00", "Totales:|0.00"})) << joined(l);
     EXPECT_EQ(l.back(), "Sistema Dorvika: 1");
+}
+
+// A range without receipts gave a blank report ("Totales: 0.00", or a page
+// with nothing at all): the clerk is told which competence and range had none.
+TEST_F(DailyReports, ARangeWithoutReceiptsTellsWhatWasEmpty)
+{
+    add(Competence::Cars, {day(15, 6), {}, 12, 1.5, "1000", "15", "0", "0", "0", "15"});
+    struct Case {
+        bool totals;
+        Competence competence;
+        Date from, to;
+        const char *told;
+    };
+    const Case cases[] = {
+        {true, Competence::Cars, day(14, 12, 2026), day(18, 12, 2026),
+         "No hay recibos de autos cobrados entre el 14/12/2026 y el 18/12/2026"},
+        {false, Competence::Motorcycles, day(15, 6), day(15, 6), "No hay recibos de motos cobrados el 15/06/2009"},
+        {false, Competence::Cars, Date(), Date(), "No hay recibos de autos sin fecha de cobro"},
+        {true, Competence::Motorcycles, Date(), day(30, 6), "No hay recibos de motos cobrados hasta el 30/06/2009"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.told);
+        std::unique_ptr<ReportContent> content;
+        if (c.totals)
+            content = std::make_unique<DailyTotalsReport>(c.competence, c.from, c.to, day(18, 12, 2026));
+        else
+            content = std::make_unique<DailyDetailReport>(c.competence, c.from, c.to, day(18, 12, 2026));
+        PageStore pages;
+        Session s(state);
+        Unwatched progress;
+        const ReportOutcome outcome = content->build(s, pages, progress);
+        EXPECT_EQ(outcome.kind, ReportOutcome::Kind::NoRecords);
+        EXPECT_EQ(outcome.nothing, QString::fromUtf8(c.told));
+    }
 }
 
 TEST_F(DailyReports, TotalsOneLinePerDayWithReceiptsAndExactSums)
