@@ -17,6 +17,7 @@ public:
     void closeFrameTables() override;
     bool reopenFrameTables() override;
     WorkingFolderLock &folderLock() override { return m_lock; }
+    void endProgram() override;
 
 private:
     AppContext &m_context;

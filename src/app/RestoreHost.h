@@ -20,6 +20,8 @@ public:
     // Runs control again on the restored settings and reopens the frame's tables; false when the program must end.
     virtual bool reopenFrameTables() = 0;
     virtual WorkingFolderLock &folderLock() = 0;
+    // Ends the program without opening a table again.
+    virtual void endProgram() = 0;
 };
 
 } // namespace dvk

@@ -37,6 +37,7 @@ public:
         return true;
     }
     WorkingFolderLock &folderLock() override { return lock; }
+    void endProgram() override { ADD_FAILURE() << "the program was ended"; }
 };
 
 class BackupWindows : public BackupFixture {

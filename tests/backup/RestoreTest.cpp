@@ -116,6 +116,9 @@ TEST_F(RestoreFixture, RestoreGivesBackTheRecordsOfEveryTableAndKeepsASafetyArch
     // The stale -wal was part of the folder's state when it was set aside.
     again.erase(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK"));
     expected.erase(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK"));
+    // The directory was lost when the safety archive was made: the archive is the whole data set.
+    expected.erase(QStringLiteral("General/BaseCuit.DVK"));
+    EXPECT_EQ(back.notInArchive(), QStringList{QStringLiteral("General/BaseCuit.DVK")});
     EXPECT_EQ(again, expected);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".recuperando-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
