@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -145,6 +146,15 @@ QString roomFor(const QString &folder, std::int64_t bytes, const QString &archiv
         .arg(available / megabyte);
 }
 
+// What PRAGMA integrity_check found, in the clerk's words.
+QString integrityReason(const QString &found)
+{
+    static const QRegularExpression repeated(QStringLiteral("non-unique entry in index (\\S+)"));
+    if (const QRegularExpressionMatch m = repeated.match(found); m.hasMatch())
+        return QStringLiteral("dos registros tienen el mismo valor en la clave única %1").arg(m.captured(1));
+    return QStringLiteral("la base de datos está dañada");
+}
+
 } // namespace
 
 StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackInto, BackupManifest &manifest,
@@ -247,7 +257,7 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
             return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, db.error()));
         const QString integrity = db.integrityCheck();
         if (integrity != QLatin1String("ok"))
-            return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, integrity.left(200)));
+            return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, integrityReason(integrity)));
         std::map<QString, std::int64_t> counts;
         if (!db.countRecords(counts) || counts != f.records)
             return damaged(QStringLiteral("los registros de %1 no son los del manifiesto").arg(f.path));

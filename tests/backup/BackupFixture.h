@@ -6,6 +6,8 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
 #include <map>
 #include <sqlite3.h>
 
@@ -71,6 +73,32 @@ protected:
             all[QDir(dir.path()).relativeFilePath(file)] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
         }
         return all;
+    }
+
+    // The unshare flags under which this process may mount a file system only its child sees:
+    // a user namespace where allowed; as root, a mount namespace alone does. Empty when none.
+    static QString mountNamespace()
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        for (const QString &flags : {QStringLiteral("-rm"), QStringLiteral("-m")})
+            if (!unshare.isEmpty() && QProcess::execute(unshare, {flags, "sh", "-c", "mount -t tmpfs tmpfs /mnt"}) == 0)
+                return flags;
+        return {};
+    }
+
+    // Runs the backup child in a mount namespace with `mount` (tmpfs options) on `folder`; its output, then
+    // the folder's listing.
+    static QString childOnMount(const QString &namespaces, const QString &mount, const QString &folder,
+                                const QStringList &args, int &exitCode)
+    {
+        const QString script = QStringLiteral("mount -t tmpfs -o %1 tmpfs \"%2\" && \"$0\" \"$@\"; rc=$?; ls -A \"%2\"; exit $rc")
+                                   .arg(mount, folder);
+        QProcess child;
+        child.start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
+                    QStringList{namespaces, "sh", "-c", script, QStringLiteral(DVK_BACKUP_CHILD)} + args);
+        child.waitForFinished(60000);
+        exitCode = child.exitCode();
+        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     }
 
     dvk::BackupResult backupTo(const QString &folder)
