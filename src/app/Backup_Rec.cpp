@@ -114,7 +114,7 @@ void Backup_Rec::restore()
                                                      [&](Progress *progress) { return restorer.replace(progress); });
     lock.release();
     // A restore neither finished nor undone is the next start's to settle: no table opens on a mix meanwhile.
-    if (RestoreJournal::pending(state().workingFolder())) {
+    if (!replaced.isDone() && RestoreJournal::pending(state().workingFolder())) {
         tell(QStringLiteral("No se recuperó el respaldo.|%1.|El programa se cerrará.").arg(replaced.error), false);
         m_host->endProgram();
         return;
