@@ -9,6 +9,7 @@
 #include "Tables.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -123,13 +124,32 @@ RestoreFigures killWhileRestoring(const QString &child, const QString &folder, i
     }
     int current = 0;
 
-    auto restore = [&](int step, int killAfterMs) {
+    const QString journalFile = QDir(folder).filePath(RestoreJournal::fileName());
+    // Once the journal is there, when a kill is to fall among the renames.
+    auto awaitJournal = [&](QProcess &p) {
+        while (!QFileInfo::exists(journalFile))
+            if (p.waitForFinished(0) || p.state() == QProcess::NotRunning)
+                return false;
+        return true;
+    };
+    qint64 lastRenamesUs = 0;
+    auto restore = [&](int step, int killAfterMs, int killAfterJournalUs = -1) {
         const int other = 1 - current;
         QProcess p;
         p.start(child, {QStringLiteral("restore"), folder, archive[other], key, QString::number(step)});
         p.waitForStarted();
         if (killAfterMs >= 0 && !p.waitForFinished(killAfterMs))
             p.kill();
+        if (killAfterJournalUs >= 0 && awaitJournal(p)) {
+            QThread::usleep(unsigned(killAfterJournalUs));
+            p.kill();
+        }
+        if (step == 0 && killAfterMs < 0 && killAfterJournalUs < 0 && awaitJournal(p)) {
+            QElapsedTimer renames;
+            renames.start();
+            p.waitForFinished(-1);
+            lastRenamesUs = renames.nsecsElapsed() / 1000;
+        }
         p.waitForFinished(-1);
         const bool killed = p.exitStatus() == QProcess::CrashExit;
         const bool journal = RestoreJournal::pending(folder);
@@ -172,9 +192,15 @@ RestoreFigures killWhileRestoring(const QString &child, const QString &folder, i
     whole.start();
     restore(0, -1);
     const int wholeMs = int(std::max<qint64>(whole.elapsed(), 1));
+    // The renames take a few ms of the whole: as many runs again killed at random among them.
+    const int renamesUs = int(std::max<qint64>(lastRenamesUs, 1));
     QRandomGenerator random(seed);
     for (int i = 0; i < runs; ++i)
         restore(0, int(random.bounded(wholeMs + wholeMs / 10 + 1)));
+    for (int i = 0; i < runs; ++i)
+        restore(0, -1, int(random.bounded(renamesUs + renamesUs / 5 + 1)));
+    f.wholeMs = wholeMs;
+    f.renamesUs = renamesUs;
     return f;
 }
 

@@ -16,11 +16,14 @@ struct RestoreFigures {
     int mixed = 0;           // tables of both data sets
     int missing = 0;         // a table file of neither set's list, DORVIKA.TPS first among them
     int failedSettlements = 0;
+    int wholeMs = 0;         // one restore, start to end
+    int renamesUs = 0;       // of it, from the journal written to the end
     QString error;
 };
 
-// Restores alternately an archive of one data set over the other, `runs` times killed at a random moment
-// within the time of a whole restore, and once before each of its steps; settles as a start does after each.
+// Restores alternately an archive of one data set over the other: once killed before each of its steps,
+// `runs` times at a random moment of a whole restore, `runs` times at a random moment after its journal was
+// written; settles as a start does after each.
 RestoreFigures killWhileRestoring(const QString &child, const QString &folder, int receipts, int runs, std::uint32_t seed);
 
 } // namespace dvk::faults

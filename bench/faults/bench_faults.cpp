@@ -1,7 +1,8 @@
 // The store's fault probes at scale: kill -9 at random moments of a saving
 // process (200 times by default), then three processes saving into one file
 // at once (60 s by default), then restores killed before each of their steps
-// and at random moments (200 by default, over 20,000 car receipts). Prints
+// and at random moments (200 by default, and 200 more among its renames,
+// over 20,000 car receipts). Prints
 // kills, acknowledged saves, lost, duplicates, integrity failures and the
 // longest wait for a save; for the restores how each start settled them and
 // the folders left mixed or with a file missing.
@@ -50,9 +51,10 @@ int main(int argc, char **argv)
     const faults::RestoreFigures restored =
         faults::killWhileRestoring(QStringLiteral(DVK_RESTORE_CHILD), working.path(), receipts, restoreKills, seed);
     std::printf("%-22s runs %4d  nothing to settle %d  undone %d  completed %d  finished %d  mixed %d  missing %d  "
-                "failed settlements %d%s%s\n",
+                "failed settlements %d  (a restore %d ms, its renames %d us)%s%s\n",
                 "kill -9 while restoring", restored.runs, restored.nothingToSettle, restored.undone, restored.completed,
-                restored.finished, restored.mixed, restored.missing, restored.failedSettlements,
+                restored.finished, restored.mixed, restored.missing, restored.failedSettlements, restored.wholeMs,
+                restored.renamesUs,
                 restored.error.isEmpty() ? "" : "  error: ", qPrintable(restored.error));
     std::printf("seed %u\n", seed);
     const bool sound = killed.lost + killed.duplicates + killed.incomplete + killed.integrityFailures + writers.lost

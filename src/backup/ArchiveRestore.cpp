@@ -164,14 +164,9 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
     // From here the old files set aside are the journal's to put back: never removed with the object.
     m_staging->setAutoRemove(false);
 
-    if (!journal.forward(folder, m_rename, m_beforeStep, error)) {
+    QString failedAt;
+    if (!journal.forward(folder, m_rename, m_beforeStep, error, &failedAt)) {
         const int moveError = error;
-        QString failedAt;
-        for (const RestoreJournal::Step &s : journal.steps)
-            if (QFileInfo::exists(QDir(folder).filePath(s.from))) {
-                failedAt = s.kind == RestoreJournal::Step::Kind::PutIn ? s.to : s.from;
-                break;
-            }
         if (journal.backward(folder, {}, error) && RestoreJournal::discard(folder, error)) {
             m_staging->setAutoRemove(true);
             return StepOutcome::failed(QStringLiteral("No se pudo reemplazar %1 (%2). Los datos anteriores quedaron como estaban.")

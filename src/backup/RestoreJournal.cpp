@@ -227,7 +227,7 @@ bool RestoreJournal::allPutIn(const QString &workingFolder) const
 // Each step tells by itself whether it was done: a file set aside is in the
 // staging folder, where nothing else puts it; a file put in is no longer there.
 bool RestoreJournal::forward(const QString &workingFolder, const Rename &rename, const BeforeStep &beforeStep,
-                             int &error) const
+                             int &error, QString *failedAt) const
 {
     const QDir working(workingFolder);
     for (const Step &s : steps) {
@@ -238,8 +238,11 @@ bool RestoreJournal::forward(const QString &workingFolder, const Rename &rename,
             continue;
         if (beforeStep)
             beforeStep();
-        if (!moveDurably(from, to, rename, error))
+        if (!moveDurably(from, to, rename, error)) {
+            if (failedAt)
+                *failedAt = s.kind == Step::Kind::PutIn ? s.to : s.from;
             return false;
+        }
     }
     return true;
 }

@@ -47,8 +47,10 @@ public:
 
     // Whether every archive file is in its place, whole: the restore can only go forward.
     bool allPutIn(const QString &workingFolder) const;
-    // Runs the steps not yet done, in order; false at the first that fails, with errno in `error`.
-    bool forward(const QString &workingFolder, const Rename &rename, const BeforeStep &beforeStep, int &error) const;
+    // Runs the steps not yet done, in order; false at the first that fails, with errno in `error` and the
+    // table file it moves in `failedAt`.
+    bool forward(const QString &workingFolder, const Rename &rename, const BeforeStep &beforeStep, int &error,
+                 QString *failedAt = nullptr) const;
     // Undoes the steps done, last first.
     bool backward(const QString &workingFolder, const BeforeStep &beforeStep, int &error) const;
 
