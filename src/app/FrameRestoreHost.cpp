@@ -5,8 +5,6 @@
 #include "ProcedureWindow.h"
 #include "TableOpening.h"
 
-#include <cstdlib>
-
 namespace dvk {
 
 QStringList FrameRestoreHost::closeOtherWindows(QWidget *except)
@@ -30,12 +28,6 @@ bool FrameRestoreHost::reopenFrameTables()
     if (!tellOpening(runControl(m_context.state(), nullptr)))
         return false;
     return m_context.reopenFrameTables();
-}
-
-void FrameRestoreHost::endProgram()
-{
-    // The frame's tables stay closed: the next start settles the restore before any opens.
-    std::exit(0);
 }
 
 } // namespace dvk

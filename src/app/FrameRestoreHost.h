@@ -17,7 +17,6 @@ public:
     void closeFrameTables() override;
     bool reopenFrameTables() override;
     WorkingFolderLock &folderLock() override { return m_lock; }
-    void endProgram() override;
 
 private:
     AppContext &m_context;
