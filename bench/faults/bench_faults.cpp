@@ -1,10 +1,15 @@
 // The store's fault probes at scale: kill -9 at random moments of a saving
 // process (200 times by default), then three processes saving into one file
-// at once (60 s by default). Prints kills, acknowledged saves, lost,
-// duplicates, integrity failures and the longest wait for a save.
-//   bench_faults [kills] [seconds of three writers]
+// at once (60 s by default), then restores killed before each of their steps
+// and at random moments (200 by default, and 200 more among its renames,
+// over 20,000 car receipts). Prints
+// kills, acknowledged saves, lost, duplicates, integrity failures and the
+// longest wait for a save; for the restores how each start settled them and
+// the folders left mixed or with a file missing.
+//   bench_faults [kills] [seconds of three writers] [restore kills] [receipts]
 #include "FaultRuns.h"
 #include "OwnerKey.h"
+#include "RestoreKills.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,9 +45,21 @@ int main(int argc, char **argv)
     print("kill -9 while saving", killed);
     const faults::Figures writers = faults::concurrentWriters(child, QDir(dir.path()).filePath("writers.DVK"), key, 3, seconds * 1000);
     print("three writers", writers);
+    const int restoreKills = argc > 3 ? std::atoi(argv[3]) : 200;
+    const int receipts = argc > 4 ? std::atoi(argv[4]) : 20000;
+    QTemporaryDir working;
+    const faults::RestoreFigures restored =
+        faults::killWhileRestoring(QStringLiteral(DVK_RESTORE_CHILD), working.path(), receipts, restoreKills, seed);
+    std::printf("%-22s runs %4d  nothing to settle %d  undone %d  completed %d  finished %d  mixed %d  missing %d  "
+                "failed settlements %d  (a restore %d ms, its renames %d us)%s%s\n",
+                "kill -9 while restoring", restored.runs, restored.nothingToSettle, restored.undone, restored.completed,
+                restored.finished, restored.mixed, restored.missing, restored.failedSettlements, restored.wholeMs,
+                restored.renamesUs,
+                restored.error.isEmpty() ? "" : "  error: ", qPrintable(restored.error));
     std::printf("seed %u\n", seed);
     const bool sound = killed.lost + killed.duplicates + killed.incomplete + killed.integrityFailures + writers.lost
-                           + writers.duplicates + writers.incomplete + writers.integrityFailures
+                           + writers.duplicates + writers.incomplete + writers.integrityFailures + restored.mixed
+                           + restored.missing + restored.failedSettlements
                        == 0;
-    return sound && killed.error.isEmpty() && writers.error.isEmpty() ? 0 : 1;
+    return sound && killed.error.isEmpty() && writers.error.isEmpty() && restored.error.isEmpty() ? 0 : 1;
 }

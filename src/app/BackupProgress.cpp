@@ -4,6 +4,7 @@
 #include "MessageService.h"
 #include "ProgramState.h"
 #include "ProgressWindow.h"
+#include "RestoreJournal.h"
 
 #include <QDir>
 #include <QLocale>
@@ -51,7 +52,9 @@ void tell(const BackupResult &result, const QString &caption, QWidget *parent)
 
 void dailyAtClose(const ProgramState &state)
 {
-    if (state.workingFolder().isEmpty() || !DailyBackup::due(state.workingFolder()))
+    // A restore left unfinished is settled at the next start; until then the tables may be a mix.
+    if (state.workingFolder().isEmpty() || RestoreJournal::pending(state.workingFolder())
+        || !DailyBackup::due(state.workingFolder()))
         return;
     BackupResult result;
     result.outcome = run(nullptr, QStringLiteral("Respaldo diario"), [&](Progress *progress) {

@@ -5,6 +5,7 @@
 #include "MessageService.h"
 #include "ProgramState.h"
 #include "RestoreHost.h"
+#include "RestoreJournal.h"
 #include "WorkingFolderLock.h"
 
 #include <QBoxLayout>
@@ -112,6 +113,12 @@ void Backup_Rec::restore()
     const StepOutcome replaced = backupProgress::run(this, QStringLiteral("Recuperando el respaldo"),
                                                      [&](Progress *progress) { return restorer.replace(progress); });
     lock.release();
+    // A restore neither finished nor undone is the next start's to settle: no table opens on a mix meanwhile.
+    if (!replaced.isDone() && RestoreJournal::pending(state().workingFolder())) {
+        tell(QStringLiteral("No se recuperó el respaldo.|%1.|El programa se cerrará.").arg(replaced.error), false);
+        m_host->endProgram();
+        return;
+    }
     // Whatever happened, the frame goes on with the files now in place.
     if (!m_host->reopenFrameTables())
         return;
@@ -121,13 +128,17 @@ void Backup_Rec::restore()
                     false);
     const BackupManifest &m = restorer.manifest();
     const QLocale numbers(QLocale::English);
-    tell(QStringLiteral("Se recuperó el respaldo del %1 a las %2: %3 archivos, %4 recibos.|Los datos que había quedaron "
-                        "guardados en %5.")
-             .arg(m.createdAt.toString(QStringLiteral("dd/MM/yyyy")), m.createdAt.toString(QStringLiteral("HH:mm")))
-             .arg(m.files.size())
-             .arg(numbers.toString(qlonglong(m.receiptCount())))
-             .arg(QDir::toNativeSeparators(restorer.safetyArchive())),
-         true);
+    QString text = QStringLiteral("Se recuperó el respaldo del %1 a las %2: %3 archivos, %4 recibos.|Los datos que había "
+                                  "quedaron guardados en %5.")
+                       .arg(m.createdAt.toString(QStringLiteral("dd/MM/yyyy")), m.createdAt.toString(QStringLiteral("HH:mm")))
+                       .arg(m.files.size())
+                       .arg(numbers.toString(qlonglong(m.receiptCount())))
+                       .arg(QDir::toNativeSeparators(restorer.safetyArchive()));
+    // The archive is the whole data set: a file it lacks is no longer among the working files.
+    if (!restorer.notInArchive().isEmpty())
+        text += QStringLiteral("|No estaban en el respaldo y se quitaron de la carpeta de trabajo (quedan en ese archivo): %1.")
+                    .arg(restorer.notInArchive().join(QStringLiteral(", ")));
+    tell(text, true);
 }
 
 } // namespace dvk

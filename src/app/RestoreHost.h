@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <cstdlib>
 
 class QWidget;
 
@@ -20,6 +21,8 @@ public:
     // Runs control again on the restored settings and reopens the frame's tables; false when the program must end.
     virtual bool reopenFrameTables() = 0;
     virtual WorkingFolderLock &folderLock() = 0;
+    // Ends the program without opening a table again: the next start settles what the restore left.
+    virtual void endProgram() { std::exit(0); }
 };
 
 } // namespace dvk

@@ -19,6 +19,7 @@
 #include "WorkingFolderLock.h"
 
 #include "FileModes.h"
+#include "InterruptedRestore.h"
 #include "OwnerKey.h"
 #include "TableFileModes.h"
 
@@ -49,6 +50,30 @@ bool installationUsable(const QString &folder)
     return true;
 }
 
+// A restore a crash cut short is finished or undone before anything reads
+// the tables, with the folder to this process alone; false when it could
+// not be and no table may open.
+bool interruptedRestoreSettled(const QString &folder, dvk::WorkingFolderLock &lock)
+{
+    if (!dvk::RestoreJournal::pending(folder))
+        return true;
+    const QString caption = QStringLiteral("Recuperar Respaldo");
+    if (!lock.takeAlone()) {
+        dvk::messages().ask(dvk::OwnMessage{QStringLiteral("Hay una recuperación de respaldo interrumpida en esta carpeta "
+                                                           "y otra copia del programa está abierta.|Cierre la otra copia y "
+                                                           "vuelva a abrir el programa."),
+                                            caption, dvk::OwnMessage::Icon::Exclamation, QString(), 1});
+        return false;
+    }
+    const dvk::Settlement s = dvk::settleInterruptedRestore(folder);
+    lock.release();
+    const bool settled = s.kind != dvk::Settlement::Kind::Failed;
+    dvk::messages().ask(dvk::OwnMessage{s.text, caption,
+                                        settled ? dvk::OwnMessage::Icon::Information : dvk::OwnMessage::Icon::Exclamation,
+                                        QString(), 1});
+    return settled;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,9 +90,6 @@ int main(int argc, char **argv)
     dvk::fileModes::setInstallation(folder.absolutePath());
     dvk::PlacementStore &placements = dvk::WindowPlacement::store();
     dvk::ProgramState state;
-    if (!installationUsable(folder.absolutePath()))
-        return 0;
-    dvk::startup::prepare(state, folder);
     // Held until the process ends: a restore from another copy waits for no one.
     dvk::WorkingFolderLock folderLock(folder.path());
     if (!folderLock.share()) {
@@ -76,6 +98,12 @@ int main(int argc, char **argv)
                                             QStringLiteral("Dorvika Sellado")});
         return 0;
     }
+    // Before the one-shot programs, control and the day's backup read a table.
+    if (!interruptedRestoreSettled(folder.absolutePath(), folderLock))
+        return 0;
+    if (!installationUsable(folder.absolutePath()))
+        return 0;
+    dvk::startup::prepare(state, folder);
     if (!dvk::tellOpening(dvk::runControl(state, nullptr)))
         return 0;
 

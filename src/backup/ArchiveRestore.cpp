@@ -5,12 +5,15 @@
 #include "ProgressPhase.h"
 #include "RankIndex.h"
 #include "SqliteFile.h"
+#include "TableFileCheck.h"
+#include "TableFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 namespace dvk {
 
@@ -36,10 +39,11 @@ QString ArchiveRestore::safetyArchiveName(const QDateTime &when)
 StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
 {
     // Beside the working files, so they are put in by renaming, never by copying.
+    errno = 0;
     m_staging = std::make_unique<QTemporaryDir>(QDir(m_installation.workingFolder).filePath(QStringLiteral(".recuperando-XXXXXX")));
     if (!m_staging->isValid())
-        return StepOutcome::failed(
-            QStringLiteral("No se pudo preparar la recuperación en %1: %2").arg(m_installation.workingFolder, m_staging->errorString()));
+        return StepOutcome::failed(QStringLiteral("No se pudo preparar la recuperación en %1: %2")
+                                       .arg(m_installation.workingFolder, OutputFile::reason(errno ? errno : EIO)));
     ProgressPhase phase(progress);
     phase.begin(1.0);
     const StepOutcome verified = ArchiveReader::verify(archive, m_staging->path(), m_manifest, phase);
@@ -50,6 +54,10 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
                                        .arg(m_manifest.registryCode)
                                        .arg(m_manifest.registryName)
                                        .arg(m_installation.registryCode));
+    // Opened as the table layer opens a file: what it would refuse, or what would end the program, is refused now.
+    for (const BackupManifest::File &f : m_manifest.files)
+        if (const QString problem = tableFileProblem(QDir(m_staging->path()).filePath(f.path), f.path); !problem.isEmpty())
+            return StepOutcome::failed(QStringLiteral("%1 del respaldo no sirve: %2").arg(f.path, problem));
     for (const BackupManifest::File &f : m_manifest.files) {
         SqliteFile db;
         if (!db.open(QDir(m_staging->path()).filePath(f.path), SqliteFile::Mode::Check)
@@ -60,25 +68,59 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
     return StepOutcome::done();
 }
 
-bool ArchiveRestore::move(const QString &from, const QString &to, std::vector<Moved> &done)
+void ArchiveRestore::step() const
 {
-    if (!m_rename(from, to))
-        return false;
-    done.push_back({from, to});
-    return true;
+    if (m_beforeStep)
+        m_beforeStep();
 }
 
-bool ArchiveRestore::undo(std::vector<Moved> &done)
+// Every rename of the restore, in order: for each file of the archive the
+// current one and its -wal and -shm set aside, then the unpacked one put in;
+// last the table files of today the archive lacks, set aside.
+RestoreJournal ArchiveRestore::plan()
 {
-    bool ok = true;
-    while (!done.empty()) {
-        const Moved m = done.back();
-        done.pop_back();
-        // Straight rename, not the injected one: putting back must not fail on purpose.
-        if (std::rename(QFile::encodeName(m.to).constData(), QFile::encodeName(m.from).constData()) != 0)
-            ok = false;
+    const QDir working(m_installation.workingFolder);
+    const QDir staged(m_staging->path());
+    RestoreJournal journal;
+    journal.startedAt = QDateTime::currentDateTime();
+    journal.archiveCreatedAt = m_manifest.createdAt;
+    journal.staging = working.relativeFilePath(m_staging->path());
+    journal.safetyArchive = m_safetyArchive;
+    const QString aside = journal.staging + QStringLiteral("/.anteriores/");
+    using Kind = RestoreJournal::Step::Kind;
+    auto setAside = [&](const QString &path) {
+        // Every connection is closed: a -wal or -shm left would be applied to the restored file.
+        for (const char *side : sideFiles)
+            if (QFileInfo::exists(working.filePath(path + QLatin1String(side))))
+                journal.steps.push_back({Kind::SetAside, path + QLatin1String(side), aside + path + QLatin1String(side)});
+        if (QFileInfo::exists(working.filePath(path)))
+            journal.steps.push_back({Kind::SetAside, path, aside + path});
+    };
+    std::set<QString> archived;
+    for (const BackupManifest::File &f : m_manifest.files) {
+        archived.insert(f.path);
+        const QString target = working.filePath(f.path);
+        // The restored file keeps the modes of the one it replaces; a new one is the owner's
+        // (and the group's, where the working folder is given to it), as the store makes them.
+        if (QFileInfo::exists(target)) {
+            QFile::setPermissions(staged.filePath(f.path), QFile::permissions(target));
+        } else {
+            QFile::Permissions fresh = QFile::ReadOwner | QFile::WriteOwner;
+            if (QFile::permissions(m_installation.workingFolder) & QFile::WriteGroup)
+                fresh |= QFile::ReadGroup | QFile::WriteGroup;
+            QFile::setPermissions(staged.filePath(f.path), fresh);
+        }
+        setAside(f.path);
+        journal.steps.push_back({Kind::PutIn, journal.staging + QLatin1Char('/') + f.path, f.path, f.size});
     }
-    return ok;
+    m_notInArchive.clear();
+    for (const QString &path : tableFiles(m_installation.workingFolder))
+        if (!archived.contains(path)) {
+            setAside(path);
+            m_notInArchive.append(path);
+        }
+    journal.notInArchive = m_notInArchive;
+    return journal;
 }
 
 StepOutcome ArchiveRestore::replace(Progress *progress)
@@ -87,11 +129,11 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
         return StepOutcome::failed(QStringLiteral("El respaldo no fue verificado"));
     // Closed tables' samples hold their files open; the files are about to be replaced.
     RankIndex::releaseIdleFiles();
-    const QDir working(m_installation.workingFolder);
+    const QString folder = m_installation.workingFolder;
 
     // The data as it is now, verified like any backup, before anything changes.
     const QString safetyName = safetyArchiveName(QDateTime::currentDateTime());
-    const BackupResult safety = BackupRun::make(m_installation, m_installation.workingFolder, safetyName, progress);
+    const BackupResult safety = BackupRun::make(m_installation, folder, safetyName, progress);
     if (!safety.outcome.isDone())
         return safety.outcome.isCancelled()
                    ? safety.outcome
@@ -99,55 +141,47 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
                                              .arg(safety.outcome.error));
     m_safetyArchive = safety.archive;
 
-    const QDir staged(m_staging->path());
-    const QDir aside(staged.filePath(QStringLiteral(".anteriores")));
-    std::vector<Moved> done;
+    const RestoreJournal journal = plan();
+    // Every folder a step reads or writes made, and with the unpacked files' entries on the disk, before the journal
+    // names them: a power loss must not take away a folder a file was set aside into.
+    std::set<QString> folders;
+    const QString root = QDir::cleanPath(folder);
+    for (const RestoreJournal::Step &s : journal.steps)
+        for (const QString &path : {s.from, s.to})
+            for (QString d = QFileInfo(QDir(root).filePath(path)).path(); d.size() > root.size(); d = QFileInfo(d).path())
+                folders.insert(d);
+    folders.insert(root);
+    for (const QString &d : folders)
+        if (!QDir().mkpath(d) || !syncPath(d))
+            return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2. Los datos anteriores quedaron como estaban.")
+                                           .arg(QDir::toNativeSeparators(d), OutputFile::reason(errno ? errno : EIO)));
+    int error = 0;
+    step();
+    if (!journal.write(folder, error))
+        return StepOutcome::failed(QStringLiteral("No se pudo escribir el diario de la recuperación en %1: %2. Los datos "
+                                                  "anteriores quedaron como estaban.")
+                                       .arg(QDir::toNativeSeparators(folder), OutputFile::reason(error)));
+    // From here the old files set aside are the journal's to put back: never removed with the object.
+    m_staging->setAutoRemove(false);
+
     QString failedAt;
-    for (const BackupManifest::File &f : m_manifest.files) {
-        const QString target = working.filePath(f.path);
-        const QString asideTarget = aside.filePath(f.path);
-        if (!QDir().mkpath(QFileInfo(asideTarget).path())) {
-            failedAt = f.path;
-            break;
-        }
-        // Every connection is closed: a -wal or -shm left would be applied to the restored file.
-        bool ok = true;
-        for (const char *side : sideFiles) {
-            const QString s = target + QLatin1String(side);
-            if (QFileInfo::exists(s) && !move(s, asideTarget + QLatin1String(side), done))
-                ok = false;
-        }
-        // The restored file keeps the modes of the one it replaces; a new one is the owner's
-        // (and the group's, where the working folder is given to it), as the store makes them.
-        if (ok && QFileInfo::exists(target)) {
-            QFile::setPermissions(staged.filePath(f.path), QFile::permissions(target));
-            if (!move(target, asideTarget, done))
-                ok = false;
-        } else if (ok) {
-            QFile::Permissions fresh = QFile::ReadOwner | QFile::WriteOwner;
-            if (QFile::permissions(m_installation.workingFolder) & QFile::WriteGroup)
-                fresh |= QFile::ReadGroup | QFile::WriteGroup;
-            QFile::setPermissions(staged.filePath(f.path), fresh);
-        }
-        if (ok && !QDir().mkpath(QFileInfo(target).path()))
-            ok = false;
-        if (ok && !move(staged.filePath(f.path), target, done))
-            ok = false;
-        if (!ok) {
-            failedAt = f.path;
-            break;
-        }
-    }
-    if (!failedAt.isEmpty()) {
-        const int error = errno;
-        if (undo(done))
+    if (!journal.forward(folder, m_rename, m_beforeStep, error, &failedAt)) {
+        const int moveError = error;
+        if (journal.backward(folder, {}, error) && RestoreJournal::discard(folder, error)) {
+            m_staging->setAutoRemove(true);
             return StepOutcome::failed(QStringLiteral("No se pudo reemplazar %1 (%2). Los datos anteriores quedaron como estaban.")
-                                           .arg(failedAt, OutputFile::reason(error)));
-        return StepOutcome::failed(QStringLiteral("No se pudo reemplazar %1 (%2) ni volver atrás: los datos anteriores "
-                                                  "están en %3")
-                                       .arg(failedAt, OutputFile::reason(error), m_safetyArchive));
+                                           .arg(failedAt, OutputFile::reason(moveError)));
+        }
+        return StepOutcome::failed(QStringLiteral("No se pudo reemplazar %1 (%2) ni volver atrás: se volverá atrás al abrir "
+                                                  "de nuevo el programa. Los datos anteriores están también en %3")
+                                       .arg(failedAt, OutputFile::reason(moveError), m_safetyArchive));
     }
-    m_staging.reset();   // the previous files set aside go with it
+    step();
+    // Every file is in place: a journal that stays is finished at the next start.
+    RestoreJournal::discard(folder, error);
+    step();
+    m_staging->remove();   // the previous files set aside go with it
+    m_staging.reset();
     return StepOutcome::done();
 }
 

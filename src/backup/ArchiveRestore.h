@@ -2,6 +2,7 @@
 
 #include "BackupManifest.h"
 #include "BackupRun.h"
+#include "RestoreJournal.h"
 #include "StepOutcome.h"
 
 #include <QTemporaryDir>
@@ -14,14 +15,16 @@ class Progress;
 
 // Puts the data of an archive back into the working folder, in two steps.
 // check() reads and verifies the whole archive, unpacking it beside the
-// working files, and refuses another installation's; nothing is touched.
-// replace(), once the caller has closed every connection to the tables,
-// keeps the current data as a safety archive, then renames the unpacked
-// files in; on a failure midway the previous files go back where they were.
+// working files, opens every file as the table layer would and refuses
+// another installation's; nothing is touched. replace(), once the caller has
+// closed every connection to the tables, keeps the current data as a safety
+// archive, writes the restore's journal, then sets the current table files
+// aside (those the archive lacks too: the archive is the whole data set) and
+// renames the unpacked files in. On a failure midway the previous files go
+// back where they were; after a crash the next start settles the journal.
 class ArchiveRestore {
 public:
-    // How a file is moved; a test puts a failing one in.
-    using Rename = std::function<bool(const QString &from, const QString &to)>;
+    using Rename = RestoreJournal::Rename;
 
     ArchiveRestore(BackupSource installation, QString ownerKey);
     ~ArchiveRestore();
@@ -33,24 +36,26 @@ public:
     // The safety archive of the data as it was, once replace() made it.
     const QString &safetyArchive() const { return m_safetyArchive; }
 
+    // Today's table files the archive has no copy of, set aside by replace().
+    const QStringList &notInArchive() const { return m_notInArchive; }
+
     void setRename(Rename rename) { m_rename = std::move(rename); }
+    void setBeforeStep(RestoreJournal::BeforeStep beforeStep) { m_beforeStep = std::move(beforeStep); }
 
     static QString safetyArchiveName(const QDateTime &when);
 
 private:
-    struct Moved {
-        QString from;
-        QString to;
-    };
-    bool move(const QString &from, const QString &to, std::vector<Moved> &done);
-    bool undo(std::vector<Moved> &done);
+    RestoreJournal plan();
+    void step() const;
 
     BackupSource m_installation;
     QString m_ownerKey;
     std::unique_ptr<QTemporaryDir> m_staging;
     BackupManifest m_manifest;
     QString m_safetyArchive;
+    QStringList m_notInArchive;
     Rename m_rename;
+    RestoreJournal::BeforeStep m_beforeStep;
 };
 
 } // namespace dvk

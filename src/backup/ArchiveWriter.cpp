@@ -2,6 +2,7 @@
 
 #include "OutputFile.h"
 #include "ProgressPhase.h"
+#include "StoreErrors.h"
 
 #include "FileModes.h"
 
@@ -40,13 +41,6 @@ int onCancel(zip_t *, void *state)
     if (!w->cancelled && !w->progress.report(w->last))
         w->cancelled = true;
     return w->cancelled ? 1 : 0;
-}
-
-QString zipReason(zip_error_t *error)
-{
-    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
-        return OutputFile::reason(zip_error_code_system(error));
-    return QString::fromUtf8(zip_error_strerror(error));
 }
 
 } // namespace

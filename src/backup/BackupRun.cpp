@@ -69,9 +69,10 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
     leftovers::removeBeforeBackup(source.workingFolder, folder);
 
     ProgressPhase phase(progress);
+    errno = 0;
     QTemporaryDir copies(leftovers::temporaryCopiesTemplate());
     if (!copies.isValid()) {
-        result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(copies.errorString()));
+        result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(OutputFile::reason(errno ? errno : EIO)));
         return result;
     }
     result.manifest.version = source.version.trimmed();
@@ -105,9 +106,10 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
     copies.remove();
 
     // Read back from where it was written, unpacked apart from the working folder.
+    errno = 0;
     QTemporaryDir unpacked(leftovers::temporaryCopiesTemplate());
     if (!unpacked.isValid()) {
-        result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(unpacked.errorString()));
+        result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(OutputFile::reason(errno ? errno : EIO)));
         return result;
     }
     phase.begin(1.0);

@@ -1,4 +1,5 @@
 #include "Leftovers.h"
+#include "RestoreJournal.h"
 
 #include "ProcessOwner.h"
 #include "TableFileModes.h"
@@ -81,7 +82,8 @@ void removeRestoreFolders(const QString &workingFolder)
     const QDir dir(workingFolder);
     const QFileInfoList found =
         dir.entryInfoList({QLatin1String(restorePrefix) + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    if (found.isEmpty())
+    // A pending journal still needs what its folder holds to finish or undo the restore.
+    if (found.isEmpty() || RestoreJournal::pending(workingFolder))
         return;
     // A copy checking an archive holds the folder shared until it is done.
     WorkingFolderLock lock(workingFolder);

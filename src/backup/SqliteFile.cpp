@@ -1,5 +1,7 @@
 #include "SqliteFile.h"
 
+#include "StoreErrors.h"
+
 #include <QStringList>
 #include <QUrl>
 #include <sqlite3.h>
@@ -27,7 +29,7 @@ SqliteFile::~SqliteFile() { close(); }
 
 bool SqliteFile::fail()
 {
-    m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("sin memoria");
+    m_error = m_db ? sqliteReason(sqlite3_extended_errcode(m_db)) : sqliteReason(SQLITE_NOMEM);
     return false;
 }
 

@@ -1,10 +1,15 @@
-// Runs one backup of a working folder into a destination folder and prints
-// how it ended: for the cases that need a folder of their own kind (a full
-// or read-only file system), mounted where only this process sees it, and
-// for a backup killed midway (a third argument: the thousandth of the work
-// at which the process kills itself, as a power cut would end it).
+// Runs one backup of a working folder into a destination folder, or reads
+// an archive back into a folder, and prints how it ended: for the cases that
+// need a folder of their own kind (a full, small or read-only file system),
+// mounted where only this process sees it, and for a backup killed midway
+// (a third argument: the thousandth of the work at which the process kills
+// itself, as a power cut would end it).
+//   dvk_backup_child WORKING DESTINATION [KILL_AT]
+//   dvk_backup_child verify ARCHIVE FOLDER
+#include "ArchiveReader.h"
 #include "BackupRun.h"
 #include "Progress.h"
+#include "ProgressPhase.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -36,6 +41,14 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
+    if (args[1] == QLatin1String("verify") && args.size() == 4) {
+        dvk::BackupManifest m;
+        dvk::ProgressPhase phase(nullptr);
+        phase.begin(1);
+        const dvk::StepOutcome r = dvk::ArchiveReader::verify(args[2], args[3], m, phase);
+        std::printf("%s\n", qPrintable(r.isDone() ? QStringLiteral("ok") : r.error));
+        return r.isDone() ? 0 : 1;
+    }
     std::unique_ptr<KilledAt> killer;
     if (args.size() > 3)
         killer = std::make_unique<KilledAt>(args[3].toLongLong());

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "BackupRun.h"
+#include "DataSet.h"
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
 #include <map>
 #include <sqlite3.h>
 
@@ -54,29 +57,7 @@ protected:
     }
 
     // Every row of every table file, in stored order, per file.
-    std::map<QString, QStringList> contents() const
-    {
-        std::map<QString, QStringList> all;
-        for (const QString &sub : {QStringLiteral("General"), QStringLiteral("AUTOS/SELLADOS"), QStringLiteral("MOTOS/SELLADOS")}) {
-            for (const QString &name : QDir(path(sub)).entryList({QStringLiteral("*.DVK"), QStringLiteral("*.TPS")}, QDir::Files)) {
-                QStringList &rows = all[sub + QLatin1Char('/') + name];
-                sqlite3 *db = nullptr;
-                sqlite3_open_v2(QFile::encodeName(path(sub + QLatin1Char('/') + name)).constData(), &db,
-                                SQLITE_OPEN_READWRITE, nullptr);
-                sqlite3_stmt *st = nullptr;
-                sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY rowid", -1, &st, nullptr);
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    QStringList values;
-                    for (int c = 0; c < sqlite3_column_count(st); ++c)
-                        values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-                    rows << values.join(QLatin1Char('|'));
-                }
-                sqlite3_finalize(st);
-                sqlite3_close(db);
-            }
-        }
-        return all;
-    }
+    std::map<QString, QStringList> contents() const { return dataSet::of(dir.path()); }
 
     // The bytes of every file of the working folder, -wal and -shm included.
     std::map<QString, QByteArray> digests() const
@@ -92,6 +73,32 @@ protected:
             all[QDir(dir.path()).relativeFilePath(file)] = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
         }
         return all;
+    }
+
+    // The unshare flags under which this process may mount a file system only its child sees:
+    // a user namespace where allowed; as root, a mount namespace alone does. Empty when none.
+    static QString mountNamespace()
+    {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        for (const QString &flags : {QStringLiteral("-rm"), QStringLiteral("-m")})
+            if (!unshare.isEmpty() && QProcess::execute(unshare, {flags, "sh", "-c", "mount -t tmpfs tmpfs /mnt"}) == 0)
+                return flags;
+        return {};
+    }
+
+    // Runs the backup child in a mount namespace with `mount` (tmpfs options) on `folder`; its output, then
+    // the folder's listing.
+    static QString childOnMount(const QString &namespaces, const QString &mount, const QString &folder,
+                                const QStringList &args, int &exitCode)
+    {
+        const QString script = QStringLiteral("mount -t tmpfs -o %1 tmpfs \"%2\" && \"$0\" \"$@\"; rc=$?; ls -A \"%2\"; exit $rc")
+                                   .arg(mount, folder);
+        QProcess child;
+        child.start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
+                    QStringList{namespaces, "sh", "-c", script, QStringLiteral(DVK_BACKUP_CHILD)} + args);
+        child.waitForFinished(60000);
+        exitCode = child.exitCode();
+        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     }
 
     dvk::BackupResult backupTo(const QString &folder)

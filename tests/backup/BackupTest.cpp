@@ -124,13 +124,7 @@ TEST_F(BackupFixture, MissingDestinationIsReportedAndWritesNothing)
 // sees them (a user and mount namespace: no root needed, nothing left behind).
 TEST_F(BackupFixture, FullOrReadOnlyDestinationIsReportedAndLeavesNoArchive)
 {
-    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    // A user namespace where allowed; as root, a mount namespace alone does.
-    QString namespaces;
-    for (const QString &flags : {QStringLiteral("-rm"), QStringLiteral("-m")})
-        if (namespaces.isEmpty() && !unshare.isEmpty()
-            && QProcess::execute(unshare, {flags, "sh", "-c", "mount -t tmpfs tmpfs /mnt"}) == 0)
-            namespaces = flags;
+    const QString namespaces = mountNamespace();
     if (namespaces.isEmpty())
         GTEST_SKIP() << "no mount namespace on this machine";
     {
@@ -154,14 +148,9 @@ TEST_F(BackupFixture, FullOrReadOnlyDestinationIsReportedAndLeavesNoArchive)
     for (const Case &c : {Case{"size=40k", "No hay espacio suficiente en el disco"},
                           Case{"ro", "El disco es de sólo lectura"}}) {
         SCOPED_TRACE(c.mount);
-        const QString script = QStringLiteral("mount -t tmpfs -o %1 tmpfs \"$2\" && \"$0\" \"$1\" \"$2\"; rc=$?; "
-                                              "ls -A \"$2\"; exit $rc")
-                                   .arg(QString::fromLatin1(c.mount));
-        QProcess child;
-        child.start(unshare, {namespaces, "sh", "-c", script, QStringLiteral(DVK_BACKUP_CHILD), dir.path(), outside.path()});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString out = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-        EXPECT_EQ(child.exitCode(), 1) << out.toStdString();
+        int exitCode = 0;
+        const QString out = childOnMount(namespaces, QString::fromLatin1(c.mount), outside.path(), {dir.path(), outside.path()}, exitCode);
+        EXPECT_EQ(exitCode, 1) << out.toStdString();
         // The message names the cause; the listing after it is empty: no archive, no temporary.
         EXPECT_TRUE(out.endsWith(QString::fromUtf8(c.expected))) << out.toStdString();
     }

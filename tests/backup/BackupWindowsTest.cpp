@@ -37,6 +37,7 @@ public:
         return true;
     }
     WorkingFolderLock &folderLock() override { return lock; }
+    void endProgram() override { ADD_FAILURE() << "the program was ended"; }
 };
 
 class BackupWindows : public BackupFixture {
@@ -104,6 +105,9 @@ TEST_F(BackupWindows, RecuperarPutsTheBackupBackOnlyWhenEveryOtherWindowClosed)
     {
         Session s(state);
         addReceipt(s, TableId::Recibos, 77);
+        // A year begun after the backup: the archive has no file of it.
+        Table next(tableDef(TableId::Periodos));
+        ASSERT_TRUE(next.open(path(QStringLiteral("General/Peri2027.DVK")), state.ownerKey()).opened());
     }
     const auto changed = contents();
     auto owned = std::make_unique<FakeHost>(dir.path());
@@ -147,6 +151,9 @@ TEST_F(BackupWindows, RecuperarPutsTheBackupBackOnlyWhenEveryOtherWindowClosed)
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral(": 6 archivos, 42 recibos.\nLos datos que había quedaron guardados en %1/Respaldo-anterior-")
                                   .arg(dir.path())))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\nNo estaban en el respaldo y se quitaron de la carpeta de trabajo (quedan en ese "
+                                             "archivo): General/Peri2027.DVK.")))
         << said.toStdString();
     EXPECT_EQ(contents(), backedUp);
     EXPECT_EQ(host.framesClosed, 1);

@@ -1,6 +1,9 @@
+#include "ArchiveReader.h"
 #include "ArchiveRestore.h"
+#include "ProgressPhase.h"
 #include "BackupFixture.h"
 #include "DailyBackup.h"
+#include "SqliteFile.h"
 #include "WorkingFolderLock.h"
 
 #include <zip.h>
@@ -40,6 +43,83 @@ void editManifest(const QString &archive, const std::function<void(BackupManifes
     zip_source_t *source = zip_source_buffer(za, edited.constData(), zip_uint64_t(edited.size()), 0);
     ASSERT_EQ(zip_file_replace(za, zip_uint64_t(index), source, 0), 0);
     ASSERT_EQ(zip_close(za), 0);
+}
+
+
+QByteArray entryBytes(const QString &archive, const QString &entry)
+{
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    EXPECT_TRUE(za);
+    zip_stat_t st;
+    EXPECT_EQ(zip_stat(za, entry.toUtf8().constData(), 0, &st), 0);
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t *f = zip_fopen(za, entry.toUtf8().constData(), 0);
+    EXPECT_EQ(zip_fread(f, bytes.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    zip_discard(za);
+    return bytes;
+}
+
+// Puts `bytes` in place of an entry, or drops it when null, with the manifest recomputed over it, as a forger would.
+void forgeEntry(const QString &archive, const QString &entry, const QByteArray &bytes,
+                const std::map<QString, std::int64_t> &records = {})
+{
+    editManifest(archive, [&](BackupManifest &m) {
+        for (auto it = m.files.begin(); it != m.files.end(); ++it)
+            if (it->path == entry) {
+                if (bytes.isNull()) {
+                    m.files.erase(it);
+                    return;
+                }
+                it->size = bytes.size();
+                it->sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+                it->records = records;
+                return;
+            }
+        ADD_FAILURE() << "no entry " << entry.toStdString();
+    });
+    int error = 0;
+    zip_t *za = zip_open(QFile::encodeName(archive).constData(), 0, &error);
+    ASSERT_TRUE(za);
+    const zip_int64_t index = zip_name_locate(za, entry.toUtf8().constData(), 0);
+    ASSERT_GE(index, 0);
+    if (bytes.isNull()) {
+        ASSERT_EQ(zip_delete(za, zip_uint64_t(index)), 0);
+    } else {
+        zip_source_t *source = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        ASSERT_EQ(zip_file_replace(za, zip_uint64_t(index), source, 0), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// Runs SQL on a table file of the archive and puts the file back with a manifest that agrees with it.
+void doctorEntry(const QString &archive, const QString &entry, const char *sql)
+{
+    QTemporaryDir work;
+    const QString file = QDir(work.path()).filePath(QStringLiteral("doctored.db"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(entryBytes(archive, entry));
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::map<QString, std::int64_t> records;
+    {
+        SqliteFile counted;
+        ASSERT_TRUE(counted.open(file, SqliteFile::Mode::Check));
+        ASSERT_TRUE(counted.countRecords(records));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    forgeEntry(archive, entry, f.readAll(), records);
 }
 
 } // namespace
@@ -116,6 +196,9 @@ TEST_F(RestoreFixture, RestoreGivesBackTheRecordsOfEveryTableAndKeepsASafetyArch
     // The stale -wal was part of the folder's state when it was set aside.
     again.erase(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK"));
     expected.erase(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK"));
+    // The directory was lost when the safety archive was made: the archive is the whole data set.
+    expected.erase(QStringLiteral("General/BaseCuit.DVK"));
+    EXPECT_EQ(back.notInArchive(), QStringList{QStringLiteral("General/BaseCuit.DVK")});
     EXPECT_EQ(again, expected);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".recuperando-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
@@ -169,6 +252,145 @@ TEST_F(RestoreFixture, DamagedOrForeignArchiveIsRefusedWithNothingChanged)
     }
 }
 
+// A table file doctored and its manifest recomputed over it: what the table layer would refuse, or what would end
+// the program once the file is in use, refuses the archive, naming the file and the fault.
+TEST_F(RestoreFixture, DoctoredTableFileIsRefusedWithNothingChanged)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        const char *sql;
+        const char *error;
+    };
+    const char *receipts = "AUTOS/SELLADOS/REC2026.DVK";
+    const std::vector<Case> cases = {
+        {"a trigger", receipts, "CREATE TRIGGER t AFTER INSERT ON records BEGIN DELETE FROM records; END",
+         "objeto ajeno a la tabla (trigger \"t\")"},
+        {"a trigger in the settings", "General/DORVIKA.TPS", "CREATE TRIGGER t AFTER UPDATE ON records BEGIN SELECT 1; END",
+         "objeto ajeno a la tabla (trigger \"t\")"},
+        {"a view", receipts, "CREATE VIEW v AS SELECT * FROM records", "objeto ajeno a la tabla (view \"v\")"},
+        {"a unique key dropped", receipts, "DROP INDEX x_Recibo", "falta la clave REC:x_Recibo"},
+        {"two receipts with one number, the key no longer unique", receipts,
+         "DROP INDEX x_Recibo; UPDATE records SET NRORECIBO = 1 WHERE NRORECIBO = 2;"
+         "CREATE INDEX x_Recibo ON records (NRORECIBO)",
+         "falta la clave REC:x_Recibo"},
+        {"two receipts with one number under a key that says it is unique", receipts,
+         "DROP INDEX x_Recibo; UPDATE records SET NRORECIBO = 1 WHERE NRORECIBO = 2;"
+         "CREATE INDEX x_Recibo ON records (\"NRORECIBO\"); PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX \"x_Recibo\" ON records (\"NRORECIBO\")' WHERE name = 'x_Recibo'",
+         "en la clave única"},
+        {"a receipt number that is a text", receipts, "UPDATE records SET NRORECIBO = 'doce' WHERE NRORECIBO = 12",
+         "el campo REC:NRORECIBO de un registro no tiene el tipo declarado"},
+        {"an amount that is a text", "MOTOS/SELLADOS/REC2026.DVK", "UPDATE records SET TOTAL = 'mucho' WHERE NRORECIBO = 3",
+         "el campo REM:TOTAL de un registro no tiene el tipo declarado"},
+        {"a category table in the receipts' place", receipts,
+         "DROP TABLE records; CREATE TABLE records (\"ID\" INTEGER NOT NULL DEFAULT 0)", "no contiene la tabla Recibos"},
+    };
+    const auto before = digests();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = QDir(outside.path()).filePath(QStringLiteral("copia/Respaldo.zip"));
+        QDir().mkpath(QFileInfo(copy).path());
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(archive, copy));
+        doctorEntry(copy, QString::fromLatin1(c.file), c.sql);
+        {
+            ArchiveRestore r = restorer();
+            const StepOutcome checked = r.check(copy, nullptr);
+            EXPECT_EQ(checked.kind, StepOutcome::Kind::Failed);
+            EXPECT_TRUE(checked.error.contains(QString::fromLatin1(c.file))) << checked.error.toStdString();
+            EXPECT_TRUE(checked.error.contains(QString::fromUtf8(c.error))) << checked.error.toStdString();
+        }
+        EXPECT_EQ(digests(), before);
+    }
+}
+
+// The archive is the whole data set: a table file of today it has no copy of is set aside with the others (it
+// stays in the safety archive), never left to mix with the archive's files.
+TEST_F(RestoreFixture, FileTheArchiveLacksIsSetAsideAndNamed)
+{
+    const QString motorcycles = QStringLiteral("MOTOS/SELLADOS/REC2026.DVK");
+    forgeEntry(archive, motorcycles, QByteArray());
+    ArchiveRestore r = restorer();
+    ASSERT_TRUE(r.check(archive, nullptr).isDone());
+    const StepOutcome replaced = r.replace(nullptr);
+    ASSERT_TRUE(replaced.isDone()) << replaced.error.toStdString();
+    EXPECT_EQ(r.notInArchive(), QStringList{motorcycles});
+    auto expected = backedUp;
+    expected.erase(motorcycles);
+    EXPECT_EQ(contents(), expected);
+    EXPECT_FALSE(QFileInfo::exists(path(motorcycles)));
+
+    // The safety archive still has it, with the receipts of the motorcycles as they were.
+    QTemporaryDir unpacked;
+    BackupManifest kept;
+    ProgressPhase phase(nullptr);
+    phase.begin(1);
+    ASSERT_TRUE(ArchiveReader::verify(r.safetyArchive(), unpacked.path(), kept, phase).isDone());
+    EXPECT_EQ(dataSet::of(unpacked.path())[motorcycles], backedUp[motorcycles]);
+}
+
+// Sizes are checked before anything is unpacked: a zip bomb never reaches the disk, and what the zip says of its
+// entries must be what the manifest says.
+TEST_F(RestoreFixture, ArchiveDeclaringMoreThanItsManifestOrNotADatabaseIsRefusedBeforeWriting)
+{
+    const QString receipts = QStringLiteral("AUTOS/SELLADOS/REC2026.DVK");
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> spoil;
+        const char *error;
+    };
+    const std::vector<Case> cases = {
+        {"zeros with a recomputed manifest", [&](const QString &f) { forgeEntry(f, receipts, QByteArray(4 << 20, '\0')); },
+         "AUTOS/SELLADOS/REC2026.DVK no es una base de datos"},
+        {"a manifest that says more than the zip holds",
+         [&](const QString &f) {
+             editManifest(f, [&](BackupManifest &m) {
+                 for (BackupManifest::File &file : m.files)
+                     if (file.path == receipts)
+                         file.size = std::int64_t(1) << 50;
+             });
+         },
+         "el zip declara"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = QDir(outside.path()).filePath(QStringLiteral("copia/Respaldo.zip"));
+        QDir().mkpath(QFileInfo(copy).path());
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(archive, copy));
+        c.spoil(copy);
+        QTemporaryDir into;
+        BackupManifest m;
+        ProgressPhase phase(nullptr);
+        phase.begin(1);
+        const StepOutcome verified = ArchiveReader::verify(copy, into.path(), m, phase);
+        ASSERT_EQ(verified.kind, StepOutcome::Kind::Failed);
+        EXPECT_TRUE(verified.error.contains(QString::fromUtf8(c.error))) << verified.error.toStdString();
+        EXPECT_EQ(QFileInfo(QDir(into.path()).filePath(receipts)).size(), 0) << "nothing of the entry written";
+    }
+}
+
+// A zip bomb: a few kilobytes that unpack to 64 MiB, its manifest recomputed over them, read into a 16 MiB disk.
+// Refused with the room it needs before a byte is written, and no English in any message.
+TEST_F(RestoreFixture, ZipBombIsRefusedBeforeAByteIsWritten)
+{
+    const QString namespaces = mountNamespace();
+    if (namespaces.isEmpty())
+        GTEST_SKIP() << "no mount namespace on this machine";
+    forgeEntry(archive, QStringLiteral("AUTOS/SELLADOS/REC2026.DVK"), QByteArray(64 << 20, '\0'));
+    ASSERT_LT(QFileInfo(archive).size(), 1 << 20);
+    QTemporaryDir disk;
+    int exitCode = 0;
+    const QString out = childOnMount(namespaces, QStringLiteral("size=16m"), disk.path(), {QStringLiteral("verify"), archive, disk.path()}, exitCode);
+    EXPECT_EQ(exitCode, 1) << out.toStdString();
+    // The message, and no listing after it: nothing was unpacked.
+    EXPECT_TRUE(out.startsWith(QStringLiteral("No hay espacio suficiente en el disco de %1 para abrir el respaldo Respaldo.zip: "
+                                              "hacen falta 87 MB y quedan 16 MB libres").arg(disk.path())))
+        << out.toStdString();
+    EXPECT_EQ(out.count(QLatin1Char('\n')), 0) << out.toStdString();
+}
+
 TEST_F(RestoreFixture, FailureMidwayPutsThePreviousDataBack)
 {
     const auto changed = contents();
@@ -185,6 +407,10 @@ TEST_F(RestoreFixture, FailureMidwayPutsThePreviousDataBack)
         const StepOutcome replaced = r.replace(nullptr);
         ASSERT_EQ(replaced.kind, StepOutcome::Kind::Failed);
         EXPECT_TRUE(replaced.error.contains(QStringLiteral("Los datos anteriores quedaron como estaban"))) << replaced.error.toStdString();
+        if (failAt == 1)   // the first file of the archive, set aside
+            EXPECT_TRUE(replaced.error.startsWith(QStringLiteral("No se pudo reemplazar General/BaseCuit.DVK ("))) << replaced.error.toStdString();
+        if (failAt == 4)   // the settings put in, after the directory
+            EXPECT_TRUE(replaced.error.startsWith(QStringLiteral("No se pudo reemplazar General/DORVIKA.TPS ("))) << replaced.error.toStdString();
         EXPECT_EQ(contents(), changed);
         EXPECT_TRUE(QFileInfo::exists(r.safetyArchive()));
         Table t(tableDef(TableId::Recibos));

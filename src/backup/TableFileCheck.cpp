@@ -1,0 +1,134 @@
+#include "TableFileCheck.h"
+
+#include "StoreErrors.h"
+#include "TableError.h"
+#include "TableLayout.h"
+#include "TableSql.h"
+#include "Tables.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace dvk {
+
+namespace {
+
+// The table a file holds, by where a working folder keeps it.
+const TableDef *declaredBy(const QString &path)
+{
+    struct Place {
+        const char *pattern;
+        TableId table;
+    };
+    static const Place places[] = {
+        {"^General/DORVIKA\\.TPS$", TableId::Dorvika},
+        {"^General/Rubros\\.DVK$", TableId::Rubros},
+        {"^General/BaseCuit\\.DVK$", TableId::BaseCuit},
+        {"^General/Peri[0-9]+\\.DVK$", TableId::Periodos},
+        {"^AUTOS/SELLADOS/REC[0-9]+\\.DVK$", TableId::Recibos},
+        {"^MOTOS/SELLADOS/REC[0-9]+\\.DVK$", TableId::RecibosM},
+    };
+    for (const Place &p : places)
+        if (QRegularExpression(QString::fromLatin1(p.pattern), QRegularExpression::CaseInsensitiveOption).match(path).hasMatch())
+            return &tableDef(p.table);
+    return nullptr;
+}
+
+// Another file of those folders is held to the layout it says it has.
+const TableDef *byStoredLayout(const QString &layout)
+{
+    for (TableId id : allTables)
+        if (!tableDef(id).textLines && tableDef(id).layout == layout)
+            return &tableDef(id);
+    return nullptr;
+}
+
+QString metaValue(SQLite::Database &db, const char *name)
+{
+    if (!db.tableExists("dvk_meta"))
+        return {};
+    SQLite::Statement st(db, "SELECT value FROM dvk_meta WHERE name = ?");
+    st.bind(1, name);
+    return st.executeStep() ? QString::fromStdString(st.getColumn(0).getString()) : QString();
+}
+
+QString allowedTypes(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text: return QStringLiteral("'text'");
+    case FieldType::Real: return QStringLiteral("'real', 'integer'");
+    default: return QStringLiteral("'integer'");
+    }
+}
+
+// One pass over the records; the field at fault is looked for only when one is.
+QString wrongType(SQLite::Database &db, const TableDef &def)
+{
+    QStringList tests;
+    for (const FieldDef &f : def.fields)
+        tests << QStringLiteral("typeof(%1) NOT IN (%2)").arg(tableSql::quoted(f.name), allowedTypes(f.type));
+    SQLite::Statement any(db, QStringLiteral("SELECT rowid FROM records WHERE %1 LIMIT 1").arg(tests.join(QStringLiteral(" OR "))).toStdString());
+    if (!any.executeStep())
+        return {};
+    const long long row = any.getColumn(0).getInt64();
+    for (const FieldDef &f : def.fields) {
+        SQLite::Statement one(db, QStringLiteral("SELECT typeof(%1) NOT IN (%2) FROM records WHERE rowid = ?")
+                                      .arg(tableSql::quoted(f.name), allowedTypes(f.type))
+                                      .toStdString());
+        one.bind(1, static_cast<int64_t>(row));
+        if (one.executeStep() && one.getColumn(0).getInt() != 0)
+            return QStringLiteral("el campo %1:%2 de un registro no tiene el tipo declarado").arg(def.prefix, f.name);
+    }
+    return {};
+}
+
+QString repeatedKey(SQLite::Database &db, const TableDef &def)
+{
+    for (const KeyDef &k : def.keys) {
+        if (!k.unique)
+            continue;
+        QStringList columns;
+        for (const KeyPart &p : k.parts)
+            columns << tableSql::quoted(def.fields[size_t(p.field)].name);
+        const QString list = columns.join(QStringLiteral(", "));
+        SQLite::Statement st(db, QStringLiteral("SELECT %1 FROM records GROUP BY %1 HAVING count(*) > 1 LIMIT 1").arg(list).toStdString());
+        if (!st.executeStep())
+            continue;
+        QStringList values;
+        for (int c = 0; c < st.getColumnCount(); ++c)
+            values << QString::fromStdString(st.getColumn(c).getString());
+        return QStringLiteral("dos registros tienen el mismo valor (%1) en la clave única %2")
+            .arg(values.join(QStringLiteral(", ")), def.qualifiedKeyName(k));
+    }
+    return {};
+}
+
+} // namespace
+
+QString tableFileProblem(const QString &file, const QString &relativePath)
+{
+    try {
+        // Read as it is on disk, never changed: no -wal or -shm beside it.
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(file, "/") + "?immutable=1";
+        SQLite::Database db(uri.constData(), SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+        const TableDef *def = declaredBy(relativePath);
+        if (!def)
+            def = byStoredLayout(metaValue(db, "layout"));
+        if (!def)
+            return QStringLiteral("el archivo no es una tabla de este sistema");
+        QString error;
+        // Its own key, so the check goes on to the keys; whose key it is, the caller judges.
+        if (TableLayout(*def).check(db, metaValue(db, "owner"), error) != TableLayout::Check::Ok)
+            return error;
+        if (QString wrong = wrongType(db, *def); !wrong.isEmpty())
+            return wrong;
+        return repeatedKey(db, *def);
+    } catch (const std::exception &e) {
+        return sqliteReason(tableErrorCode(e));
+    }
+}
+
+} // namespace dvk
