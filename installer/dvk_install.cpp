@@ -1,6 +1,7 @@
 // Installs a new working folder:
 //   dvk_install FOLDER [--password P] [--codigo-autos N] [--codigo-motos N] [--anio Y] [--grupo]
 #include "Installer.h"
+#include "NumberLocale.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Instala una carpeta de trabajo de Dorvika Sellado."));
     parser.addHelpOption();

@@ -2,6 +2,7 @@
 // how it ended: for the cases that need a folder of their own kind (a full
 // or read-only file system), mounted where only this process sees it.
 #include "BackupRun.h"
+#include "NumberLocale.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -9,6 +10,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
