@@ -50,13 +50,13 @@ step 1
 typed "$WORK/pendrive"
 keys Tab                       # to the folder button
 keys space
-await_window "Select Directory"
+await_window "Elegir carpeta"
 shot picker
 keys Down Down                 # the first row is the folder itself: "otra", then "respaldos"
 keys Return                    # into "respaldos"
 shot picker-walked
-keys alt+o
-await_gone "Select Directory"
+keys alt+a                   # "&Aceptar"
+await_gone "Elegir carpeta"
 focus_main
 keys Tab Tab                   # folder button, "Respaldar"
 keys space
