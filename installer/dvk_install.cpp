@@ -53,10 +53,10 @@ double wholeNumber(const QString &text)
 
 // The first line of standard input or of the file, without its end;
 // nothing when it cannot be read.
-std::optional<QString> passwordLine(const QString &file)
+std::optional<QString> passwordLine(bool fromStdin, const QString &file)
 {
     QFile in(file);
-    if (!(file.isEmpty() ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly)))
+    if (!(fromStdin ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly)))
         return std::nullopt;
     const QByteArray line = in.readLine();
     if (line.isEmpty() && in.error() != QFileDevice::NoError)
@@ -118,9 +118,12 @@ int main(int argc, char **argv)
     if (parser.isSet(passwordStdin) && parser.isSet(passwordFile))
         return refuse(QStringLiteral("Use --password-stdin o --password-file, no las dos."));
     if (parser.isSet(passwordStdin) || parser.isSet(passwordFile)) {
+        const bool fromStdin = parser.isSet(passwordStdin);
         const QString file = parser.value(passwordFile);
-        const QString from = file.isEmpty() ? QStringLiteral("la entrada estándar") : file;
-        const std::optional<QString> line = passwordLine(file);
+        if (!fromStdin && file.isEmpty())
+            return refuse(QStringLiteral("Indique el archivo de la clave después de --password-file."));
+        const QString from = fromStdin ? QStringLiteral("la entrada estándar") : file;
+        const std::optional<QString> line = passwordLine(fromStdin, file);
         if (!line)
             return refuse(QStringLiteral("No se pudo leer la clave de %1.").arg(from));
         if (line->isEmpty())
