@@ -78,6 +78,24 @@ QString layDefaults(const QString &defaults, const QString &folder, bool group)
 
 } // namespace
 
+QString refusal(const InstallOptions &options)
+{
+    using namespace installLimits;
+    const auto within = [](double value, int low, int high) {
+        return value >= low && value <= high && value == double(qint64(value));
+    };
+    if (!within(options.carCode, carCodeMin, carCodeMax))
+        return QStringLiteral("El código del registro de autos debe ser un número entero de %1 a %2.").arg(carCodeMin).arg(carCodeMax);
+    if (!within(options.motorcycleCode, motorcycleCodeMin, motorcycleCodeMax))
+        return QStringLiteral("El código del registro de motos debe ser un número entero de %1 a %2.")
+            .arg(motorcycleCodeMin)
+            .arg(motorcycleCodeMax);
+    // 0 stands for the current year.
+    if (options.year != 0 && !within(options.year, yearMin, yearMax))
+        return QStringLiteral("El año de trabajo debe tener cuatro cifras, de %1 a %2.").arg(yearMin).arg(yearMax);
+    return {};
+}
+
 int workingYear(const InstallOptions &options)
 {
     return options.year > 0 ? int(options.year) : QDate::currentDate().year();
@@ -86,10 +104,10 @@ int workingYear(const InstallOptions &options)
 QString install(const InstallOptions &options)
 {
     const QString folder = QDir::cleanPath(QDir(options.folder).absolutePath());
+    if (const QString refused = refusal(options); !refused.isEmpty())
+        return refused;
     if (QFileInfo::exists(folder))
         return QStringLiteral("La carpeta %1 ya existe: no se modifica.").arg(folder);
-    if (options.carCode > 32000 || options.motorcycleCode <= 32000)
-        return QStringLiteral("El código del registro de autos debe ser hasta 32000 y el de motos mayor que 32000.");
     // Private from the start: nothing is ever written into a folder open to others.
     for (const char *sub : dataFolders)
         if (!fileModes::makeFolders(QDir(folder).filePath(QString::fromLatin1(sub)), fileModes::owner(options.shareWithGroup).folder))

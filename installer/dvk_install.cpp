@@ -1,35 +1,136 @@
 // Installs a new working folder:
-//   dvk_install FOLDER [--password P] [--codigo-autos N] [--codigo-motos N] [--anio Y] [--grupo]
+//   dvk_install FOLDER [--codigo-autos N] [--codigo-motos N] [--anio AAAA]
+//               [--password-stdin | --password-file FILE] [--grupo]
 #include "Installer.h"
+#include "NumberLocale.h"
+#include "Translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+QString help()
+{
+    using namespace dvk::installLimits;
+    const dvk::InstallOptions defaults;
+    return QStringLiteral(
+               "Uso: dvk_install CARPETA [opciones]\n"
+               "\n"
+               "Instala una carpeta de trabajo de Dorvika Sellado. Una carpeta que ya existe no se modifica.\n"
+               "\n"
+               "Opciones:\n"
+               "  --codigo-autos N         código del registro de autos, de %1 a %2 (si se omite, %3)\n"
+               "  --codigo-motos N         código del registro de motos, de %4 a %5 (si se omite, %6)\n"
+               "  --anio AAAA              año de trabajo, de %7 a %8 (si se omite, el año en curso)\n"
+               "  --password-stdin         lee la clave de propietario de la primera línea de la entrada estándar\n"
+               "  --password-file ARCHIVO  lee la clave de propietario de la primera línea de ARCHIVO\n"
+               "                           (sin clave se elige una al azar, que no se muestra)\n"
+               "  --grupo                  el grupo del usuario también puede leer y grabar los datos\n"
+               "  -h, --help               muestra esta ayuda\n")
+        .arg(carCodeMin).arg(carCodeMax).arg(defaults.carCode)
+        .arg(motorcycleCodeMin).arg(motorcycleCodeMax).arg(defaults.motorcycleCode)
+        .arg(yearMin).arg(yearMax);
+}
+
+int refuse(const QString &why)
+{
+    std::fprintf(stderr, "dvk_install: %s\nEscriba dvk_install --help para ver las opciones.\n", qPrintable(why));
+    return 1;
+}
+
+// A whole number as typed, or NaN, which the installer refuses.
+double wholeNumber(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    return digits.match(text).hasMatch() ? text.toDouble() : std::nan("");
+}
+
+// The first line of standard input or of the file, without its end;
+// nothing when it cannot be read.
+std::optional<QString> passwordLine(bool fromStdin, const QString &file)
+{
+    QFile in(file);
+    if (!(fromStdin ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly)))
+        return std::nullopt;
+    const QByteArray line = in.readLine();
+    if (line.isEmpty() && in.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QString text = QString::fromUtf8(line);
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
+    // The parser's own complaints, in Spanish.
+    dvk::installTranslations(app);
+
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Instala una carpeta de trabajo de Dorvika Sellado."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("carpeta"), QStringLiteral("Carpeta de trabajo a crear."));
-    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Clave de propietario."), QStringLiteral("clave"));
-    const QCommandLineOption carCode(QStringLiteral("codigo-autos"), QStringLiteral("Código del registro de autos."), QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption motoCode(QStringLiteral("codigo-motos"), QStringLiteral("Código del registro de motos."), QStringLiteral("n"), QStringLiteral("32001"));
-    const QCommandLineOption year(QStringLiteral("anio"), QStringLiteral("Año de trabajo."), QStringLiteral("aaaa"), QStringLiteral("0"));
-    const QCommandLineOption group(QStringLiteral("grupo"), QStringLiteral("El grupo del usuario también puede leer y grabar los datos."));
-    parser.addOptions({password, carCode, motoCode, year, group});
-    parser.process(app);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption carCode(QStringLiteral("codigo-autos"), QString(), QStringLiteral("n"));
+    const QCommandLineOption motoCode(QStringLiteral("codigo-motos"), QString(), QStringLiteral("n"));
+    const QCommandLineOption year(QStringLiteral("anio"), QString(), QStringLiteral("aaaa"));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QString());
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("archivo"));
+    const QCommandLineOption group(QStringLiteral("grupo"), QString());
+    // Known only to say why it is gone: any user of the machine reads a command line.
+    const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("clave"));
+    parser.addOptions({helpOption, carCode, motoCode, year, passwordStdin, passwordFile, group, password});
+    if (!parser.parse(app.arguments()))
+        return refuse(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(help()), stdout);
+        return 0;
+    }
+    if (parser.isSet(password))
+        return refuse(QStringLiteral("La clave ya no se escribe en la línea de órdenes, donde otros usuarios la ven: "
+                                     "use --password-stdin o --password-file."));
     if (parser.positionalArguments().size() != 1)
-        parser.showHelp(1);
+        return refuse(QStringLiteral("Indique una carpeta de trabajo a crear."));
 
     dvk::InstallOptions options;
     options.folder = parser.positionalArguments().front();
-    options.password = parser.value(password);
-    options.carCode = parser.value(carCode).toDouble();
-    options.motorcycleCode = parser.value(motoCode).toDouble();
-    options.year = parser.value(year).toDouble();
+    if (parser.isSet(carCode))
+        options.carCode = wholeNumber(parser.value(carCode));
+    if (parser.isSet(motoCode))
+        options.motorcycleCode = wholeNumber(parser.value(motoCode));
+    if (parser.isSet(year)) {
+        // 0 stands for the current year: a year given is a year.
+        const double y = wholeNumber(parser.value(year));
+        options.year = y == 0 ? std::nan("") : y;
+    }
     options.shareWithGroup = parser.isSet(group);
+    if (const QString refused = dvk::refusal(options); !refused.isEmpty())
+        return refuse(refused);
+
+    if (parser.isSet(passwordStdin) && parser.isSet(passwordFile))
+        return refuse(QStringLiteral("Use --password-stdin o --password-file, no las dos."));
+    if (parser.isSet(passwordStdin) || parser.isSet(passwordFile)) {
+        const bool fromStdin = parser.isSet(passwordStdin);
+        const QString file = parser.value(passwordFile);
+        if (!fromStdin && file.isEmpty())
+            return refuse(QStringLiteral("Indique el archivo de la clave después de --password-file."));
+        const QString from = fromStdin ? QStringLiteral("la entrada estándar") : file;
+        const std::optional<QString> line = passwordLine(fromStdin, file);
+        if (!line)
+            return refuse(QStringLiteral("No se pudo leer la clave de %1.").arg(from));
+        if (line->isEmpty())
+            return refuse(QStringLiteral("La clave leída de %1 está vacía.").arg(from));
+        options.password = *line;
+    }
+
     const QString error = dvk::install(options);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

@@ -9,6 +9,7 @@
 // The generated receipt file is kept in the folder, so later runs skip generation.
 #include "ArchiveRestore.h"
 #include "BackupRun.h"
+#include "NumberLocale.h"
 #include "ReceiptFile.h"
 #include "Table.h"
 #include "Tables.h"
@@ -58,6 +59,8 @@ QString prepareFolder(const QString &base, std::int64_t count)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     setProgramName("bench_backup");
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dvk-bench-backup");
     const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;

@@ -8,6 +8,7 @@
 // the folders left mixed or with a file missing.
 //   bench_faults [kills] [seconds of three writers] [restore kills] [receipts]
 #include "FaultRuns.h"
+#include "NumberLocale.h"
 #include "OwnerKey.h"
 #include "RestoreKills.h"
 
@@ -34,6 +35,8 @@ void print(const char *run, const faults::Figures &f)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const int kills = argc > 1 ? std::atoi(argv[1]) : 200;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
     const QString child = QStringLiteral(DVK_FAULT_CHILD);

@@ -18,6 +18,7 @@
 #include "Date.h"
 #include "ListBench.h"
 #include "ListView.h"
+#include "NumberLocale.h"
 #include "PagedTableModel.h"
 #include "ReceiptFile.h"
 #include "Record.h"
@@ -144,6 +145,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QString folder =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(QStringLiteral("dvk-bench"));
     const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;

@@ -12,6 +12,7 @@
 #include "Date.h"
 #include "ListBench.h"
 #include "ListView.h"
+#include "NumberLocale.h"
 #include "PagedTableModel.h"
 #include "ReceiptFile.h"
 #include "Record.h"
@@ -146,6 +147,8 @@ int main(int argc, char **argv)
     setProgramName("bench_positions");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dvk-bench");
     const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;
     const int reps = argc > 3 ? std::atoi(argv[3]) : 50;

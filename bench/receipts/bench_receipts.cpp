@@ -16,6 +16,7 @@
 #include "Date.h"
 #include "Decimal.h"
 #include "ListBench.h"
+#include "NumberLocale.h"
 #include "PagedTableModel.h"
 #include "PlateCheck.h"
 #include "ProgramState.h"
@@ -278,6 +279,8 @@ int main(int argc, char **argv)
 {
     setProgramName("bench_receipts");
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/dvk-bench");
     const std::int64_t count = argc > 2 ? std::atoll(argv[2]) : 1000000;
     const int reps = argc > 3 ? std::atoi(argv[3]) : 200;

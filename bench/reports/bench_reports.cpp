@@ -11,6 +11,7 @@
 //   bench_reports daily [folder]     default /tmp/dvk-bench-reports
 #include "BandedLayout.h"
 #include "DailyReports.h"
+#include "NumberLocale.h"
 #include "Progress.h"
 #include "ReceiptFile.h"
 #include "Session.h"
@@ -244,6 +245,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     bench::setProgramName("bench_reports");
     bench::printMachine();
     std::printf("font: %s\n", qPrintable(TypeSetter::fontFamily()));

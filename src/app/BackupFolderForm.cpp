@@ -36,7 +36,7 @@ void BackupFolderForm::folderEntry(const QString &groupTitle)
     m_pick = new QToolButton(m_folder->parentWidget());
     m_pick->setObjectName(QStringLiteral("selectDirectory"));
     m_pick->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
-    m_pick->setToolTip(QStringLiteral("Select directory"));
+    m_pick->setToolTip(QStringLiteral("Elegir carpeta"));
     // Beside the entry, in the row the form gave it.
     if (auto *grid = qobject_cast<QGridLayout *>(m_folder->parentWidget()->layout())) {
         int row = 0, column = 0, rows = 0, columns = 0;

@@ -81,7 +81,7 @@ void Main::createMenus()
     files->addAction(procedureAction(QStringLiteral("Datos del Registro "), QStringLiteral("DorvikaM_Ver")));
     files->addSeparator();
     QAction *printerSetup = files->addAction(QStringLiteral("Configurar &Impresora"));
-    printerSetup->setStatusTip(QStringLiteral("Setup Printer"));
+    printerSetup->setStatusTip(QStringLiteral("Configurar impresora"));
     connect(printerSetup, &QAction::triggered, this, [this] {
         PrinterSetup dialog(printer(), this);
         dialog.exec();
@@ -102,7 +102,7 @@ void Main::createMenus()
     connect(edit->addAction(QStringLiteral("Pegar &v")), &QAction::triggered, this, [this] { editFocused("paste"); });
 
     m_windowMenu = menuBar()->addMenu(QStringLiteral("&Ventanas"));
-    m_windowMenu->menuAction()->setStatusTip(QStringLiteral("Create and Arrange windows"));
+    m_windowMenu->menuAction()->setStatusTip(QStringLiteral("Crear y ordenar ventanas"));
     connect(m_windowMenu, &QMenu::aboutToShow, this, &Main::fillWindowMenu);
     fillWindowMenu();
 

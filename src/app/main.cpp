@@ -3,6 +3,7 @@
 #include "Control.h"
 #include "Main.h"
 #include "MessageService.h"
+#include "NumberLocale.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "Procedures.h"
@@ -81,6 +82,8 @@ int main(int argc, char **argv)
     // A write past the file-size limit fails and is reported, never ends the program.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     dvk::programIdentity::apply(app);
     dvk::installTranslations(app);
     dvk::installWindowBehaviour(app);

@@ -31,6 +31,13 @@ QString derive(const QString &password)
     return QStringLiteral("sha256:%1:%2").arg(QString::fromLatin1(hexSalt), QString::fromLatin1(digest(hexSalt, password)));
 }
 
+bool matches(const QString &key, const QString &password)
+{
+    const QStringList parts = key.split(QLatin1Char(':'));
+    return parts.size() == 3 && parts[0] == QLatin1String("sha256")
+           && parts[2].toLatin1() == digest(parts[1].toLatin1(), password);
+}
+
 QString settingFile(const QString &workingFolder)
 {
     return QDir(workingFolder).filePath(QStringLiteral("Instalacion.ini"));

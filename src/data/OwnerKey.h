@@ -11,6 +11,8 @@ namespace ownerKey {
 
 // A new digest of the password with a fresh random salt: "sha256:<salt>:<digest>".
 QString derive(const QString &password);
+// Whether the key is the digest of this password.
+bool matches(const QString &key, const QString &password);
 
 // The installation setting, in the working folder: "Instalacion.ini".
 QString settingFile(const QString &workingFolder);

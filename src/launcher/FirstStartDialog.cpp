@@ -2,6 +2,7 @@
 
 #include "HelpViewer.h"
 #include "Installer.h"
+#include "KeyboardNavigation.h"
 #include "MessageService.h"
 
 #include <QDialogButtonBox>
@@ -32,11 +33,13 @@ FirstStartDialog::FirstStartDialog(const QString &folder, QWidget *parent)
     setWindowTitle(QStringLiteral("Instalación de Dorvika Sellado"));
     HelpViewer::setPage(this, QStringLiteral("inicio.html#primer-inicio"));
     const InstallOptions defaults;
-    // The installer's own limits: cars up to 32000, motorcycles above.
-    m_carCode = codeBox(1, 32000, defaults.carCode, QStringLiteral("carCode"), this);
-    m_motorcycleCode = codeBox(32001, 99999, defaults.motorcycleCode, QStringLiteral("motorcycleCode"), this);
-    m_year = codeBox(1900, 2999, workingYear(defaults), QStringLiteral("year"), this);
+    using namespace installLimits;
+    m_carCode = codeBox(carCodeMin, carCodeMax, defaults.carCode, QStringLiteral("carCode"), this);
+    m_motorcycleCode = codeBox(motorcycleCodeMin, motorcycleCodeMax, defaults.motorcycleCode, QStringLiteral("motorcycleCode"), this);
+    m_year = codeBox(yearMin, yearMax, workingYear(defaults), QStringLiteral("year"), this);
     m_year->setGroupSeparatorShown(false);
+    // Enter in the last field installs, as the default button.
+    m_year->setProperty(KeyboardNavigation::keepsEnterProperty, true);
 
     auto *intro = new QLabel(QStringLiteral("Todavía no hay una carpeta de trabajo. Se creará en\n%1\n"
                                             "con estos datos, que luego se completan en \"Datos del Registro\".")

@@ -3,6 +3,7 @@
 // command line stands for the configured one.
 #include "FirstStartDialog.h"
 #include "MessageService.h"
+#include "NumberLocale.h"
 #include "ProgramIdentity.h"
 #include "ProgramStart.h"
 #include "Translations.h"
@@ -35,6 +36,8 @@ int main(int argc, char **argv)
         failure = dvk::programStart::execIn(folder);
 
     QApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     dvk::programIdentity::apply(app);
     dvk::installTranslations(app);
     dvk::installWindowBehaviour(app);

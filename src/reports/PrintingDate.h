@@ -2,16 +2,15 @@
 
 #include "Date.h"
 
-#include <QLocale>
 #include <QString>
 
 namespace dvk {
 
-// The date a report was printed, in the system's short date format, as the
-// report headings show it; the other values print through FieldFormat.
+// The date a report was printed, as the report headings show it: dd/mm/yyyy
+// like every other date, whatever the desktop's language.
 inline QString printingDate(Date today)
 {
-    return QLocale::system().toString(today.toQDate(), QLocale::ShortFormat);
+    return today.toDisplayText();
 }
 
 } // namespace dvk

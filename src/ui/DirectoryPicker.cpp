@@ -29,7 +29,7 @@ QIcon driveIcon(const QStyle *style, Drive::Kind kind)
     return {};
 }
 
-// Enter chooses the row, as a double click does, and is not taken for "&OK".
+// Enter chooses the row, as a double click does, and is not taken for "&Aceptar".
 class FolderTree : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
@@ -53,7 +53,7 @@ DirectoryPicker::DirectoryPicker(QString &variable, std::vector<Drive> drives, Q
       m_folders(new FolderTree(this)), m_driveIcon(new QLabel(this)), m_driveList(new QComboBox(this))
 {
     setObjectName(QStringLiteral("DirectoryPicker"));
-    setWindowTitle(QStringLiteral("Select Directory"));
+    setWindowTitle(QStringLiteral("Elegir carpeta"));
     m_path->setObjectName(QStringLiteral("currentPath"));
     m_folders->setObjectName(QStringLiteral("folders"));
     m_folders->setHeaderHidden(true);
@@ -64,15 +64,15 @@ DirectoryPicker::DirectoryPicker(QString &variable, std::vector<Drive> drives, Q
     auto *up = new QToolButton(this);
     up->setObjectName(QStringLiteral("previousLevel"));
     up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
-    up->setToolTip(QStringLiteral("Previous level"));
+    up->setToolTip(QStringLiteral("Nivel anterior"));
     m_driveList->setObjectName(QStringLiteral("drives"));
-    m_driveList->setToolTip(QStringLiteral("Select drive"));
+    m_driveList->setToolTip(QStringLiteral("Elegir unidad"));
     for (const Drive &d : m_walk.drives())
         m_driveList->addItem(driveIcon(style(), d.kind), d.root);
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+    QPushButton *ok = buttons->addButton(QStringLiteral("&Aceptar"), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("ok"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
 
     auto *layout = new QGridLayout(this);

@@ -11,13 +11,13 @@ class QTreeWidgetItem;
 
 namespace dvk {
 
-// The "Select Directory" window: walks the drives and folders and hands a
+// The "Elegir carpeta" window: walks the drives and folders and hands a
 // folder back. Modal, on the caller's thread.
 class DirectoryPicker : public QDialog {
     Q_OBJECT
 public:
     // Edits `variable` as the picker does: the opening normalises or empties
-    // it at once; "&OK" puts the current path in it, "Cancel" leaves it as the
+    // it at once; "&Aceptar" puts the current path in it, "Cancelar" leaves it as the
     // opening did. verticalPosition, in the frame's coordinates: positive puts
     // the window's top 30 below it, negative its bottom 5 above its absolute
     // value, 0 leaves the window where it opens. True when confirmed.

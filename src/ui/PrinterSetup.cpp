@@ -22,22 +22,24 @@ QString paperText(const QPrinter &printer)
 
 } // namespace
 
-PrinterSetup::PrinterSetup(QPrinter &printer, QWidget *parent)
+PrinterSetup::PrinterSetup(QPrinter &printer, QWidget *parent, const QStringList &names)
     : QDialog(parent), m_printer(printer), m_printers(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Configurar Impresora"));
     m_printers->setObjectName(QStringLiteral("printers"));
-    const QStringList names = QPrinterInfo::availablePrinterNames();
     m_printers->addItems(names);
     const QString current = printer.printerName().isEmpty() ? QPrinterInfo::defaultPrinterName() : printer.printerName();
     if (const int at = m_printers->findText(current); at >= 0)
         m_printers->setCurrentIndex(at);
 
     auto *form = new QFormLayout;
-    if (names.isEmpty())
+    if (names.isEmpty()) {
+        // The empty list stays out of sight: left in the window it took the focus, its frame over the message.
+        m_printers->hide();
         form->addRow(QStringLiteral("Impresora:"), new QLabel(QStringLiteral("No hay impresoras instaladas"), this));
-    else
+    } else {
         form->addRow(QStringLiteral("&Impresora:"), m_printers);
+    }
     auto *paper = new QLabel(paperText(printer), this);
     paper->setObjectName(QStringLiteral("paper"));
     auto *paperButton = new QPushButton(QStringLiteral("&Papel..."), this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPrinterInfo>
 
 class QComboBox;
 class QPrinter;
@@ -12,7 +13,9 @@ namespace dvk {
 class PrinterSetup : public QDialog {
     Q_OBJECT
 public:
-    PrinterSetup(QPrinter &printer, QWidget *parent = nullptr);
+    // `printers`: the names offered; the machine's installed printers unless given.
+    PrinterSetup(QPrinter &printer, QWidget *parent = nullptr,
+                 const QStringList &printers = QPrinterInfo::availablePrinterNames());
 
     QComboBox *printerBox() const { return m_printers; }
 

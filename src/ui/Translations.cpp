@@ -8,7 +8,37 @@ namespace dvk {
 
 namespace {
 const char kTranslatorName[] = "dvk_qtbase_translator";
+const char kGapsName[] = "dvk_qtbase_gaps";
+
+// Texts of Qt's own that its Spanish translation leaves in English: the type
+// column of the file dialog ("Folder") and of a drive.
+class SpanishGaps : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            if (qstrcmp(source, "Folder") == 0)
+                return QStringLiteral("Carpeta");
+            if (qstrcmp(source, "Drive") == 0)
+                return QStringLiteral("Unidad");
+        }
+        return {};
+    }
+
+    bool isEmpty() const override { return false; }
+};
+
+void remove(QCoreApplication &app, const char *name)
+{
+    if (QTranslator *old = app.findChild<QTranslator *>(QLatin1String(name), Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(old);
+        delete old;
+    }
 }
+
+} // namespace
 
 bool installTranslations(QCoreApplication &app)
 {
@@ -18,10 +48,8 @@ bool installTranslations(QCoreApplication &app)
 
 bool installTranslations(QCoreApplication &app, const QLocale &locale)
 {
-    if (QTranslator *old = app.findChild<QTranslator *>(QLatin1String(kTranslatorName), Qt::FindDirectChildrenOnly)) {
-        QCoreApplication::removeTranslator(old);
-        delete old;
-    }
+    remove(app, kTranslatorName);
+    remove(app, kGapsName);
     auto *translator = new QTranslator(&app);
     translator->setObjectName(QLatin1String(kTranslatorName));
     // Tries es_AR, then es, as the locale's languages list them.
@@ -31,6 +59,12 @@ bool installTranslations(QCoreApplication &app, const QLocale &locale)
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    if (locale.language() == QLocale::Spanish) {
+        // Installed last, so asked first.
+        auto *gaps = new SpanishGaps(&app);
+        gaps->setObjectName(QLatin1String(kGapsName));
+        QCoreApplication::installTranslator(gaps);
+    }
     return true;
 }
 

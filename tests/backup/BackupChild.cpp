@@ -8,6 +8,7 @@
 //   dvk_backup_child verify ARCHIVE FOLDER
 #include "ArchiveReader.h"
 #include "BackupRun.h"
+#include "NumberLocale.h"
 #include "Progress.h"
 #include "ProgressPhase.h"
 
@@ -38,6 +39,8 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;

@@ -72,6 +72,7 @@ TEST_F(BackupWindows, RespaldarWritesTheArchiveIntoATypedFolderAndSaysSo)
     EXPECT_EQ(QApplication::focusWidget(), entry);
     typeAndTab(entry, outside.path());   // no final separator
     EXPECT_EQ(QApplication::focusWidget(), w->findChild<QToolButton *>(QStringLiteral("selectDirectory")));
+    EXPECT_EQ(QApplication::focusWidget()->toolTip(), QStringLiteral("Elegir carpeta"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QPushButton *respaldar = w->findChild<QPushButton *>(QStringLiteral("respaldar"));
     EXPECT_EQ(QApplication::focusWidget(), respaldar);

@@ -4,6 +4,7 @@
 // dd/mm/yyyy; the totals are the sums.
 //   dvk_period_seed FOLDER < periods
 #include "Control.h"
+#include "NumberLocale.h"
 #include "OwnerKey.h"
 #include "Table.h"
 #include "Tables.h"
@@ -17,6 +18,8 @@ using namespace dvk;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QStringList args = app.arguments();
     if (args.size() != 2)
         return 2;

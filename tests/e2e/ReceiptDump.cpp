@@ -2,6 +2,7 @@
 // end-to-end checks: "NRORECIBO;DOMINIO;ID_RUBRO;CUIT_1;CUIT_2;TOTAL".
 //   dvk_receipt_dump FOLDER autos|motos YEAR
 //   dvk_receipt_dump FOLDER cuit -
+#include "NumberLocale.h"
 #include "ReceiptTableArgs.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@ using namespace dvk;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return 2;

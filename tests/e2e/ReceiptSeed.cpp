@@ -3,6 +3,7 @@
 //   COBRO;ACTO;ID_RUBRO;DOMINIO;CUIT_1;CUIT_2;CONDICION;BASE;ALICUOTA;SELLADO;IMPORTEFOJAS;TOTAL
 // with dates as dd/mm/yyyy.
 //   dvk_receipt_seed FOLDER autos|motos YEAR
+#include "NumberLocale.h"
 #include "ReceiptTableArgs.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@ using namespace dvk;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return 2;

@@ -50,13 +50,13 @@ step 1
 typed "$WORK/pendrive"
 keys Tab                       # to the folder button
 keys space
-await_window "Select Directory"
+await_window "Elegir carpeta"
 shot picker
 keys Down Down                 # the first row is the folder itself: "otra", then "respaldos"
 keys Return                    # into "respaldos"
 shot picker-walked
-keys alt+o
-await_gone "Select Directory"
+keys alt+a                   # "&Aceptar"
+await_gone "Elegir carpeta"
 focus_main
 keys Tab Tab                   # folder button, "Respaldar"
 keys space
@@ -65,6 +65,18 @@ shot backup-told
 keys Return                    # the message with the result
 step 0.5
 ls -A "$WORK/pendrive/respaldos" | grep -qv '^Respaldo.zip$' && fail "quedó algo más que Respaldo.zip: $(ls -A "$WORK/pendrive/respaldos")"
+# Its manifest, read by another program: every size and digest that of the entry it names.
+/usr/bin/python3 - "$WORK/pendrive/respaldos/Respaldo.zip" <<'PY' || fail "el manifiesto del respaldo no es el esperado"
+import hashlib, json, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+m = json.loads(z.read("manifest.json"))
+assert m["registryCode"] == 1234, m["registryCode"]
+assert m["files"], m
+for f in m["files"]:
+    data = z.read(f["path"])
+    assert f["size"] == len(data), (f["path"], f["size"], len(data))
+    assert f["sha256"] == hashlib.sha256(data).hexdigest(), f["path"]
+PY
 focus_main
 keys alt+c                     # "&Cerrar"
 step 0.5

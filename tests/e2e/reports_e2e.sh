@@ -57,6 +57,7 @@ typed 30062026
 keys Tab Return
 step 2
 shot deposits
+printed=$(date +%d/%m/%Y)
 save_pdf "$WORK/depositos.pdf"
 focus_main; keys Escape
 
@@ -66,6 +67,8 @@ grep -q "^ *00123 REGISTRO SECCIONAL" <<<"$text" || fail "listado sin registro: 
 lines=$(grep -E "^ *2026 (24|25|26) " <<<"$text" | awk '{print $2}' | tr '\n' ' ' || true)
 [[ $lines == "25 24 " ]] || fail "períodos listados: '$lines'"
 grep -q "Total ---> 2,445.01" <<<"$text" || fail "total del listado: $text"
+# The printing date as every other date, whatever the locale.
+grep -qE "Impreso el : ($printed|$(date +%d/%m/%Y)) " <<<"$text" || fail "fecha de impresión del listado: $text"
 
 # A range typed in "Totales Diarios" (the first item of "Reportes", highlighted
 # as the menu opens) shows in "Control Diario" (the second): its detail lists only the days of the range.

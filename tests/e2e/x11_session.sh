@@ -6,6 +6,12 @@ set -euo pipefail
 SHOTS=${DVK_E2E_SHOTS:-$PWD}
 source "$(dirname "${BASH_SOURCE[0]}")/../support/real_window.sh"
 
+# A run under a locale the machine lacks would quietly run under C.
+wanted=${LC_ALL:-${LANG:-C}}
+available=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-')
+grep -qxF "$(tr 'A-Z' 'a-z' <<<"$wanted" | tr -d '-')" <<<"$available" \
+  || fail "falta el idioma $wanted (scripts/setup genera es_AR.UTF-8)"
+
 # A fresh working folder of registries 1234 and 33000 for 2026, in $WORK/wf.
 install_folder() {
   "$INSTALL" "$WORK/wf" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null || fail "no se pudo instalar"

@@ -1,13 +1,18 @@
 #include "PeriodFixture.h"
 #include "WorkbookReadBack.h"
 
+#include "NumberLocale.h"
 #include "Progress.h"
 #include "SpreadsheetExport.h"
 #include "WorkbookSheet.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 using namespace dvk;
 
@@ -158,6 +163,50 @@ TEST_F(Spreadsheet, MotorcyclesReadTheirOwnReceiptsAndCopiesCategory)
     EXPECT_EQ(book.number(4, 'A'), 98);
     EXPECT_EQ(book.number(4, 'G'), 12.5);
     EXPECT_FALSE(QFile::exists(target(Competence::Cars)));
+}
+
+namespace {
+
+// The C library's locale as Qt's application object leaves it on an office's
+// desktop, put back as it was afterwards.
+class DesktopLocale {
+public:
+    explicit DesktopLocale(const char *name)
+        : m_saved(std::setlocale(LC_ALL, nullptr)), m_set(std::setlocale(LC_ALL, name) != nullptr) {}
+    ~DesktopLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    bool isSet() const { return m_set; }
+
+private:
+    std::string m_saved;
+    bool m_set;
+};
+
+std::string printedInC(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+} // namespace
+
+TEST_F(Spreadsheet, UnderTheOfficesLocaleTheWorkbookKeepsItsNumbers)
+{
+    addReceipt(Competence::Cars, {12, "ABC123", "20123456786", "", "COMPRADOR", day(15, 6), day(14, 6),
+                                  "150000.50", 1.5, "2250.01", "30", "2280.01"});
+    DesktopLocale desktop("es_AR.UTF-8");
+    ASSERT_TRUE(desktop.isSet()) << "es_AR.UTF-8 is not installed: scripts/setup makes it";
+    ASSERT_EQ(printedInC(1.5), "1,5");   // the fault the programs guard against
+
+    keepNumbersInC();
+    EXPECT_EQ(printedInC(1.5), "1.5");
+    EXPECT_EQ(std::strtod("1500.5", nullptr), 1500.5);
+    ASSERT_EQ(write().kind, SpreadsheetExport::Outcome::Kind::Written);
+    const WorkbookReadBack book = WorkbookReadBack::of(target());
+    ASSERT_EQ(book.rowCount(), 3);
+    EXPECT_EQ(book.number(2, 'E'), 150000.50);
+    EXPECT_EQ(book.number(2, 'F'), 1.5);
+    EXPECT_EQ(book.number(2, 'G'), 2250.01);
 }
 
 TEST_F(Spreadsheet, AnotherExportOfTheSameNameIsReplacedOnlyWhenAllowed)

@@ -5,6 +5,7 @@
 //   dvk_fault_child fill FILE KEY BYTES            saves with the file size limited to BYTES more
 //   dvk_fault_child reserve FILE KEY COUNT         reserves COUNT numbers
 //   dvk_fault_child readonly FILE KEY              a file that cannot be written: told once, never written
+#include "NumberLocale.h"
 #include "Table.h"
 #include "Tables.h"
 
@@ -42,6 +43,8 @@ Result saveOne(Table &t, int i)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     const QStringList args = app.arguments();
     if (args.size() < 4)
         return 2;

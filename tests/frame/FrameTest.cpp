@@ -90,8 +90,8 @@ TEST_F(Frame, TitleMenusAndToolbarAsTheClerksKnowThem)
     EXPECT_EQ(menus(frame), expected);
     const QList<QAction *> bar = frame.menuBar()->actions();
     EXPECT_EQ(bar[6]->statusTip(), "Salir del Sistema");
-    EXPECT_EQ(bar[4]->statusTip(), "Create and Arrange windows");
-    EXPECT_EQ(bar[0]->menu()->actions().last()->statusTip(), "Setup Printer");
+    EXPECT_EQ(bar[4]->statusTip(), "Crear y ordenar ventanas");
+    EXPECT_EQ(bar[0]->menu()->actions().last()->statusTip(), "Configurar impresora");
 
     auto *toolbar = frame.findChild<QToolBar *>();
     ASSERT_NE(toolbar, nullptr);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace dvk;
@@ -131,4 +132,44 @@ TEST_F(NewFolder, AMissingOrEmptyOwnerKeySettingIsNamed)
     QFile::remove(ownerKey::settingFile(path("oficina")));
     EXPECT_TRUE(ownerKey::read(path("oficina"), problem).isEmpty());
     EXPECT_EQ(problem, "no existe");
+}
+
+// The first-start dialog's fields and the installer's options keep to the same limits.
+TEST_F(NewFolder, RefusesCodesAndYearsOutsideTheLimitsAndMakesNothing)
+{
+    const double nan = std::nan("");
+    struct Case {
+        double car, moto, year;
+        const char *refused;   // a part of the message; empty when accepted
+    };
+    const Case cases[] = {
+        {1, 32001, 0, ""},
+        {32000, 99999, 2999, ""},
+        {1234, 33000, 1900, ""},
+        {0, 32001, 0, "registro de autos"},
+        {32001, 32002, 0, "registro de autos"},
+        {12.5, 32001, 0, "registro de autos"},
+        {nan, 32001, 0, "registro de autos"},
+        {1, 32000, 0, "registro de motos"},
+        {1, 100000, 0, "registro de motos"},
+        {1, nan, 0, "registro de motos"},
+        {1, 32001, 26, "año de trabajo"},
+        {1, 32001, 3000, "año de trabajo"},
+        {1, 32001, 2026.5, "año de trabajo"},
+        {1, 32001, nan, "año de trabajo"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.car << " " << c.moto << " " << c.year);
+        InstallOptions o = options("oficina");
+        o.carCode = c.car;
+        o.motorcycleCode = c.moto;
+        o.year = c.year;
+        const QString why = refusal(o);
+        EXPECT_EQ(why.isEmpty(), *c.refused == '\0') << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.refused))) << why.toStdString();
+        if (!why.isEmpty()) {
+            EXPECT_EQ(install(o), why);
+            EXPECT_FALSE(QFileInfo::exists(path("oficina")));
+        }
+    }
 }

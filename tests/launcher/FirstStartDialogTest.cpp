@@ -69,10 +69,9 @@ TEST_F(FirstStart, OffersTheInstallersDefaultsAndInstallsWhatTheClerkTypes)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "33000");
     key(Qt::Key_Return);
-    key(Qt::Key_Return);   // the year kept
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(dialog.findChild<QPushButton *>("install")));
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(box(dialog, "year")));
     EXPECT_FALSE(QFileInfo::exists(path("oficina")));
-    key(Qt::Key_Return);
+    key(Qt::Key_Return);   // the year kept: Enter in the last field installs
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());

@@ -6,7 +6,6 @@
 #include "PdfText.h"
 #include "Progress.h"
 #include "FieldFormat.h"
-#include "PrintingDate.h"
 #include "SettlementForm.h"
 
 #include <QFile>
@@ -232,7 +231,7 @@ TEST_F(PeriodReports, DepositsListingLineAndTotal)
     PageStore pages;
     ASSERT_EQ(build(listing, pages).kind, ReportOutcome::Kind::Ready);
     const QStringList l = lines(pages.page(0));
-    EXPECT_EQ(l[0], "05012|REGISTRO DE PRUEBA|Impreso el :|" + printingDate(day(18, 12, 2026)) + "|1");
+    EXPECT_EQ(l[0], "05012|REGISTRO DE PRUEBA|Impreso el :|18/12/2026|1");
     EXPECT_EQ(l[1], "DETALLE DE PERIODOS LIQUIDADOS");
     EXPECT_EQ(l[2], QString::fromUtf8("Periodo|Desde|Hasta|Depositado|Filas|Base p/Cálculos|Total Depositado"));
     EXPECT_EQ(l[3], "2009|25|15/06/2009|19/06/2009|30/06/2009|1|200.00|2,000.25");

@@ -51,10 +51,16 @@ TEST(ReportFormats, TableOfCases)
     }
 }
 
-TEST(ReportFormats, PrintingDateIsTheSystemsShortDate)
+TEST(ReportFormats, PrintingDateIsDayMonthYearWhateverTheLocale)
 {
-    EXPECT_EQ(printingDate(Date::fromYmd(2009, 6, 30)),
-              QLocale::system().toString(QDate(2009, 6, 30), QLocale::ShortFormat));
+    const QLocale saved;
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Spanish, QLocale::Argentina), QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(printingDate(Date::fromYmd(2026, 12, 19)).toStdString(), "19/12/2026") << locale.name().toStdString();
+        EXPECT_EQ(printingDate(Date::fromYmd(2009, 6, 1)).toStdString(), "01/06/2009") << locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 } // namespace

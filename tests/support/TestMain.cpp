@@ -1,3 +1,5 @@
+#include "NumberLocale.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,6 +11,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
     // Windows remember their placement in the current folder: never the source tree's.
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());

@@ -133,9 +133,9 @@ TEST_F(FolderTree, WindowWalksWithTheKeyboardAndCancelKeepsWhatTheOpeningLeft)
             QTest::keyClick(tree, Qt::Key_Return);
             QTest::keyClick(tree, Qt::Key_Return);   // the first row: up one level
             EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("currentPath"))->text(), root + "datos/alfa/");
-            EXPECT_TRUE(w->isVisible()) << "Enter in the list is not the OK button";
+            EXPECT_TRUE(w->isVisible()) << "Enter in the list is not \"&Aceptar\"";
             if (confirm)
-                QTest::keyClick(w, Qt::Key_O, Qt::AltModifier);
+                QTest::keyClick(w, Qt::Key_A, Qt::AltModifier);   // "&Aceptar"
             else
                 QTest::keyClick(tree, Qt::Key_Escape);
         });
@@ -143,4 +143,17 @@ TEST_F(FolderTree, WindowWalksWithTheKeyboardAndCancelKeepsWhatTheOpeningLeft)
         EXPECT_EQ(confirmed, confirm);
         EXPECT_EQ(variable, confirm ? root + "datos/alfa/" : root + "datos/");
     }
+}
+
+TEST_F(FolderTree, ItsTextsAreSpanish)
+{
+    QString variable = root;
+    DirectoryPicker picker(variable, drives);
+    EXPECT_EQ(picker.windowTitle().toStdString(), "Elegir carpeta");
+    const std::vector<std::pair<const char *, const char *>> tips = {{"previousLevel", "Nivel anterior"},
+                                                                      {"drives", "Elegir unidad"}};
+    for (const auto &[name, tip] : tips)
+        EXPECT_EQ(picker.findChild<QWidget *>(QString::fromLatin1(name))->toolTip().toStdString(), tip) << name;
+    EXPECT_EQ(picker.findChild<QPushButton *>(QStringLiteral("ok"))->text().toStdString(), "&Aceptar");
+    EXPECT_EQ(picker.findChild<QPushButton *>(QStringLiteral("cancel"))->text().toStdString(), "Cancelar");
 }

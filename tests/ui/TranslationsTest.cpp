@@ -1,6 +1,8 @@
 #include "Translations.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -36,6 +38,20 @@ TEST(Translations, QtsButtonsAreSpanishWhateverTheDesktopsLanguage)
     ASSERT_TRUE(dvk::installTranslations(*qApp));
     EXPECT_EQ(s(buttonText(QMessageBox::Yes)), "&Sí");
     EXPECT_EQ(s(buttonText(QMessageBox::Cancel)), "Cancelar");
+}
+
+// Qt's Spanish leaves the file dialog's type of a folder in English.
+TEST(Translations, TheFileDialogsFolderTypeIsSpanishAndGoesWithTheTranslation)
+{
+    const QFileInfo folder(QDir::tempPath());
+    const QFileInfo root(QDir::rootPath());
+    ASSERT_TRUE(dvk::installTranslations(*qApp));
+    EXPECT_EQ(s(QAbstractFileIconProvider().type(folder)), "Carpeta");
+    EXPECT_EQ(s(QAbstractFileIconProvider().type(root)), "Unidad");
+
+    EXPECT_FALSE(dvk::installTranslations(*qApp, QLocale(QLocale::Icelandic)));
+    EXPECT_EQ(s(QAbstractFileIconProvider().type(folder)), "Folder");
+    ASSERT_TRUE(dvk::installTranslations(*qApp));
 }
 
 } // namespace
