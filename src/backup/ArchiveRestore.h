@@ -35,6 +35,12 @@ public:
 
     void setRename(Rename rename) { m_rename = std::move(rename); }
 
+    // An archive of this registry from another installation is refused;
+    // adopted, its files take this installation's key before the checks.
+    void setAdoptOtherInstallation(bool adopt) { m_adopt = adopt; }
+    // After a check refused only for that: the archive's files carry another key.
+    bool fromOtherInstallation() const { return m_otherInstallation; }
+
     static QString safetyArchiveName(const QDateTime &when);
 
 private:
@@ -51,6 +57,8 @@ private:
     BackupManifest m_manifest;
     QString m_safetyArchive;
     Rename m_rename;
+    bool m_adopt = false;
+    bool m_otherInstallation = false;
 };
 
 } // namespace dvk
