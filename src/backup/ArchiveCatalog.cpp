@@ -24,6 +24,10 @@ QDateTime ArchiveCatalog::Entry::madeAt() const
 
 std::optional<BackupManifest> ArchiveCatalog::readManifest(const QString &archive, QString &problem)
 {
+    if (!QFileInfo(archive).isFile()) {
+        problem = QStringLiteral("no existe");
+        return std::nullopt;
+    }
     int code = 0;
     zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
     if (!za) {
@@ -77,7 +81,12 @@ std::vector<ArchiveCatalog::Entry> ArchiveCatalog::list(const QStringList &folde
             entries.push_back(std::move(e));
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.madeAt() > b.madeAt(); });
+    // A manifest tells the second; within one, the file written last is the newer.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.madeAt() != b.madeAt())
+            return a.madeAt() > b.madeAt();
+        return QFileInfo(a.file).lastModified() > QFileInfo(b.file).lastModified();
+    });
     return entries;
 }
 

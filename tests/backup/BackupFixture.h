@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupRun.h"
+#include "OfficeFixture.h"
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -41,7 +42,7 @@ protected:
 
     dvk::BackupSource source() const
     {
-        return {dir.path(), QStringLiteral(" 2.021-test"), registryCode, QStringLiteral("Registro de prueba")};
+        return {dir.path(), QStringLiteral(" 2.021-test"), registryCode, QStringLiteral("Registro de prueba"), state.ownerKey()};
     }
 
     void addReceipt(dvk::Session &s, dvk::TableId id, int i)
@@ -54,29 +55,7 @@ protected:
     }
 
     // Every row of every table file, in stored order, per file.
-    std::map<QString, QStringList> contents() const
-    {
-        std::map<QString, QStringList> all;
-        for (const QString &sub : {QStringLiteral("General"), QStringLiteral("AUTOS/SELLADOS"), QStringLiteral("MOTOS/SELLADOS")}) {
-            for (const QString &name : QDir(path(sub)).entryList({QStringLiteral("*.DVK"), QStringLiteral("*.TPS")}, QDir::Files)) {
-                QStringList &rows = all[sub + QLatin1Char('/') + name];
-                sqlite3 *db = nullptr;
-                sqlite3_open_v2(QFile::encodeName(path(sub + QLatin1Char('/') + name)).constData(), &db,
-                                SQLITE_OPEN_READWRITE, nullptr);
-                sqlite3_stmt *st = nullptr;
-                sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY rowid", -1, &st, nullptr);
-                while (sqlite3_step(st) == SQLITE_ROW) {
-                    QStringList values;
-                    for (int c = 0; c < sqlite3_column_count(st); ++c)
-                        values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-                    rows << values.join(QLatin1Char('|'));
-                }
-                sqlite3_finalize(st);
-                sqlite3_close(db);
-            }
-        }
-        return all;
-    }
+    std::map<QString, QStringList> contents() const { return tableContents(dir.path()); }
 
     // The bytes of every file of the working folder, -wal and -shm included.
     std::map<QString, QByteArray> digests() const
