@@ -4,7 +4,9 @@
 # (an empty home) the menu entry's first-start dialog offers "Recuperar un
 # respaldo…": the stick is walked to with the directory picker, the archive
 # chosen from the list, and the program starts in the new working folder,
-# whose receipts and owner key are the archive's.
+# whose receipts and owner key are the archive's. Then a computer installed
+# anew for the same registry takes the archive through "Recuperar" after the
+# question that says what changes, its own key kept.
 #   recovery_e2e.sh PROGRAM LAUNCHER INSTALLER DUMP SEED
 APP=$1
 LAUNCHER=$2
@@ -79,4 +81,35 @@ new_receipts=$("$DUMP" "$HOME/DorvikaSellado" autos 2026; "$DUMP" "$HOME/Dorvika
 [[ $(grep Clave "$HOME/DorvikaSellado/Instalacion.ini") == $(grep Clave "$WORK/wf/Instalacion.ini") ]] \
   || fail "la clave de la instalación no es la del respaldo"
 compgen -G "$HOME/.DorvikaSellado.nuevo-*" >/dev/null && fail "quedó la carpeta a medio hacer"
-echo "e2e recovery: 1 passed, 0 failed"
+
+# Installed anew for the same registry before the archive was found.
+"$INSTALL" "$WORK/otra" --codigo-autos 1234 --codigo-motos 33000 --anio 2026 >/dev/null || fail "no se pudo instalar la otra"
+receipt ZZ999ZZ | "$SEED" "$WORK/otra" autos 2026 || fail "no se cargó el recibo de la otra"
+own_key=$(grep Clave "$WORK/otra/Instalacion.ini")
+cd "$WORK/otra"
+start_program
+focus_main
+step 1
+keys alt+b Down Return                       # "Recuperar Backup"
+step 1
+typed "$WORK/pendrive"
+keys Tab Tab                                 # folder button, "Recuperar"
+keys space
+await_window "Elegir el respaldo"
+keys Return
+step 1
+shot other-installation-question
+keys alt+r                                   # "&Recupera"; the default is "&No"
+await_file() { for _ in $(seq 150); do compgen -G "$1" >/dev/null && { step 0.5; return; }; sleep 0.2; done; fail "no apareció $1"; }
+await_file "$WORK/otra/Respaldo-anterior-*.zip"
+step 1
+shot other-installation-told
+keys Return
+focus_main
+keys alt+c
+quit_program
+cd "$WORK"
+other_receipts=$("$DUMP" "$WORK/otra" autos 2026; "$DUMP" "$WORK/otra" motos 2026)
+[[ $other_receipts == "$old_receipts" ]] || fail "los recibos de la otra instalación no son los del respaldo: '$other_receipts'"
+[[ $(grep Clave "$WORK/otra/Instalacion.ini") == "$own_key" ]] || fail "la otra instalación cambió su clave"
+echo "e2e recovery: 2 passed, 0 failed"
