@@ -52,7 +52,9 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
                                        .arg(m_manifest.registryName)
                                        .arg(m_installation.registryCode));
     if (m_adopt)
-        if (const StepOutcome adopted = keyAdoption::adopt(m_staging->path(), m_manifest.files, m_ownerKey); !adopted.isDone())
+        if (const StepOutcome adopted =
+                keyAdoption::adopt(m_staging->path(), m_manifest.files, m_ownerKey, m_installation.registryCode);
+            !adopted.isDone())
             return adopted;
     m_otherInstallation = false;
     for (const BackupManifest::File &f : m_manifest.files) {

@@ -1,14 +1,37 @@
 #include "KeyAdoption.h"
 
+#include "Control.h"
 #include "SqliteFile.h"
+#include "Tables.h"
 
 #include <QDir>
+#include <sqlite3.h>
 
 namespace dvk::keyAdoption {
 
 namespace {
+
 const QString ownerName = QStringLiteral("owner");
+
+// The car registry's code as the settings record "*" holds it; -1 when it cannot be read.
+double storedRegistryCode(const QString &settingsFile)
+{
+    SqliteFile db;
+    if (!db.open(settingsFile, SqliteFile::Mode::Check))
+        return -1;
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM records WHERE %2 = ?")
+                               .arg(field::settings::CODIGO, field::settings::DORVIKA)
+                               .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_bind_text(st, 1, "*", 1, SQLITE_STATIC);
+    const double code = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : -1;
+    sqlite3_finalize(st);
+    return code;
 }
+
+} // namespace
 
 QString commonKey(const QString &folder, const std::vector<BackupManifest::File> &files, QString &problem)
 {
@@ -35,8 +58,16 @@ QString commonKey(const QString &folder, const std::vector<BackupManifest::File>
     return common;
 }
 
-StepOutcome adopt(const QString &folder, const std::vector<BackupManifest::File> &files, const QString &key)
+StepOutcome adopt(const QString &folder, const std::vector<BackupManifest::File> &files, const QString &key,
+                  std::uint16_t registryCode)
 {
+    const double stored = storedRegistryCode(QDir(folder).filePath(fileNames::settings()));
+    if (stored != double(registryCode))
+        return StepOutcome::failed(
+            stored < 0 ? QStringLiteral("El respaldo no tiene los datos del registro (%1)").arg(fileNames::settings())
+                       : QStringLiteral("El respaldo tiene los datos del registro %1, no de este registro (%2)")
+                             .arg(stored)
+                             .arg(registryCode));
     QString problem;
     const QString current = commonKey(folder, files, problem);
     if (current.isEmpty())

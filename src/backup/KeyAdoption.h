@@ -15,8 +15,11 @@ namespace keyAdoption {
 // when a file cannot be read or the files carry different keys.
 QString commonKey(const QString &folder, const std::vector<BackupManifest::File> &files, QString &problem);
 
-// Rewrites the key of every file of the list under `folder` to `key`.
-StepOutcome adopt(const QString &folder, const std::vector<BackupManifest::File> &files, const QString &key);
+// Rewrites the key of every file of the list under `folder` to `key`, once
+// the archive's settings record shows it is of `registryCode`: without the
+// key to tell installations apart, the manifest's word is not enough.
+StepOutcome adopt(const QString &folder, const std::vector<BackupManifest::File> &files, const QString &key,
+                  std::uint16_t registryCode);
 
 } // namespace keyAdoption
 } // namespace dvk

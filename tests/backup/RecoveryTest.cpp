@@ -181,6 +181,17 @@ TEST_F(Recovery, AnotherInstallationsArchiveOfThisRegistryIsTakenOnlyWhenAdopted
     ASSERT_EQ(checked.kind, StepOutcome::Kind::Failed);
     EXPECT_TRUE(checked.error.contains(QStringLiteral("no de este registro (99)"))) << checked.error.toStdString();
     EXPECT_FALSE(refused.fromOtherInstallation());
+
+    // A manifest edited to this registry over another registry's data: the settings record tells.
+    const QString edited = QDir(stick.path()).filePath(QStringLiteral("editado.zip"));
+    ASSERT_TRUE(QFile::copy(archive, edited));
+    rewriteManifest(edited, [](QJsonObject &root) { root[QStringLiteral("registryCode")] = 99; });
+    ArchiveRestore lied(otherRegistry, secondKey);
+    lied.setAdoptOtherInstallation(true);
+    const StepOutcome liedChecked = lied.check(edited, nullptr);
+    ASSERT_EQ(liedChecked.kind, StepOutcome::Kind::Failed);
+    EXPECT_EQ(liedChecked.error, QStringLiteral("El respaldo tiene los datos del registro 1234, no de este registro (99)"));
+    EXPECT_EQ(tableContents(second.folder()), archived) << "nothing changed since the restore";
 }
 
 TEST_F(BackupFixture, RecuperarListsTheArchivesOfTheFolderOfRespaldosAndTheSafetyArchivesNewestFirst)
