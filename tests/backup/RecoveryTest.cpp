@@ -192,6 +192,20 @@ TEST_F(Recovery, AnotherInstallationsArchiveOfThisRegistryIsTakenOnlyWhenAdopted
     ASSERT_EQ(liedChecked.kind, StepOutcome::Kind::Failed);
     EXPECT_EQ(liedChecked.error, QStringLiteral("El respaldo tiene los datos del registro 1234, no de este registro (99)"));
     EXPECT_EQ(tableContents(second.folder()), archived) << "nothing changed since the restore";
+
+    // One file of a third installation among the archive's: not adopted whole, refused.
+    {
+        SqliteFile db;
+        ASSERT_TRUE(db.open(QDir(first.folder()).filePath(QStringLiteral("General/Rubros.DVK")), SqliteFile::Mode::Create));
+        ASSERT_TRUE(db.setMetaValue(QStringLiteral("owner"), QStringLiteral("sha256:00:tercera")));
+    }
+    const QString mixed = first.backUp(QDir(stick.path()).filePath(QStringLiteral(".")));
+    ArchiveRestore mixture(second.source(), secondKey);
+    mixture.setAdoptOtherInstallation(true);
+    const StepOutcome mixedChecked = mixture.check(mixed, nullptr);
+    ASSERT_EQ(mixedChecked.kind, StepOutcome::Kind::Failed);
+    EXPECT_TRUE(mixedChecked.error.contains(QStringLiteral("sus archivos son de distintas instalaciones"))) << mixedChecked.error.toStdString();
+    EXPECT_EQ(tableContents(second.folder()), archived);
 }
 
 TEST_F(BackupFixture, RecuperarListsTheArchivesOfTheFolderOfRespaldosAndTheSafetyArchivesNewestFirst)
