@@ -104,9 +104,7 @@ bool Backup_Rec::takeFromOtherInstallation(const QString &archive, const BackupM
         QStringLiteral("%1 es un respaldo del registro %2 (%3) hecho en otra instalación (otra computadora o una carpeta "
                        "instalada de nuevo).||Si lo recupera, sus datos reemplazan todos los de esta carpeta y sus "
                        "archivos pasan a abrirse con la clave de esta instalación, que no cambia.||¿Lo recupera?")
-            .arg(QDir::toNativeSeparators(archive))
-            .arg(m.registryCode)
-            .arg(m.registryName),
+            .arg(QDir::toNativeSeparators(archive), QString::number(m.registryCode), m.registryName),
         caption, OwnMessage::Icon::Question, QStringLiteral("&Recupera|&No"), 2};
     return messages().ask(question, this) == 1;
 }

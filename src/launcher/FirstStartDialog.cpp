@@ -121,9 +121,8 @@ void FirstStartDialog::recoverBackup()
     const OwnMessage question{
         QStringLiteral("Se creará la carpeta de trabajo|%1|con el respaldo %2 del registro %3 (%4), hecho el %5 a las %6: "
                        "%7 recibos de autos y %8 de motos.||¿La crea?")
-            .arg(QDir::toNativeSeparators(m_folder), QDir::toNativeSeparators(archive->file))
-            .arg(m.registryCode)
-            .arg(m.registryName, m.createdAt.toString(QStringLiteral("dd/MM/yyyy")), m.createdAt.toString(QStringLiteral("HH:mm")),
+            .arg(QDir::toNativeSeparators(m_folder), QDir::toNativeSeparators(archive->file), QString::number(m.registryCode),
+                 m.registryName, m.createdAt.toString(QStringLiteral("dd/MM/yyyy")), m.createdAt.toString(QStringLiteral("HH:mm")),
                  numbers.toString(qlonglong(m.receiptCount(QStringLiteral("AUTOS")))),
                  numbers.toString(qlonglong(m.receiptCount(QStringLiteral("MOTOS"))))),
         windowTitle(), OwnMessage::Icon::Question, QStringLiteral("&Crea|&No"), 1};
@@ -143,9 +142,9 @@ void FirstStartDialog::recoverBackup()
                                              "%5 recibos.")
                                   .arg(QDir::toNativeSeparators(m_folder),
                                        made.manifest.createdAt.toString(QStringLiteral("dd/MM/yyyy")),
-                                       made.manifest.createdAt.toString(QStringLiteral("HH:mm")))
-                                  .arg(made.manifest.files.size())
-                                  .arg(numbers.toString(qlonglong(made.manifest.receiptCount()))),
+                                       made.manifest.createdAt.toString(QStringLiteral("HH:mm")),
+                                       QString::number(made.manifest.files.size()),
+                                       numbers.toString(qlonglong(made.manifest.receiptCount()))),
                               windowTitle(), OwnMessage::Icon::Information, QString(), 1},
                    this);
     QDialog::accept();
