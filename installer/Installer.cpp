@@ -119,7 +119,9 @@ QString install(const InstallOptions &options)
     if (!closeFolders(folder, options.shareWithGroup))
         return QStringLiteral("No se pudieron cerrar los permisos de la carpeta %1.").arg(folder);
 
-    const QString key = ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
+    const QString key = !options.ownerKey.isEmpty()
+                            ? options.ownerKey
+                            : ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
     if (!ownerKey::write(folder, key))
         return QStringLiteral("No se pudo escribir %1.").arg(ownerKey::settingFile(folder));
 

@@ -8,6 +8,7 @@ namespace dvk {
 struct InstallOptions {
     QString folder;
     QString password;          // empty: a random one, never shown
+    QString ownerKey;          // a digest kept from another installation (its backup's); empty: from the password
     double carCode = 1;        // the car registry
     double motorcycleCode = 32001;
     double year = 0;           // 0: the current year

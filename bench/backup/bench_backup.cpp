@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     std::printf("working folder: %s, %lld receipts, %.1f MB in %lld files\n", qPrintable(root),
                 static_cast<long long>(count), double(bytes) / 1e6, static_cast<long long>(tableFiles(root).size()));
 
-    const BackupSource source{root, QStringLiteral("bench"), 5012, QStringLiteral("Registro de prueba")};
+    const BackupSource source{root, QStringLiteral("bench"), 5012, QStringLiteral("Registro de prueba"), ownerKey};
     std::vector<double> ours, verifyOnly, withTools, withToolsFast;
     double peak = 0;
     double archiveMb = 0, toolsMb = 0;

@@ -14,7 +14,7 @@ namespace backupProgress {
 
 BackupSource sourceOf(const ProgramState &state)
 {
-    return {state.workingFolder(), state.versionText(), state.codReg(), state.nombreRegistro()};
+    return {state.workingFolder(), state.versionText(), state.codReg(), state.nombreRegistro(), state.ownerKey()};
 }
 
 StepOutcome run(QWidget *parent, const QString &title, const std::function<StepOutcome(Progress *)> &work)

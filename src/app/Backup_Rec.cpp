@@ -1,5 +1,7 @@
 #include "Backup_Rec.h"
 
+#include "ArchiveCatalog.h"
+#include "ArchiveChooser.h"
 #include "ArchiveRestore.h"
 #include "BackupProgress.h"
 #include "MessageService.h"
@@ -10,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -83,14 +86,54 @@ void Backup_Rec::tell(const QString &text, bool done)
 void Backup_Rec::restore()
 {
     const QString from = folder();
-    if (from.isEmpty())
-        return tell(QStringLiteral("Elija la carpeta donde está el respaldo."), false);
-    const QString archive = QDir(from).filePath(QString::fromLatin1(BackupRun::archiveName));
+    if (!from.isEmpty() && !QFileInfo(from).isDir())
+        return tell(QStringLiteral("No existe la carpeta %1.").arg(QDir::toNativeSeparators(from)), false);
+    const QStringList folders = ArchiveCatalog::restoreFolders(from, state().workingFolder());
+    std::vector<ArchiveCatalog::Entry> found = ArchiveCatalog::list(folders);
+    if (found.empty())
+        return tell(QStringLiteral("No hay respaldos en %1.").arg(QDir::toNativeSeparators(folders.join(QStringLiteral(", ")))),
+                    false);
+    const std::optional<ArchiveCatalog::Entry> picked = ArchiveChooser::choose(std::move(found), this);
+    if (!picked)
+        return;
+    restoreFrom(picked->file, *picked->manifest);
+}
+
+bool Backup_Rec::takeFromOtherInstallation(const QString &archive, const BackupManifest &m)
+{
+    const OwnMessage question{
+        QStringLiteral("%1 es un respaldo del registro %2 (%3) hecho en otra instalación (otra computadora o una carpeta "
+                       "instalada de nuevo).||Si lo recupera, sus datos reemplazan todos los de esta carpeta y sus "
+                       "archivos pasan a abrirse con la clave de esta instalación, que no cambia.||¿Lo recupera?")
+            .arg(QDir::toNativeSeparators(archive), QString::number(m.registryCode), m.registryName),
+        caption, OwnMessage::Icon::Question, QStringLiteral("&Recupera|&No"), 2};
+    return messages().ask(question, this) == 1;
+}
+
+void Backup_Rec::restoreFrom(const QString &archive, const BackupManifest &listed)
+{
     ArchiveRestore restorer(backupProgress::sourceOf(state()), state().ownerKey());
+    // Another installation's archive of this registry is taken only when the clerk says so;
+    // one of another registry is refused by the check.
+    const bool sameRegistry = listed.registryCode == state().codReg();
+    bool adopt = sameRegistry && !listed.ownerKey.isEmpty() && listed.ownerKey != state().ownerKey();
+    if (adopt && !takeFromOtherInstallation(archive, listed))
+        return;
+    restorer.setAdoptOtherInstallation(adopt);
 
     // The whole archive is read and checked before anything is touched.
-    const StepOutcome checked = backupProgress::run(this, QStringLiteral("Verificando el respaldo"),
-                                                    [&](Progress *progress) { return restorer.check(archive, progress); });
+    auto check = [&] {
+        return backupProgress::run(this, QStringLiteral("Verificando el respaldo"),
+                                   [&](Progress *progress) { return restorer.check(archive, progress); });
+    };
+    StepOutcome checked = check();
+    // An archive whose manifest does not name its key tells only now.
+    if (!checked.isDone() && !adopt && sameRegistry && restorer.fromOtherInstallation()) {
+        if (!takeFromOtherInstallation(archive, listed))
+            return;
+        restorer.setAdoptOtherInstallation(true);
+        checked = check();
+    }
     if (!checked.isDone())
         return tell(checked.isCancelled() ? QStringLiteral("Recuperación cancelada: los datos no se modificaron.")
                                           : QStringLiteral("No se recuperó el respaldo: %1.|Los datos no se modificaron.")

@@ -1,6 +1,7 @@
 #include "ArchiveRestore.h"
 
 #include "ArchiveReader.h"
+#include "KeyAdoption.h"
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "RankIndex.h"
@@ -54,16 +55,24 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
                                        .arg(m_manifest.registryCode)
                                        .arg(m_manifest.registryName)
                                        .arg(m_installation.registryCode));
+    if (m_adopt)
+        if (const StepOutcome adopted =
+                keyAdoption::adopt(m_staging->path(), m_manifest.files, m_ownerKey, m_installation.registryCode);
+            !adopted.isDone())
+            return adopted;
+    m_otherInstallation = false;
     // Opened as the table layer opens a file: what it would refuse, or what would end the program, is refused now.
     for (const BackupManifest::File &f : m_manifest.files)
         if (const QString problem = tableFileProblem(QDir(m_staging->path()).filePath(f.path), f.path); !problem.isEmpty())
             return StepOutcome::failed(QStringLiteral("%1 del respaldo no sirve: %2").arg(f.path, problem));
     for (const BackupManifest::File &f : m_manifest.files) {
         SqliteFile db;
-        if (!db.open(QDir(m_staging->path()).filePath(f.path), SqliteFile::Mode::Check)
-            || db.metaValue(QStringLiteral("owner")) != m_ownerKey)
+        const bool opens = db.open(QDir(m_staging->path()).filePath(f.path), SqliteFile::Mode::Check);
+        if (!opens || db.metaValue(QStringLiteral("owner")) != m_ownerKey) {
+            m_otherInstallation = opens;
             return StepOutcome::failed(
                 QStringLiteral("El respaldo fue hecho en otra instalación: %1 no abre con la clave de esta").arg(f.path));
+        }
     }
     return StepOutcome::done();
 }

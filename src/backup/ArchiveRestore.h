@@ -42,6 +42,12 @@ public:
     void setRename(Rename rename) { m_rename = std::move(rename); }
     void setBeforeStep(RestoreJournal::BeforeStep beforeStep) { m_beforeStep = std::move(beforeStep); }
 
+    // An archive of this registry from another installation is refused;
+    // adopted, its files take this installation's key before the checks.
+    void setAdoptOtherInstallation(bool adopt) { m_adopt = adopt; }
+    // After a check refused only for that: the archive's files carry another key.
+    bool fromOtherInstallation() const { return m_otherInstallation; }
+
     static QString safetyArchiveName(const QDateTime &when);
 
 private:
@@ -56,6 +62,8 @@ private:
     QStringList m_notInArchive;
     Rename m_rename;
     RestoreJournal::BeforeStep m_beforeStep;
+    bool m_adopt = false;
+    bool m_otherInstallation = false;
 };
 
 } // namespace dvk

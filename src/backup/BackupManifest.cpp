@@ -35,12 +35,14 @@ QByteArray BackupManifest::toJson() const
                                 {QStringLiteral("sha256"), f.sha256},
                                 {QStringLiteral("records"), counts}});
     }
-    const QJsonObject root{{QStringLiteral("program"), program},
+    QJsonObject root{{QStringLiteral("program"), program},
                            {QStringLiteral("version"), version},
                            {QStringLiteral("registryCode"), int(registryCode)},
                            {QStringLiteral("registryName"), registryName},
                            {QStringLiteral("createdAt"), createdAt.toString(Qt::ISODate)},
                            {QStringLiteral("files"), list}};
+    if (!ownerKey.isEmpty())
+        root.insert(QStringLiteral("ownerKey"), ownerKey);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -63,6 +65,7 @@ std::optional<BackupManifest> BackupManifest::fromJson(const QByteArray &json)
     m.createdAt = QDateTime::fromString(root.value(QStringLiteral("createdAt")).toString(), Qt::ISODate);
     if (!m.createdAt.isValid())
         return std::nullopt;
+    m.ownerKey = root.value(QStringLiteral("ownerKey")).toString();
     for (const QJsonValue &v : root.value(QStringLiteral("files")).toArray()) {
         const QJsonObject o = v.toObject();
         File f;
@@ -83,9 +86,14 @@ std::optional<BackupManifest> BackupManifest::fromJson(const QByteArray &json)
 
 std::int64_t BackupManifest::receiptCount() const
 {
+    return receiptCount(QStringLiteral("AUTOS")) + receiptCount(QStringLiteral("MOTOS"));
+}
+
+std::int64_t BackupManifest::receiptCount(const QString &competenceFolder) const
+{
     std::int64_t n = 0;
     for (const File &f : files)
-        if (isReceiptFile(f.path)) {
+        if (isReceiptFile(f.path) && f.path.startsWith(competenceFolder + QLatin1Char('/'))) {
             const auto it = f.records.find(QStringLiteral("records"));
             if (it != f.records.end())
                 n += it->second;

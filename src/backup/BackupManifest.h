@@ -23,6 +23,10 @@ struct BackupManifest {
     std::uint16_t registryCode = 0;
     QString registryName;
     QDateTime createdAt;
+    // The installation's owner key digest as Instalacion.ini holds it (never
+    // the password): what a new installation needs to open the files. Empty
+    // in archives made before it was written.
+    QString ownerKey;
     std::vector<File> files;
 
     static QString entryName() { return QStringLiteral("manifest.json"); }
@@ -33,6 +37,8 @@ struct BackupManifest {
 
     // The receipts held: the records of the car and motorcycle receipt files.
     std::int64_t receiptCount() const;
+    // Those of one competence: the receipt files under "AUTOS/" or "MOTOS/".
+    std::int64_t receiptCount(const QString &competenceFolder) const;
 };
 
 // Whether an archive entry names a table file where a working folder keeps

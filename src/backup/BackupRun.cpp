@@ -78,6 +78,7 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
     result.manifest.version = source.version.trimmed();
     result.manifest.registryCode = source.registryCode;
     result.manifest.registryName = source.registryName.trimmed();
+    result.manifest.ownerKey = source.ownerKey;
     result.manifest.createdAt = QDateTime::currentDateTime();
     result.manifest.createdAt.setTime(QTime::fromMSecsSinceStartOfDay(
         result.manifest.createdAt.time().msecsSinceStartOfDay() / 1000 * 1000));

@@ -13,6 +13,7 @@ struct BackupSource {
     QString version;
     std::uint16_t registryCode = 0;
     QString registryName;
+    QString ownerKey;   // the digest the table files carry, for the manifest
 };
 
 struct BackupResult {

@@ -157,4 +157,23 @@ QString SqliteFile::metaValue(const QString &name)
     return value;
 }
 
+bool SqliteFile::setMetaValue(const QString &name, const QString &value)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "UPDATE dvk_meta SET value = ? WHERE name = ?", -1, &st, nullptr) != SQLITE_OK)
+        return fail();
+    const QByteArray v = value.toUtf8(), key = name.toUtf8();
+    sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return fail();
+    if (sqlite3_changes(m_db) != 1) {
+        m_error = QStringLiteral("no tiene el valor %1").arg(name);
+        return false;
+    }
+    return true;
+}
+
 } // namespace dvk

@@ -38,6 +38,8 @@ public:
     QString integrityCheck();
     // A value of the file's own settings table, empty when it has none.
     QString metaValue(const QString &name);
+    // Changes one value of the file's own settings table, which must hold it.
+    bool setMetaValue(const QString &name, const QString &value);
 
 private:
     bool fail();

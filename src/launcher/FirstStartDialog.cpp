@@ -1,14 +1,20 @@
 #include "FirstStartDialog.h"
 
+#include "ArchiveCatalog.h"
+#include "ArchiveChooser.h"
+#include "BackupProgress.h"
+#include "DirectoryPicker.h"
 #include "HelpViewer.h"
 #include "Installer.h"
 #include "KeyboardNavigation.h"
 #include "MessageService.h"
+#include "NewInstallationRestore.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -40,6 +46,11 @@ FirstStartDialog::FirstStartDialog(const QString &folder, QWidget *parent)
     m_year->setGroupSeparatorShown(false);
     // Enter in the last field installs, as the default button.
     m_year->setProperty(KeyboardNavigation::keepsEnterProperty, true);
+    for (const Drive &d : mountedDrives())
+        if (d.kind == Drive::Kind::Removable) {
+            m_backupFolder = d.root;
+            break;
+        }
 
     auto *intro = new QLabel(QStringLiteral("Todavía no hay una carpeta de trabajo. Se creará en\n%1\n"
                                             "con estos datos, que luego se completan en \"Datos del Registro\".")
@@ -58,7 +69,10 @@ FirstStartDialog::FirstStartDialog(const QString &folder, QWidget *parent)
     QPushButton *install = buttons->addButton(QStringLiteral("&Instalar"), QDialogButtonBox::AcceptRole);
     install->setObjectName(QStringLiteral("install"));
     install->setDefault(true);
+    QPushButton *recover = buttons->addButton(QStringLiteral("&Recuperar un respaldo…"), QDialogButtonBox::ActionRole);
+    recover->setObjectName(QStringLiteral("recover"));
     buttons->addButton(QStringLiteral("&Cancelar"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancel"));
+    connect(recover, &QPushButton::clicked, this, &FirstStartDialog::recoverBackup);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -83,6 +97,61 @@ void FirstStartDialog::accept()
         messages().ask(OwnMessage{error, windowTitle(), OwnMessage::Icon::Exclamation, QString(), 1}, this);
         return;
     }
+    QDialog::accept();
+}
+
+void FirstStartDialog::tell(const QString &text)
+{
+    messages().ask(OwnMessage{text, windowTitle(), OwnMessage::Icon::Exclamation, QString(), 1}, this);
+}
+
+void FirstStartDialog::recoverBackup()
+{
+    QString chosen = m_backupFolder;
+    const bool picked = DirectoryPicker::pick(chosen, 0, this);
+    m_backupFolder = chosen;
+    if (!picked)
+        return;
+    // The folder itself, or a working folder copied whole with its daily backups.
+    const QStringList folders{chosen, QDir(chosen).filePath(QStringLiteral("Respaldos"))};
+    std::vector<ArchiveCatalog::Entry> found = ArchiveCatalog::list(folders);
+    if (found.empty())
+        return tell(QStringLiteral("No hay respaldos en %1.").arg(QDir::toNativeSeparators(chosen)));
+    const std::optional<ArchiveCatalog::Entry> archive = ArchiveChooser::choose(std::move(found), this);
+    if (!archive)
+        return;
+
+    const BackupManifest &m = *archive->manifest;
+    const QLocale numbers(QLocale::English);
+    const OwnMessage question{
+        QStringLiteral("Se creará la carpeta de trabajo|%1|con el respaldo %2 del registro %3 (%4), hecho el %5 a las %6: "
+                       "%7 recibos de autos y %8 de motos.||¿La crea?")
+            .arg(QDir::toNativeSeparators(m_folder), QDir::toNativeSeparators(archive->file), QString::number(m.registryCode),
+                 m.registryName, m.createdAt.toString(QStringLiteral("dd/MM/yyyy")), m.createdAt.toString(QStringLiteral("HH:mm")),
+                 numbers.toString(qlonglong(m.receiptCount(QStringLiteral("AUTOS")))),
+                 numbers.toString(qlonglong(m.receiptCount(QStringLiteral("MOTOS"))))),
+        windowTitle(), OwnMessage::Icon::Question, QStringLiteral("&Crea|&No"), 1};
+    if (messages().ask(question, this) != 1)
+        return;
+
+    NewInstallationRestore::Result made;
+    made.outcome = backupProgress::run(this, QStringLiteral("Recuperando el respaldo"), [&](Progress *progress) {
+        made = NewInstallationRestore::make(archive->file, m_folder, progress);
+        return made.outcome;
+    });
+    if (!made.outcome.isDone())
+        return tell(made.outcome.isCancelled()
+                        ? QStringLiteral("Recuperación cancelada: no se creó la carpeta de trabajo.")
+                        : QStringLiteral("No se recuperó el respaldo: %1|No se creó la carpeta de trabajo.").arg(made.outcome.error));
+    messages().ask(OwnMessage{QStringLiteral("Se creó la carpeta de trabajo %1 con el respaldo del %2 a las %3: %4 archivos, "
+                                             "%5 recibos.")
+                                  .arg(QDir::toNativeSeparators(m_folder),
+                                       made.manifest.createdAt.toString(QStringLiteral("dd/MM/yyyy")),
+                                       made.manifest.createdAt.toString(QStringLiteral("HH:mm")),
+                                       QString::number(made.manifest.files.size()),
+                                       numbers.toString(qlonglong(made.manifest.receiptCount()))),
+                              windowTitle(), OwnMessage::Icon::Information, QString(), 1},
+                   this);
     QDialog::accept();
 }
 

@@ -9,6 +9,7 @@
 #include "ArchiveReader.h"
 #include "BackupRun.h"
 #include "NumberLocale.h"
+#include "OwnerKey.h"
 #include "Progress.h"
 #include "ProgressPhase.h"
 
@@ -55,7 +56,8 @@ int main(int argc, char **argv)
     std::unique_ptr<KilledAt> killer;
     if (args.size() > 3)
         killer = std::make_unique<KilledAt>(args[3].toLongLong());
-    dvk::BackupSource source{args[1], QStringLiteral("test"), 7, QStringLiteral("Registro de prueba")};
+    dvk::BackupSource source{args[1], QStringLiteral("test"), 7, QStringLiteral("Registro de prueba"),
+                              dvk::ownerKey::read(args[1])};
     const dvk::BackupResult r = dvk::BackupRun::make(source, args[2], QStringLiteral("Respaldo.zip"), killer.get());
     std::printf("%s\n", qPrintable(r.outcome.isDone() ? QStringLiteral("ok") : r.outcome.error));
     return r.outcome.isDone() ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "BackupRun.h"
 #include "DataSet.h"
+#include "OfficeFixture.h"
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -44,7 +45,7 @@ protected:
 
     dvk::BackupSource source() const
     {
-        return {dir.path(), QStringLiteral(" 2.021-test"), registryCode, QStringLiteral("Registro de prueba")};
+        return {dir.path(), QStringLiteral(" 2.021-test"), registryCode, QStringLiteral("Registro de prueba"), state.ownerKey()};
     }
 
     void addReceipt(dvk::Session &s, dvk::TableId id, int i)

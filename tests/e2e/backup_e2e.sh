@@ -85,7 +85,8 @@ step 0.5
 receipt AA003BB | "$SEED" "$WORK/wf" autos 2026 || fail "no se agregó el recibo"
 [[ $("$DUMP" "$WORK/wf" autos 2026 | wc -l) == 4 ]] || fail "no hay 4 recibos antes de recuperar"
 
-# "&Backup", "Recuperar Backup": the folder typed without its final "/".
+# "&Backup", "Recuperar Backup": the folder typed without its final "/", the
+# archive picked from the list.
 focus_main
 keys alt+b Down Return
 step 1
@@ -93,6 +94,9 @@ typed "$WORK/pendrive/respaldos"
 keys Tab Tab                   # folder button, "Recuperar"
 shot restore-window
 keys space
+await_window "Elegir el respaldo"   # the archives of the folder and of Respaldos/, newest first
+shot restore-list
+keys Return                    # the newest: the one just made
 await_file "$WORK/wf/Respaldo-anterior-*.zip"
 step 1
 shot restore-told

@@ -1,3 +1,6 @@
+#include "ArchiveChoice.h"
+#include "ModalDriver.h"
+#include "OfficeFixture.h"
 #include "ScriptedMessages.h"
 
 #include "FirstStartDialog.h"
@@ -6,8 +9,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -98,4 +103,87 @@ TEST_F(FirstStart, AFailedInstallationIsToldAndTheDialogStays)
     EXPECT_TRUE(dialog.isVisible());
     dialog.findChild<QPushButton *>("cancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// After a lost disk: the archive on the stick, picked with the directory
+// picker and the archive list, makes the working folder, its receipts,
+// periods and settings those of the archive and its key the archive's
+// installation's. A folder without archives, or a damaged archive, is told;
+// nothing is made.
+TEST_F(FirstStart, RecuperarUnRespaldoMakesTheWorkingFolderFromAnArchiveOnTheStick)
+{
+    QTemporaryDir lost, stick;
+    Office first(QDir(lost.path()).filePath(QStringLiteral("DorvikaSellado")));
+    first.install();
+    const QString onStick = QDir(stick.path()).filePath(QStringLiteral("respaldos"));
+    ASSERT_TRUE(QDir().mkpath(onStick));
+    ASSERT_FALSE(first.backUp(onStick).isEmpty());
+    const auto archived = tableContents(first.folder());
+
+    FirstStartDialog dialog(path("oficina"));
+    dialog.setBackupFolder(stick.path());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    auto *recover = dialog.findChild<QPushButton *>("recover");
+    ASSERT_TRUE(recover);
+    EXPECT_EQ(recover->text(), QStringLiteral("&Recuperar un respaldo…"));
+
+    // The picker confirmed where it opens, the stick itself: no archive there.
+    ScriptedMessages script;
+    script.expect(dialog.windowTitle(), 1);
+    whenModal([](QWidget *picker) { picker->findChild<QPushButton *>("ok")->click(); });
+    recover->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].text, QStringLiteral("No hay respaldos en %1.").arg(stick.path() + QLatin1Char('/')));
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A damaged copy beside it, the newer file: refused whole, nothing made, the dialog stays.
+    const QString damaged = QDir(onStick).filePath(QStringLiteral("copia.zip"));
+    ASSERT_TRUE(QFile::copy(QDir(onStick).filePath(QStringLiteral("Respaldo.zip")), damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write("XXXXXXXXXXXXXXXX");
+    }
+    // Into "respaldos" with the keyboard, "&OK", the newest archive.
+    script.expect(dialog.windowTitle(), 1).expect(dialog.windowTitle(), 1);
+    whenModal([](QWidget *picker) {
+        auto *folders = picker->findChild<QTreeWidget *>("folders");
+        QTest::keyClick(folders, Qt::Key_Down);
+        QTest::keyClick(folders, Qt::Key_Return);
+        chooseArchive();
+        picker->findChild<QPushButton *>("ok")->click();
+    });
+    recover->click();
+    ASSERT_EQ(script.shown().size(), 3);
+    EXPECT_TRUE(script.shown()[1].text.contains(QStringLiteral("copia.zip"))) << script.shown()[1].text.toStdString();
+    EXPECT_TRUE(script.shown()[2].text.startsWith(QStringLiteral("No se recuperó el respaldo: El respaldo copia.zip está dañado")))
+        << script.shown()[2].text.toStdString();
+    EXPECT_TRUE(script.shown()[2].text.endsWith(QStringLiteral("No se creó la carpeta de trabajo.")));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // The picker opens where it was left: "&OK", the next archive of the list, "&Crea".
+    script.expect(dialog.windowTitle(), 1).expect(dialog.windowTitle(), 1);
+    whenModal([](QWidget *picker) {
+        EXPECT_TRUE(picker->findChild<QLabel *>("currentPath")->text().endsWith(QStringLiteral("/respaldos/")));
+        chooseArchive(1);
+        picker->findChild<QPushButton *>("ok")->click();
+    });
+    recover->click();
+    ASSERT_EQ(script.shown().size(), 5);
+    const QString asked = script.shown()[3].text;
+    EXPECT_TRUE(asked.contains(QStringLiteral("del registro 1234 (REGISTRO SECCIONAL PARANÁ 1)"))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral(": 25 recibos de autos y 9 de motos."))) << asked.toStdString();
+    EXPECT_TRUE(script.shown()[4].text.startsWith(QStringLiteral("Se creó la carpeta de trabajo %1 con el respaldo del ")
+                                                      .arg(path("oficina"))))
+        << script.shown()[4].text.toStdString();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(tableContents(path("oficina")), archived);
+    EXPECT_EQ(ownerKey::read(path("oficina")), ownerKey::read(first.folder()));
+    Office restored(path("oficina"));
+    restored.open();
+    EXPECT_TRUE(restored.opensWithItsKey());
 }
