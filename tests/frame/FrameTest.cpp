@@ -508,6 +508,37 @@ TEST_F(Frame, EscAndCerrarsAcceleratorCloseEveryListAndDialog)
     frame.close();
 }
 
+// A record form in the workspace takes Esc as its "Cancelar": the save
+// question when something was typed, and "Cancelar" there keeps it open.
+TEST_F(Frame, EscOnARecordFormAsksTheSaveQuestion)
+{
+    installWindowBehaviour(*qApp);
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    QPointer<QMdiSubWindow> form = context->start(new Rubros_abm(std::make_shared<Session>(state), Competence::Cars));
+    ASSERT_NE(form, nullptr);
+    settle();
+    auto *typed = form->widget()->findChild<FieldEdit *>("TRAMITE");
+    ASSERT_NE(typed, nullptr);
+    typed->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(typed, "ALGO");
+    {
+        ScriptedMessages script;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::Cancel);
+        QTest::keyClick(typed, Qt::Key_Escape);
+        settle();
+    }
+    ASSERT_TRUE(form && form->isVisible());
+    {
+        ScriptedMessages script;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+    }
+    EXPECT_FALSE(form && form->isVisible());
+    frame.close();
+}
+
 // Over a maximized list the small dialogs open at their own size, also
 // where a maximized placement of theirs was remembered, and the list is
 // still maximized when the clerk goes back to it.
