@@ -86,7 +86,10 @@ void ListWindow::build()
         prompt->setBuddy(edit);
         const int chars = std::min(tab.format.width(), 40);
         edit->fitWidth(chars);
-        connect(edit, &QLineEdit::editingFinished, this, &ListWindow::locate);
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (!closing())
+                locate();
+        });
         rowLayout->addWidget(prompt);
         rowLayout->addWidget(edit);
         rowLayout->addStretch();
@@ -132,7 +135,7 @@ void ListWindow::build()
     for (const ListButton &b : m_def.buttons)
         buttons->addWidget(addButton(this, b));
     buttons->addStretch();
-    m_close = button(QStringLiteral("Cerrar"), QStyle::SP_DialogCloseButton);
+    m_close = button(QStringLiteral("Ce&rrar"), QStyle::SP_DialogCloseButton);
     layout->addLayout(buttons);
     m_choose->setVisible(m_selecting && m_def.maintenance);
     m_choose->setDefault(m_selecting);

@@ -109,6 +109,17 @@ void ProcedureWindow::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+void ProcedureWindow::keyPressEvent(QKeyEvent *event)
+{
+    // A modal window's own frame closes it on Esc.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !qobject_cast<QDialog *>(parentWidget())) {
+        auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+        frame ? frame->close() : close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 namespace {
 
 // To the right of the field, else to its left, below or above it: the first

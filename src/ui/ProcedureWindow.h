@@ -30,6 +30,8 @@ public:
 
     // Leaves the response and closes, without asking.
     void finish(Response response);
+    // Closing, or closed: the focus leaving its entries now is not the clerk leaving them.
+    bool closing() const { return m_finishing; }
 
     // The width a frame needs for the whole title beside its title-bar buttons.
     static int titleWidth(const QWidget *frame, const QString &title);
@@ -44,6 +46,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc closes the window as its close box does.
+    void keyPressEvent(QKeyEvent *event) override;
     // The large centred label over the motorcycle twins: "MOTOS".
     QLabel *banner(const QString &text);
     // Gives `widget` the focus once the window is shown, unless by then

@@ -3,6 +3,7 @@
 #include "ProgramState.h"
 #include "TableOpening.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -211,6 +212,14 @@ void ValueForm::showEvent(QShowEvent *event)
         if (QWidget *first = firstField())
             focusWhenShown(first);
     }
+}
+
+void ValueForm::closeEvent(QCloseEvent *event)
+{
+    ProcedureWindow::closeEvent(event);
+    // Closed with something half typed (Esc, the close box): nothing is refused or written.
+    if (closing())
+        m_fields->setPaused(true);
 }
 
 } // namespace dvk

@@ -94,6 +94,7 @@ protected:
     QWidget *firstField() const;
 
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void addToChain(QWidget *widget);

@@ -73,7 +73,8 @@ void WindowPlacement::restore()
     }
     m_window->setGeometry(rect);
     keepInWorkspace(m_window);
-    if (p->maximized)
+    // A window of a fixed size was never maximized but by Qt's doing.
+    if (p->maximized && m_resizable)
         m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
     else if (p->minimized)
         m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);

@@ -5,19 +5,54 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStyle>
 
 namespace dvk {
+namespace {
 
-QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, PlacementStore &placements)
+// Qt makes another window of the workspace the current one while a window
+// closes, the one activated before it: often a list, whose highlighted row
+// the clerk's next Enter would open. The window that opened the closing one
+// takes its place, or none does.
+void returnFocusOnClose(QMdiArea *workspace, QMdiSubWindow *sub, QMdiSubWindow *opener)
+{
+    QObject::connect(workspace, &QMdiArea::subWindowActivated, sub,
+                     [workspace, sub, opener = QPointer<QMdiSubWindow>(opener)](QMdiSubWindow *activated) {
+        // Closing: its window has closed, its frame not yet.
+        const bool closing = sub->isVisible() && sub->widget() && sub->widget()->isHidden();
+        if (!closing || activated == sub || (activated && activated == opener))
+            return;
+        if (opener && opener->isVisible() && !(opener->widget() && opener->widget()->isHidden())) {
+            workspace->setActiveSubWindow(opener);
+            return;
+        }
+        workspace->setActiveSubWindow(nullptr);
+        workspace->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+} // namespace
+
+QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, PlacementStore &placements,
+                                QMdiSubWindow *opener)
 {
     if (!window->prepare()) {
         delete window;
         return nullptr;
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *sub = workspace->addSubWindow(window);
+    auto *sub = new QMdiSubWindow;
+    sub->setWidget(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt maximizes the window it activates when another one is maximized,
+    // and restores that one; a small dialog keeps its own size and the
+    // windows behind it stay maximized. Told before the workspace's own
+    // handling of the activation, which decides it.
+    QObject::connect(sub, &QMdiSubWindow::aboutToActivate, workspace, [workspace, resizable = window->resizable()] {
+        workspace->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !resizable);
+    });
+    workspace->addSubWindow(sub);
     sub->setObjectName(window->procedure());
     // A window with an icon of its own shows it on its frame in the workspace.
     if (window->testAttribute(Qt::WA_SetWindowIcon))
@@ -36,6 +71,7 @@ QMdiSubWindow *startInWorkspace(QMdiArea *workspace, ProcedureWindow *window, Pl
     sub->resize(window->size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize())
                 + (sub->size() - sub->contentsRect().size()));
     WindowPlacement::attach(sub, window->procedure(), placements, window->resizable());
+    returnFocusOnClose(workspace, sub, opener);
     sub->show();
     // Where the workspace placed it, its title, heading and buttons are in view.
     WindowPlacement::keepInWorkspace(sub);
@@ -67,10 +103,14 @@ void cascadeInWorkspace(QMdiArea *workspace)
 QWidget *startBeside(QWidget *from, ProcedureWindow *window)
 {
     QMdiArea *workspace = nullptr;
-    for (QWidget *w = from; w && !workspace; w = w->parentWidget())
+    QMdiSubWindow *opener = nullptr;
+    for (QWidget *w = from; w && !workspace; w = w->parentWidget()) {
         workspace = qobject_cast<QMdiArea *>(w);
+        if (!opener)
+            opener = qobject_cast<QMdiSubWindow *>(w);
+    }
     if (workspace)
-        return startInWorkspace(workspace, window, WindowPlacement::store()) ? window : nullptr;
+        return startInWorkspace(workspace, window, WindowPlacement::store(), opener) ? window : nullptr;
     if (!window->prepare()) {
         delete window;
         return nullptr;

@@ -45,7 +45,7 @@ timeout 10 xdotool windowfocus --sync "$DIALOG" || fail "el diálogo no tomó el
 step 1
 shot first-start
 keys alt+r                                   # "&Recuperar un respaldo…"
-await_window "Select Directory"
+await_window "Elegir carpeta"
 shot picker
 # From the root the picker opens on, down to the stick by typing each folder's name.
 rel=${WORK#/}
@@ -56,7 +56,7 @@ for part in "${parts[@]}"; do
   step 0.5
 done
 shot picker-stick
-keys alt+o
+keys alt+a                                   # "&Aceptar"
 await_window "Elegir el respaldo"
 shot archives
 keys Return                                  # the newest, the only one

@@ -5,10 +5,13 @@
 #include "FocusHighlight.h"
 #include "FrameBackground.h"
 #include "HelpViewer.h"
+#include "ListWindow.h"
 #include "Main.h"
+#include "Periodos_VEr.h"
 #include "PlacementStore.h"
 #include "ProcedureRegistry.h"
 #include "ProcedureWindow.h"
+#include "RefusalNote.h"
 #include "Procedures.h"
 #include "Rubros_abm.h"
 #include "ScriptedMessages.h"
@@ -16,6 +19,7 @@
 #include "WindowBehaviour.h"
 #include "WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +27,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPrinter>
 #include <QTextBrowser>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest/QTest>
 
@@ -361,4 +369,249 @@ TEST_F(Frame, F1AndTheHelpMenuOpenTheGuide)
     EXPECT_EQ(viewer->browser()->source().fileName(), "index.html");
     viewer->close();
     categories->close();
+}
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+bool inside(const QWidget *window, const QWidget *widget)
+{
+    return widget && window && (window == widget || window->isAncestorOf(widget));
+}
+
+// Waits for a window that closes after a button's animated press.
+bool closesSoon(QPointer<QMdiSubWindow> &window)
+{
+    for (int i = 0; i < 100 && window && window->isVisible(); ++i)
+        QTest::qWait(20);
+    return !window || !window->isVisible();
+}
+
+// The letter after "&" in a text, or a null character.
+QChar mnemonic(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+const char *const frameLists[] = {"Rubros_Ver", "RubrosM_Ver", "Periodos_VEr", "Cuit_Ver", "Sellados_Ver", "SelladosM_Ver"};
+const char *const smallDialogs[] = {"TotalesDiarios_Elige", "DetalleDiario_elige", "Periodos_elige", "Exportar_Elige",
+                                    "Excel_Elige"};
+
+} // namespace
+
+// A window that closes, by itself after its result or by the clerk, leaves
+// the focus where it came from: in the window that opened it, or in the
+// frame, never in a list that happened to be behind it (the next Enter
+// would open a receipt there).
+TEST_F(Frame, AClosedWindowLeavesTheFocusWithItsOpenerOrTheFrame)
+{
+    installWindowBehaviour(*qApp);
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    QMdiArea *workspace = frame.workspace();
+    QMdiSubWindow *cars = frame.start("Sellados_Ver");
+    ASSERT_NE(cars, nullptr);
+    settle();
+    ASSERT_TRUE(inside(cars, QApplication::focusWidget()));
+
+    for (const char *procedure : smallDialogs) {
+        SCOPED_TRACE(procedure);
+        workspace->setActiveSubWindow(cars);
+        settle();
+        QPointer<QMdiSubWindow> dialog = frame.start(procedure);
+        ASSERT_NE(dialog, nullptr);
+        settle();
+        ASSERT_EQ(workspace->activeSubWindow(), dialog);
+        // As the export does after "Se generó el archivo…".
+        qobject_cast<ProcedureWindow *>(dialog->widget())->finish(Response::Completed);
+        settle();
+        ASSERT_FALSE(dialog && dialog->isVisible());
+        EXPECT_EQ(workspace->activeSubWindow(), nullptr);
+        EXPECT_FALSE(inside(cars, QApplication::focusWidget()));
+        EXPECT_TRUE(inside(&frame, QApplication::focusWidget()));
+    }
+
+    // Opened by the period list, the listing's dialog goes back to it, even
+    // when the clerk was in another window meanwhile.
+    QMdiSubWindow *periods = frame.start("Periodos_VEr");
+    ASSERT_NE(periods, nullptr);
+    settle();
+    auto *overview = qobject_cast<Periodos_VEr *>(periods->widget());
+    ASSERT_NE(overview, nullptr);
+    overview->listingButton()->click();
+    settle();
+    QPointer<QMdiSubWindow> listing = workspace->activeSubWindow();
+    ASSERT_NE(listing, nullptr);
+    ASSERT_NE(listing, periods);
+    workspace->setActiveSubWindow(cars);
+    settle();
+    workspace->setActiveSubWindow(listing);
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(listing && listing->isVisible());
+    EXPECT_EQ(workspace->activeSubWindow(), periods);
+    EXPECT_TRUE(inside(periods, QApplication::focusWidget()));
+
+    // Its opener gone, the frame takes the focus.
+    overview->listingButton()->click();
+    settle();
+    listing = workspace->activeSubWindow();
+    ASSERT_NE(listing, periods);
+    periods->close();
+    settle();
+    workspace->setActiveSubWindow(listing);
+    settle();
+    listing->close();
+    settle();
+    EXPECT_EQ(workspace->activeSubWindow(), nullptr);
+    EXPECT_FALSE(inside(cars, QApplication::focusWidget()));
+    frame.close();
+}
+
+// Esc closes every list and dialog the frame starts, a list also with
+// something typed in its locator; "Cerrar" has an accelerator no other
+// control of its list uses, and it closes the list.
+TEST_F(Frame, EscAndCerrarsAcceleratorCloseEveryListAndDialog)
+{
+    installWindowBehaviour(*qApp);
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    std::vector<const char *> all(std::begin(frameLists), std::end(frameLists));
+    all.insert(all.end(), std::begin(smallDialogs), std::end(smallDialogs));
+    for (const char *procedure : all) {
+        SCOPED_TRACE(procedure);
+        QPointer<QMdiSubWindow> window = frame.start(procedure);
+        ASSERT_NE(window, nullptr);
+        settle();
+        ASSERT_TRUE(inside(window, QApplication::focusWidget()));
+        // Half a date or a code typed: closing neither refuses nor looks it up.
+        if (auto *list = qobject_cast<ListWindow *>(window->widget()); list && list->locator()) {
+            QTest::keyClick(static_cast<QWidget *>(list->view()), '1');
+            settle();
+            ASSERT_EQ(QApplication::focusWidget(), list->locator());
+        } else if (auto *entry = qobject_cast<FieldEdit *>(QApplication::focusWidget())) {
+            entry->selectAll();
+            QTest::keyClick(entry, '1');
+        }
+        ScriptedMessages none;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(RefusalNote::current(), nullptr);
+        settle();
+        EXPECT_FALSE(window && window->isVisible());
+    }
+
+    for (const char *procedure : frameLists) {
+        SCOPED_TRACE(procedure);
+        QPointer<QMdiSubWindow> window = frame.start(procedure);
+        ASSERT_NE(window, nullptr);
+        settle();
+        auto *list = qobject_cast<ListWindow *>(window->widget());
+        ASSERT_NE(list, nullptr);
+        const QChar close = mnemonic(list->closeButton()->text());
+        ASSERT_FALSE(close.isNull()) << list->closeButton()->text().toStdString();
+        QStringList sameLetter;
+        for (const QAbstractButton *b : list->findChildren<QAbstractButton *>())
+            if (mnemonic(b->text()) == close)
+                sameLetter << b->text();
+        for (const QLabel *l : list->findChildren<QLabel *>())
+            if (l->buddy() && mnemonic(l->text()) == close)
+                sameLetter << l->text();
+        for (int i = 0; i < list->tabBar()->count(); ++i)
+            if (mnemonic(list->tabBar()->tabText(i)) == close)
+                sameLetter << list->tabBar()->tabText(i);
+        EXPECT_EQ(sameLetter, QStringList{list->closeButton()->text()});
+        QTest::keyClick(QApplication::focusWidget(), close.toLatin1(), Qt::AltModifier);
+        EXPECT_TRUE(closesSoon(window));
+    }
+    frame.close();
+}
+
+// A record form in the workspace takes Esc as its "Cancelar": the save
+// question when something was typed, and "Cancelar" there keeps it open.
+TEST_F(Frame, EscOnARecordFormAsksTheSaveQuestion)
+{
+    installWindowBehaviour(*qApp);
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    QPointer<QMdiSubWindow> form = context->start(new Rubros_abm(std::make_shared<Session>(state), Competence::Cars));
+    ASSERT_NE(form, nullptr);
+    settle();
+    auto *typed = form->widget()->findChild<FieldEdit *>("TRAMITE");
+    ASSERT_NE(typed, nullptr);
+    typed->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(typed, "ALGO");
+    {
+        ScriptedMessages script;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::Cancel);
+        QTest::keyClick(typed, Qt::Key_Escape);
+        settle();
+    }
+    ASSERT_TRUE(form && form->isVisible());
+    {
+        ScriptedMessages script;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+    }
+    EXPECT_FALSE(form && form->isVisible());
+    frame.close();
+}
+
+// Over a maximized list the small dialogs open at their own size, also
+// where a maximized placement of theirs was remembered, and the list is
+// still maximized when the clerk goes back to it.
+TEST_F(Frame, SmallDialogsKeepTheirSizeOverAMaximizedWindow)
+{
+    Placement maximized;
+    maximized.maximized = true;
+    for (const char *procedure : smallDialogs)
+        placements->write(procedure, maximized);
+    installWindowBehaviour(*qApp);
+    Main frame(*context, procedures);
+    ASSERT_TRUE(showActive(frame));
+    QMdiArea *workspace = frame.workspace();
+    QMdiSubWindow *cars = frame.start("Sellados_Ver");
+    ASSERT_NE(cars, nullptr);
+    settle();
+    cars->showMaximized();
+    settle();
+    for (const char *procedure : smallDialogs) {
+        SCOPED_TRACE(procedure);
+        QPointer<QMdiSubWindow> dialog = frame.start(procedure);
+        ASSERT_NE(dialog, nullptr);
+        settle();
+        EXPECT_FALSE(dialog->isMaximized());
+        EXPECT_LT(dialog->width(), workspace->viewport()->width());
+        EXPECT_LT(dialog->height(), workspace->viewport()->height());
+        const QSize size = dialog->size();
+        workspace->setActiveSubWindow(cars);
+        settle();
+        EXPECT_TRUE(cars->isMaximized());
+        workspace->setActiveSubWindow(dialog);
+        settle();
+        EXPECT_FALSE(dialog->isMaximized());
+        EXPECT_EQ(dialog->size(), size);
+        dialog->close();
+        settle();
+        EXPECT_TRUE(cars->isMaximized());
+        const std::optional<Placement> remembered = placements->read(procedure);
+        ASSERT_TRUE(remembered.has_value());
+        EXPECT_FALSE(remembered->maximized);
+        EXPECT_TRUE(remembered->position.has_value());
+    }
+    frame.close();
 }
