@@ -269,7 +269,7 @@ void ReceiptRules::refresh()
         m_category = c.buffer();
     else
         m_category.clear();
-    m_window.redisplay();
+    redisplay();
 }
 
 // ------------------------------------------------------------- reactions
@@ -281,19 +281,19 @@ void ReceiptRules::enter(ReceiptField field)
     case ReceiptField::CollectionDate:
         if (r.date(field::receipt::FECHACOBRO).isNull()) {
             r.setDate(field::receipt::FECHACOBRO, m_today());
-            m_window.redisplay();
+            redisplay();
         }
         break;
     case ReceiptField::Plate:
         takeCategoryTerms(m_category);
-        m_window.redisplay();
+        redisplay();
         break;
     case ReceiptField::Base:
         if (m_mode == Request::Insert) {
             // So that reaching "Sellado" proposes the tax again from the new base.
             r.setDecimal(sellado, Decimal());
             m_minimumMarker = asComputed;
-            m_window.redisplay();
+            redisplay();
         }
         break;
     case ReceiptField::StampTax: proposeStampTax(); break;
@@ -303,11 +303,11 @@ void ReceiptRules::enter(ReceiptField field)
     case ReceiptField::Total:
     case ReceiptField::Cuit1:
         recomputeTotal(Tell::No);
-        m_window.redisplay();
+        redisplay();
         break;
     case ReceiptField::CopiesFee:
         recomputeCopiesFee(Tell::No);
-        m_window.redisplay();
+        redisplay();
         break;
     case ReceiptField::Cuit2:
     case ReceiptField::Cuit2Lookup: m_markedChanged[1] = true; break;
@@ -322,7 +322,10 @@ bool ReceiptRules::leave(ReceiptField field)
         m_markedChanged[0] = false;
     else if (field == ReceiptField::Cuit2)
         m_markedChanged[1] = false;
-    return onLeaving(field);
+    const bool goOn = onLeaving(field);
+    // A value typed into any field changes what depends on it.
+    redisplay();
+    return goOn;
 }
 
 bool ReceiptRules::onLeaving(ReceiptField field)
@@ -335,18 +338,18 @@ bool ReceiptRules::onLeaving(ReceiptField field)
     case ReceiptField::Interest:
         if (!recomputeSurcharges() || !recomputeTotal())
             return stopAt(field);
-        m_window.redisplay();
+        redisplay();
         return true;
     case ReceiptField::Copies:
         // Only the fee: the total follows when "Reposic. Copias" or "TOTAL" is passed.
         if (!recomputeCopiesFee())
             return stopAt(field);
-        m_window.redisplay();
+        redisplay();
         return true;
     case ReceiptField::CopiesFee:
         if (!recomputeTotal())
             return stopAt(field);
-        m_window.redisplay();
+        redisplay();
         return true;
     case ReceiptField::Cuit1:
         lookUpName(1);
@@ -392,7 +395,7 @@ bool ReceiptRules::checkActDate()
     }
     // Without an act date there are no elapsed days to warn about.
     m_expiryMarker = !act.isNull() && collected - act > expiryDays ? expiredText : QString();
-    m_window.redisplay();
+    redisplay();
     return true;
 }
 
@@ -408,7 +411,7 @@ bool ReceiptRules::lookUpCategoryById()
         } else {
             receipt().setReal(field::receipt::ALICUOTA, 0);
             receipt().setText(field::receipt::CONDICION, QString());
-            m_window.redisplay();
+            redisplay();
             return stopAt(ReceiptField::CategoryId);
         }
     }
@@ -449,7 +452,7 @@ void ReceiptRules::lookUpName(int party)
         m_names[p].clear();
         m_nameEnabled[p] = true;
     }
-    m_window.redisplay();
+    redisplay();
 }
 
 // ------------------------------------------------------------ amounts
@@ -472,11 +475,11 @@ void ReceiptRules::proposeStampTax()
         } else if (setAmount(sellado, computed, QStringLiteral("Sellado"))) {
             m_minimumMarker = asComputed;
         }
-        m_window.redisplay();
+        redisplay();
     }
     if (recomputeSurcharges(Tell::No))
         recomputeTotal(Tell::No);
-    m_window.redisplay();
+    redisplay();
 }
 
 bool ReceiptRules::recomputeSurcharges(Tell tell)
@@ -511,6 +514,18 @@ bool ReceiptRules::setAmount(const QString &field, std::optional<Decimal> value,
     if (tell == Tell::Yes)
         m_window.ask(doesNotFit(label, value, digits));
     return false;
+}
+
+// What the final pass stores, shown as soon as anything it comes from has
+// changed; a view shows the receipt as it was stored.
+void ReceiptRules::redisplay()
+{
+    if (m_mode != Request::View) {
+        recomputeCopiesFee(Tell::No);
+        recomputeSurcharges(Tell::No);
+        recomputeTotal(Tell::No);
+    }
+    m_window.redisplay();
 }
 
 bool ReceiptRules::stopAt(ReceiptField field)
@@ -612,7 +627,7 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         } else {
             m_minimumMarker = asComputed;
         }
-        m_window.redisplay();
+        redisplay();
         return stop(ReceiptField::StampTax);
     }
 
@@ -650,7 +665,7 @@ std::optional<ReceiptField> ReceiptRules::finalPass()
         }
     }
     m_inFinalPass = false;
-    m_window.redisplay();
+    redisplay();
     return stopped;
 }
 

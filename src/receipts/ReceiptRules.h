@@ -20,8 +20,10 @@ namespace dvk {
 // `Recibos` or `RecibosM` buffer (by competence), runs the reaction of every
 // field when the window reports the focus entering or leaving it, proposes the
 // stamp tax, runs the save checks, adds new names to the CUIT directory and
-// stores the receipt. The window binds its entries to that buffer and to the
-// working values below, and reports the clerk's events.
+// stores the receipt. The copies fee and the two sums it shows are, after
+// every change, those it would store (a view shows them as stored). The
+// window binds its entries to that buffer and to the working values below,
+// and reports the clerk's events.
 class ReceiptRules {
 public:
     ReceiptRules(Session &session, Competence competence, ReceiptWindow &window);
@@ -115,6 +117,8 @@ private:
     bool recomputeCopiesFee(Tell tell = Tell::Yes);
     bool setAmount(const QString &field, std::optional<Decimal> value, const QString &label, Tell tell = Tell::Yes);
     bool stopAt(ReceiptField field);
+    // Brings the copies fee and the two sums up to date and has the window show everything.
+    void redisplay();
 
     std::optional<ReceiptField> runChecks();
     void addDirectoryEntries();

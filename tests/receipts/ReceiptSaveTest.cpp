@@ -260,27 +260,16 @@ TEST_F(ReceiptSave, AHandTypedRateAndCopiesFeeAreReplacedOnSave)
     EXPECT_EQ(row->decimal("TOTAL"), pesos(1800));
 }
 
-TEST_F(ReceiptSave, CopiesChangedWithoutPassingTheTotalRaiseTheTotalCheck)
+// The total follows the copies at once, so there is no mismatch to warn about.
+TEST_F(ReceiptSave, CopiesChangedWithoutPassingTheTotalAreInTheStoredTotal)
 {
-    for (int answer : {2, 1}) {
-        SCOPED_TRACE(answer);
-        auto f = validInsert();
-        f->rec().setReal("FOJAS", 3);
-        f->rules.leave(F::Copies);
-        f->window.answers = {answer};
-        auto outcome = f->rules.save();
-        ASSERT_EQ(f->window.asked.size(), 1u);
-        expectMessage(f->window.asked[0], totalMessage);
-        if (answer == 2) {
-            EXPECT_EQ(outcome.kind, Kind::Stopped);
-            EXPECT_EQ(outcome.field, F::Total);
-            EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(1950));   // entering "TOTAL" recomputed it
-            outcome = f->rules.save();
-            EXPECT_EQ(f->window.asked.size(), 1u);
-        }
-        EXPECT_EQ(outcome.kind, Kind::Stored);
-        EXPECT_EQ(stored(Competence::Cars, 1)->decimal("TOTAL"), pesos(1950));
-    }
+    auto f = validInsert();
+    f->rec().setReal("FOJAS", 3);
+    f->rules.leave(F::Copies);
+    EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(1950));
+    EXPECT_EQ(f->rules.save().kind, Kind::Stored);
+    EXPECT_TRUE(f->window.asked.empty());
+    EXPECT_EQ(stored(Competence::Cars, 1)->decimal("TOTAL"), pesos(1950));
 }
 
 TEST_F(ReceiptSave, AMissingCategoryCannotBeStoredWithoutChoosingOne)

@@ -206,6 +206,57 @@ TEST_F(ReceiptScreens, TextTypedOnAChangeIsStoredUnlessTheCategoryGivesIt)
     }
 }
 
+// The receipt stored is the one the form showed. After the plate's "Corrige"
+// the focus is on "Dominio", the next Tab enters "Base Imponible" (which
+// clears the tax on a new receipt) and the clerk presses "Grabar" there.
+TEST_F(ReceiptScreens, TheStoredReceiptIsWhatTheFormShowedWhenGrabarWasPressed)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    struct Shown {
+        QString field;
+        FieldFormat format;
+        QString text;
+    };
+    std::vector<Shown> shown;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        (void)QTest::qWaitForWindowActive(modal);
+        form->control(ReceiptField::OrderNumber)->setFocus();
+        QCoreApplication::processEvents();
+        for (const char *typed : {"", "10/03/2026", "01/03/2026", "", "10", "AB12", "100000", "", "", "", "", "", "2",
+                                  "", "", "", "20123456786", "", "20000000060", "GOMEZ ANA", ""})
+            typeAndTab(QString::fromUtf8(typed));
+        ASSERT_EQ(QApplication::focusWidget(), form->saveButton());
+        EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Total))->text(), "1,800.00");
+
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Corrige"));
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Plate));
+        typeAndTab("AB123CD");
+        ASSERT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Base));
+
+        for (ReceiptField f : receiptTabOrder) {
+            auto *edit = qobject_cast<FieldEdit *>(form->control(f));
+            if (edit && !ReceiptRules::recordField(f).isEmpty())
+                shown.push_back({ReceiptRules::recordField(f), edit->format(), edit->text()});
+        }
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Continua"));   // the tax against the rate
+        script.expect(QStringLiteral("VERIFIQUE"), QStringLiteral("&Si"));             // below the minimum
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    });
+    list->add();
+    const std::optional<Record> row = stored(Competence::Cars, 1);
+    ASSERT_TRUE(row.has_value());
+    ASSERT_FALSE(shown.empty());
+    for (const Shown &s : shown)
+        EXPECT_EQ(s.format.display(row->value(row->def().fieldIndex(s.field))), s.text) << s.field.toStdString();
+    EXPECT_TRUE(row->decimal("SELLADO").isZero());
+}
+
 TEST_F(ReceiptScreens, CancelledInsertGivesItsNumberBack)
 {
     auto list = openList(Competence::Cars);
