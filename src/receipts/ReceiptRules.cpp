@@ -360,27 +360,32 @@ bool ReceiptRules::onLeaving(ReceiptField field)
     }
 }
 
-void ReceiptRules::lookupPressed(ReceiptField field)
+bool ReceiptRules::lookupPressed(ReceiptField field)
 {
     switch (field) {
     case ReceiptField::CategoryLookup:
-    case ReceiptField::CategoryId:
-        if (chooseCategory())
+    case ReceiptField::CategoryId: {
+        const bool chosen = chooseCategory();
+        if (chosen)
             takeCategory(categories().buffer());
         refresh();
-        break;
+        return chosen;
+    }
     case ReceiptField::Cuit1Lookup:
     case ReceiptField::Cuit1:
     case ReceiptField::Cuit2Lookup:
     case ReceiptField::Cuit2: {
         const int party = field == ReceiptField::Cuit1Lookup || field == ReceiptField::Cuit1 ? 1 : 2;
+        // Closed without a choice, as the category list: the CUIT and its name stay.
+        const std::optional<QString> chosen = m_window.pickCuit(party);
+        if (!chosen)
+            return false;
         // The hand-back value is a directory CUIT of 13 characters at most.
-        const QString chosen = text::trimmed(m_window.pickCuit(party)).left(13);
-        receipt().setText(party == 1 ? cuit1 : cuit2, chosen);
+        receipt().setText(party == 1 ? cuit1 : cuit2, text::trimmed(*chosen).left(13));
         lookUpName(party);
-        break;
+        return true;
     }
-    default: break;
+    default: return false;
     }
 }
 

@@ -65,8 +65,8 @@ public:
     bool leave(ReceiptField field);
     // Set for "Cuit 1" and "Cuit 2" so that leaving them repeats the name lookup.
     bool isMarkedChanged(ReceiptField field) const;
-    // A lookup button pressed, or F3 in its field.
-    void lookupPressed(ReceiptField field);
+    // A lookup button pressed, or F3 in its field; true when a value was chosen.
+    bool lookupPressed(ReceiptField field);
 
     struct SaveOutcome {
         enum class Kind {

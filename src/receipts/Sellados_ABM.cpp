@@ -43,16 +43,14 @@ FieldEdit *Sellados_ABM::entry(ReceiptField field, FieldFormat format)
 
 QToolButton *Sellados_ABM::lookupButton(ReceiptField field)
 {
-    auto *button = new QToolButton(this);
-    button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    button->setFocusPolicy(Qt::StrongFocus);
+    QToolButton *button = FormWindow::lookupButton([this, field] {
+        const bool chosen = m_rules.lookupPressed(field);
+        redisplay();
+        return chosen;
+    });
     button->setToolTip(QStringLiteral("Buscar (F3)"));
     m_controls[field] = button;
     onEnter(button, [this, field] { react(field); });
-    connect(button, &QToolButton::clicked, this, [this, field] {
-        m_rules.lookupPressed(field);
-        redisplay();
-    });
     return button;
 }
 
@@ -294,11 +292,13 @@ bool Sellados_ABM::pickCategory()
                                      control(ReceiptField::CategoryLookup)) == Response::Completed;
 }
 
-QString Sellados_ABM::pickCuit(int party)
+std::optional<QString> Sellados_ABM::pickCuit(int party)
 {
     session().setRequest(Request::Select);
-    ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this,
-                              control(party == 1 ? ReceiptField::Cuit1Lookup : ReceiptField::Cuit2Lookup));
+    if (ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this,
+                                  control(party == 1 ? ReceiptField::Cuit1Lookup : ReceiptField::Cuit2Lookup))
+        != Response::Completed)
+        return std::nullopt;
     return session().state().cuitHandBack(party);
 }
 

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 
 namespace dvk {
 
@@ -92,6 +94,24 @@ int FormWindow::fieldIndexOf(const QWidget *edit) const
 void FormWindow::onEnter(QWidget *widget, std::function<void()> reaction)
 {
     m_fields->onEnter(widget, std::move(reaction));
+}
+
+QToolButton *FormWindow::lookupButton(std::function<bool()> pick)
+{
+    auto *button = new QToolButton(this);
+    button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QToolButton::clicked, this, [button, pick = std::move(pick)] {
+        if (!pick())
+            return;
+        for (QWidget *next = button->nextInFocusChain(); next && next != button; next = next->nextInFocusChain())
+            if (next->window() == button->window() && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+                && next->isVisible()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    });
+    return button;
 }
 
 void FormWindow::onLeave(FieldEdit *field, std::function<bool()> reaction)

@@ -344,16 +344,17 @@ TEST_F(ReceiptReactions, LeavingACuitShowsTheDirectoryNameOrOpensTheNameField)
     }
 }
 
-TEST_F(ReceiptReactions, APickerClosedWithoutAChoiceBlanksTheCuit)
+// As the category list: the CUIT and its name stay when the picker closes without a choice.
+TEST_F(ReceiptReactions, APickerClosedWithoutAChoiceKeepsTheCuitAndItsName)
 {
     auto f = validInsert();
     f->rules.leave(F::Cuit1);
     ASSERT_FALSE(f->rules.nameEnabled(1));
-    f->window.cuitPicks = {QString(), QStringLiteral("20123456786")};
+    f->window.cuitPicks = {std::nullopt, QStringLiteral("20123456786")};
     f->rules.lookupPressed(F::Cuit1Lookup);
-    EXPECT_EQ(f->rec().text("CUIT_1"), "");
-    EXPECT_EQ(f->rules.name(1), "");
-    EXPECT_TRUE(f->rules.nameEnabled(1));
+    EXPECT_EQ(f->rec().text("CUIT_1"), "20123456786");
+    EXPECT_EQ(f->rules.name(1), "PEREZ JUAN");
+    EXPECT_FALSE(f->rules.nameEnabled(1));
 
     f->rules.lookupPressed(F::Cuit2);   // F3 in the second CUIT
     EXPECT_EQ(f->rec().text("CUIT_2"), "20123456786");

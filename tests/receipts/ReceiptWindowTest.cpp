@@ -457,6 +457,81 @@ TEST_F(ReceiptScreens, PickersOpenBesideTheirFieldAndButtonsShowTheFocus)
     EXPECT_EQ(pickers, 3);
 }
 
+// A lookup pressed from the keyboard: a choice puts the focus on the field
+// after the button, so the next Enter goes on; Esc closes the lookup and
+// leaves the field, the CUIT and its name, as they were.
+TEST_F(ReceiptScreens, LookupsGoOnAfterAChoiceAndKeepTheValueOnEsc)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(showActive(*modal));
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto text = [form](ReceiptField f) { return static_cast<FieldEdit *>(form->control(f))->text(); };
+        // The lookup button pressed with Space; `inPicker` acts in the list.
+        auto pressLookup = [&](ReceiptField button, std::function<void(ListWindow *)> inPicker) {
+            ASSERT_TRUE(showActive(*modal));
+            form->control(button)->setFocus();
+            settle();
+            ASSERT_EQ(QApplication::focusWidget(), form->control(button));
+            bool opened = false;
+            whenModal([&](QWidget *picker) {
+                auto *lookup = picker->findChild<ListWindow *>();
+                ASSERT_NE(lookup, nullptr);
+                (void)QTest::qWaitForWindowActive(picker);
+                opened = true;
+                inPicker(lookup);
+            });
+            QTest::keyClick(form->control(button), Qt::Key_Space);
+            settle();
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(QApplication::activeModalWidget(), modal);
+            // The offscreen platform gives the activation back only when asked.
+            ASSERT_TRUE(showActive(*modal));
+            settle();
+        };
+        const auto choose = [](ListWindow *lookup) { lookup->chooseButton()->click(); };
+        const auto escape = [](ListWindow *lookup) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); (void)lookup; };
+
+        pressLookup(ReceiptField::CategoryLookup, choose);
+        EXPECT_EQ(text(ReceiptField::CategoryId), "30");   // the first by name
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::CategoryId));
+        press(Qt::Key_Return);   // goes on, no lookup opens again
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Plate));
+
+        pressLookup(ReceiptField::Cuit1Lookup, choose);
+        EXPECT_EQ(text(ReceiptField::Cuit1), "20-12345678-6");
+        EXPECT_EQ(text(ReceiptField::Name1), "PEREZ JUAN");
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Cuit1));
+
+        auto *cuit2 = static_cast<FieldEdit *>(form->control(ReceiptField::Cuit2));
+        cuit2->setFocus();
+        settle();
+        typeAndTab("20123456786");
+        ASSERT_EQ(text(ReceiptField::Name2), "PEREZ JUAN");
+        pressLookup(ReceiptField::Cuit2Lookup, escape);
+        EXPECT_EQ(text(ReceiptField::Cuit2), "20-12345678-6");
+        EXPECT_EQ(text(ReceiptField::Name2), "PEREZ JUAN");
+        EXPECT_FALSE(form->control(ReceiptField::Name2)->isEnabled());
+        EXPECT_EQ(form->rules().receipt().text("CUIT_2"), "20123456786");
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Cuit2Lookup));
+
+        pressLookup(ReceiptField::CategoryLookup, escape);
+        EXPECT_EQ(text(ReceiptField::CategoryId), "30");
+        checked = true;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
+}
+
 // A locator value that is none says why instead of doing nothing.
 TEST_F(ReceiptScreens, RefusedLocatorValueSaysWhy)
 {
