@@ -50,12 +50,6 @@ OwnMessage question(const QString &text, const QString &caption, int defaultButt
     return message(text, caption, MessageIcon::Exclamation, QStringLiteral("&Si|&No"), defaultButton);
 }
 
-OwnMessage wrongCuit(int party)
-{
-    return message(QStringLiteral("Por favor verifique el número de C.U.I.T. (%1)").arg(party),
-                   QStringLiteral("Error en el Número de C.U.I.T."), MessageIcon::Question, QString(), 1);
-}
-
 // A computed amount the field cannot hold: the clerk corrects what it came from.
 OwnMessage doesNotFit(const QString &label, std::optional<Decimal> value, int digits)
 {
@@ -581,11 +575,11 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         return stop(ReceiptField::Plate);
 
     if (!cuitCheckDigitOk(r.text(cuit1))) {
-        m_window.ask(wrongCuit(1));
+        m_window.ask(wrongCuitMessage(1));
         return stop(ReceiptField::Cuit1);
     }
     if (!cuitCheckDigitOk(r.text(cuit2))) {
-        m_window.ask(wrongCuit(2));
+        m_window.ask(wrongCuitMessage(2));
         return stop(ReceiptField::Cuit2);
     }
 
