@@ -320,6 +320,9 @@ FieldFormat::Reading FieldFormat::read(const QString &typed, FieldType type) con
     }
     case Kind::Date: {
         const std::optional<Date> d = Date::parse(t);
+        if (!d && Date::writtenOutOfRange(t))
+            return refused(QStringLiteral("«%1» está fuera de las fechas admitidas: escriba una fecha entre el %2 y el %3.")
+                               .arg(t, Date::first().toDisplayText(), Date::last().toDisplayText()));
         if (!d)
             return refused(QStringLiteral("«%1» no es una fecha válida: escriba día, mes y año, dd/mm/aaaa.").arg(t));
         return {FieldValue(*d), {}};

@@ -1,5 +1,6 @@
 #include "ReceiptRules.h"
 
+#include "Control.h"
 #include "CuitCheck.h"
 #include "SettingsRecord.h"
 #include "Text.h"
@@ -48,6 +49,17 @@ OwnMessage doubt(const QString &text)
 OwnMessage question(const QString &text, const QString &caption, int defaultButton)
 {
     return message(text, caption, MessageIcon::Exclamation, QStringLiteral("&Si|&No"), defaultButton);
+}
+
+QString outsideTheYear(Date collected, int year)
+{
+    if (collected.isNull())
+        return QStringLiteral("El recibo no tiene fecha de cobro: ningún período de %1 lo incluirá. ¿Lo graba igual?")
+            .arg(year);
+    return QStringLiteral("La fecha de cobro %1 no es del año %2, el del archivo de recibos abierto: ningún período "
+                          "de %2 incluirá este recibo. ¿Lo graba igual?")
+        .arg(collected.toDisplayText())
+        .arg(year);
 }
 
 // A computed amount the field cannot hold: the clerk corrects what it came from.
@@ -638,6 +650,13 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
     if (interest > Decimal() && fine.isZero()
         && m_window.ask(question(QStringLiteral("Ha ingresado Intereses, pero no Multa. Continua..? "), verify, 2)) != 1)
         return stop(ReceiptField::Fine);
+
+    // The receipt goes into the open file, whose year's periods alone take it.
+    const int year = fileNames::yearOf(receipts().fileName());
+    const Date collected = r.date(field::receipt::FECHACOBRO);
+    if (m_mode != Request::View && year != 0 && collected.year() != year
+        && m_window.ask(question(outsideTheYear(collected, year), verify, 2)) != 1)
+        return stop(ReceiptField::CollectionDate);
     return std::nullopt;
 }
 

@@ -437,3 +437,49 @@ TEST_F(ReceiptSave, NewNamesGoInOnlyWithTheReceipt)
     EXPECT_TRUE(g->rules.cancel().isDone());
     EXPECT_EQ(directoryName("20000000036"), std::nullopt);
 }
+
+// Only the periods of the open file's year (2026) take its receipts: a
+// collection date of another year, or none, is asked about with "No" first.
+TEST_F(ReceiptSave, ACollectionDateOutsideTheFilesYearIsAskedAbout)
+{
+    struct Case {
+        Date collected;
+        const char *text;   // empty: nothing asked
+    };
+    const Case cases[] = {
+        {Date::fromYmd(9999, 12, 31),
+         "La fecha de cobro 31/12/9999 no es del año 2026, el del archivo de recibos abierto: ningún período de 2026 "
+         "incluirá este recibo. ¿Lo graba igual?"},
+        {Date::fromYmd(2025, 12, 31),
+         "La fecha de cobro 31/12/2025 no es del año 2026, el del archivo de recibos abierto: ningún período de 2026 "
+         "incluirá este recibo. ¿Lo graba igual?"},
+        {Date(), "El recibo no tiene fecha de cobro: ningún período de 2026 lo incluirá. ¿Lo graba igual?"},
+        {Date::fromYmd(2026, 1, 1), ""},
+        {Date::fromYmd(2026, 12, 31), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.collected.toDisplayText().toStdString());
+        auto f = validInsert();
+        f->rec().setDate("FECHACOBRO", c.collected);
+        f->rec().setDate("FECHAACTO", Date());
+        const std::int64_t number = f->rec().integer("NRORECIBO");
+        if (*c.text) {
+            f->window.answers = {2};
+            auto outcome = f->rules.save();
+            EXPECT_EQ(outcome.kind, Kind::Stopped);
+            EXPECT_EQ(outcome.field, F::CollectionDate);
+            ASSERT_EQ(f->window.asked.size(), 1u);
+            expectMessage(f->window.asked[0], verify(c.text));
+            EXPECT_TRUE(stored(Competence::Cars, number)->text("DOMINIO").isEmpty()) << "nothing stored";
+            f->window.answers = {1};
+        }
+        EXPECT_EQ(f->rules.save().kind, Kind::Stored);
+        // Back in an empty collection date, the form put today's date there.
+        EXPECT_EQ(stored(Competence::Cars, number)->date("FECHACOBRO"),
+                  c.collected.isNull() ? Date::fromYmd(2026, 3, 10) : c.collected);
+    }
+    // Viewing stores nothing, so it asks nothing.
+    auto view = storedForm(Request::View, 1);
+    EXPECT_EQ(view->rules.save().kind, Kind::Viewed);
+    EXPECT_TRUE(view->window.asked.empty());
+}

@@ -37,6 +37,17 @@ void press(int key, const QString &text = {})
 
 void typeAndTab(const QString &text) { press(Qt::Key_Tab, text); }
 
+// A new car receipt typed from "Nro. Orden" to the last field, Tab after each:
+// category 10, base 100000, two copies, both CUITs valid.
+void typeNewReceipt(const QString &collected, const QString &plate)
+{
+    for (const QString &typed : {QString(), collected, QStringLiteral("01/03/2026"), QString(), QStringLiteral("10"),
+                                 plate, QStringLiteral("100000"), QString(), QString(), QString(), QString(), QString(),
+                                 QStringLiteral("2"), QString(), QString(), QString(), QStringLiteral("20123456786"),
+                                 QString(), QStringLiteral("20000000060"), QStringLiteral("GOMEZ ANA"), QString()})
+        typeAndTab(typed);
+}
+
 class ReceiptScreens : public ReceiptFixture {
 protected:
     void SetUp() override
@@ -225,9 +236,7 @@ TEST_F(ReceiptScreens, TheStoredReceiptIsWhatTheFormShowedWhenGrabarWasPressed)
         (void)QTest::qWaitForWindowActive(modal);
         form->control(ReceiptField::OrderNumber)->setFocus();
         QCoreApplication::processEvents();
-        for (const char *typed : {"", "10/03/2026", "01/03/2026", "", "10", "AB12", "100000", "", "", "", "", "", "2",
-                                  "", "", "", "20123456786", "", "20000000060", "GOMEZ ANA", ""})
-            typeAndTab(QString::fromUtf8(typed));
+        typeNewReceipt("10/03/2026", "AB12");
         ASSERT_EQ(QApplication::focusWidget(), form->saveButton());
         EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Total))->text(), "1,800.00");
 
@@ -255,6 +264,38 @@ TEST_F(ReceiptScreens, TheStoredReceiptIsWhatTheFormShowedWhenGrabarWasPressed)
     for (const Shown &s : shown)
         EXPECT_EQ(s.format.display(row->value(row->def().fieldIndex(s.field))), s.text) << s.field.toStdString();
     EXPECT_TRUE(row->decimal("SELLADO").isZero());
+}
+
+// A collection date of another year than the open file's is asked about,
+// "No" first, and "No" takes the clerk back to the date.
+TEST_F(ReceiptScreens, ACollectionDateOfAnotherYearIsAskedAboutBeforeStoring)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool typed = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        (void)QTest::qWaitForWindowActive(modal);
+        form->control(ReceiptField::OrderNumber)->setFocus();
+        QCoreApplication::processEvents();
+        typeNewReceipt("31/12/9999", "AB123CD");
+        ASSERT_EQ(QApplication::focusWidget(), form->saveButton());
+        script.expect(QStringLiteral("VERIFIQUE"), QStringLiteral("&No"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8("31/12/9999 no es del año 2026")));
+        EXPECT_EQ(script.shown()[0].defaultButton, 2);
+        EXPECT_EQ(receiptCount(Competence::Cars), 1);   // the number reserved, nothing stored
+        EXPECT_EQ(stored(Competence::Cars, 1)->date("FECHACOBRO"), Date());
+        ASSERT_EQ(QApplication::focusWidget(), form->control(ReceiptField::CollectionDate));
+        typeAndTab("31/12/2026");
+        typed = true;
+        form->saveButton()->click();
+    });
+    list->add();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(stored(Competence::Cars, 1)->date("FECHACOBRO"), Date::fromYmd(2026, 12, 31));
 }
 
 TEST_F(ReceiptScreens, CancelledInsertGivesItsNumberBack)
@@ -311,6 +352,8 @@ TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
         };
         const Case cases[] = {
             {ReceiptField::CollectionDate, "31/02/2026", Qt::Key_Tab, QString::fromUtf8("«31/02/2026» no es una fecha válida")},
+            {ReceiptField::CollectionDate, "01/01/1800", Qt::Key_Tab,
+             QString::fromUtf8("«01/01/1800» está fuera de las fechas admitidas: escriba una fecha entre el 01/01/1801 y el 31/12/9999")},
             {ReceiptField::ActDate, "31/02/2026", Qt::Key_Return, QString::fromUtf8("no es una fecha válida")},
             {ReceiptField::Base, "123456789012", Qt::Key_Tab, QString::fromUtf8("hasta 11 cifras antes de los decimales")},
             {ReceiptField::Base, "1,500", Qt::Key_Tab, QString::fromUtf8("se puede leer de dos maneras")},
