@@ -3,6 +3,7 @@
 #include "Control.h"
 #include "CuitCheck.h"
 #include "SettingsRecord.h"
+#include "StoredTextCheck.h"
 #include "Text.h"
 
 #include <stdexcept>
@@ -371,11 +372,16 @@ bool ReceiptRules::lookupPressed(ReceiptField field)
     switch (field) {
     case ReceiptField::CategoryLookup:
     case ReceiptField::CategoryId: {
-        const bool chosen = chooseCategory();
-        if (chosen)
-            takeCategory(categories().buffer());
+        if (!chooseCategory()) {
+            refresh();
+            return false;
+        }
+        const Record chosen = categories().buffer();
+        const bool taken = takeCategory(chosen);
         refresh();
-        return chosen;
+        if (!taken)
+            refuseCategoryCondition(chosen);
+        return taken;
     }
     case ReceiptField::Cuit1Lookup:
     case ReceiptField::Cuit1:
@@ -418,7 +424,8 @@ bool ReceiptRules::lookUpCategoryById()
         c.clearBuffer();
         c.buffer().setInteger(field::category::ID, id);
         if (c.fetch(QStringLiteral("x_id")).isDone() || chooseCategory()) {
-            takeCategory(c.buffer());
+            if (!takeCategory(c.buffer()))
+                return refuseCategoryCondition(c.buffer());
         } else {
             receipt().setReal(field::receipt::ALICUOTA, 0);
             receipt().setText(field::receipt::CONDICION, QString());
@@ -441,16 +448,35 @@ bool ReceiptRules::chooseCategory()
     return m_window.pickCategory();
 }
 
-void ReceiptRules::takeCategory(const Record &chosen)
+bool ReceiptRules::takeCategory(const Record &chosen)
 {
     receipt().setInteger(field::receipt::ID_RUBRO, chosen.integer(field::category::ID));
-    takeCategoryTerms(chosen);
+    return takeCategoryTerms(chosen);
 }
 
-void ReceiptRules::takeCategoryTerms(const Record &category)
+bool ReceiptRules::takeCategoryTerms(const Record &category)
 {
     receipt().setReal(field::receipt::ALICUOTA, category.real(field::category::ALICUOTA));
-    receipt().setText(field::receipt::CONDICION, category.text(field::category::CONDICION));
+    try {
+        receipt().setText(field::receipt::CONDICION, category.text(field::category::CONDICION));
+        return true;
+    } catch (const FieldError &) {
+        // Written into the category by other means than its form: the receipt cannot hold it.
+        receipt().setText(field::receipt::CONDICION, QString());
+        return false;
+    }
+}
+
+bool ReceiptRules::refuseCategoryCondition(const Record &category)
+{
+    const QString condition = category.text(field::category::CONDICION);
+    m_window.ask(message(QStringLiteral("La condición del rubro %1 («%2») no puede copiarse al recibo. %3 "
+                                        "Corríjala en la tabla de rubros.")
+                             .arg(category.integer(field::category::ID))
+                             .arg(condition, storedText::refusal(condition)),
+                         possibleError, MessageIcon::Exclamation, QStringLiteral("&Corrige"), 1));
+    redisplay();
+    return stopAt(ReceiptField::CategoryId);
 }
 
 void ReceiptRules::lookUpName(int party)

@@ -105,8 +105,11 @@ private:
     bool checkActDate();
     bool lookUpCategoryById();
     bool chooseCategory();
-    void takeCategory(const Record &chosen);
-    void takeCategoryTerms(const Record &category);
+    // False when the receipt cannot hold the category's capacity: it is left blank.
+    bool takeCategory(const Record &chosen);
+    bool takeCategoryTerms(const Record &category);
+    // Tells why the category's capacity cannot be copied and stops at "Id Rubro".
+    bool refuseCategoryCondition(const Record &category);
     void lookUpName(int party);
     void proposeStampTax();
     std::optional<Decimal> computedStampTax();

@@ -1,6 +1,7 @@
 #include "FormWindow.h"
 
 #include "MessageService.h"
+#include "StoredTextCheck.h"
 #include "TableOpening.h"
 
 #include <QApplication>
@@ -265,9 +266,29 @@ FormWindow::SaveOutcome FormWindow::saveNow()
         return SaveOutcome::Stopped;
     if (m_request == Request::View)
         return SaveOutcome::Viewed;
+    if (!storedTextsOk())
+        return SaveOutcome::Stopped;
     if (!m_historyOnPress)
         takeHistory();
     return store() ? SaveOutcome::Stored : SaveOutcome::Stopped;
+}
+
+bool FormWindow::storedTextsOk()
+{
+    // A text can reach the record untyped (copied by a reaction, or stored so
+    // before): it is held to what a typed one is.
+    const TableDef &def = tableDef(m_tableId);
+    for (const RecordField &f : m_recordFields) {
+        if (!f.edit || def.fields[size_t(f.fieldIndex)].type != FieldType::Text)
+            continue;
+        const FieldValue value = table().buffer().value(f.fieldIndex);
+        if (const auto *text = std::get_if<QString>(&value))
+            if (const QString why = storedText::refusal(*text); !why.isEmpty()) {
+                m_fields->refuse(f.edit, why);
+                return false;
+            }
+    }
+    return true;
 }
 
 Result FormWindow::write()

@@ -99,6 +99,8 @@ private:
     int fieldIndexOf(const QWidget *edit) const;
     void restoreFromHistory(FieldEdit *field);
     bool deleteRecord();
+    // No text of the record holds what no stored text may; else the first is refused at its entry.
+    bool storedTextsOk();
     bool decideClose();
 
     TableId m_tableId;

@@ -483,3 +483,26 @@ TEST_F(ReceiptSave, ACollectionDateOutsideTheFilesYearIsAskedAbout)
     EXPECT_EQ(view->rules.save().kind, Kind::Viewed);
     EXPECT_TRUE(view->window.asked.empty());
 }
+
+// A capacity written into the category by another program, with a ";" no
+// receipt can hold: saving stops at the category and says why, nothing stored.
+TEST_F(ReceiptSave, ACategoryCapacityTheReceiptCannotHoldStopsTheSave)
+{
+    {
+        Session s(state);
+        Table &rub = opened(s, TableId::Rubros);
+        rub.buffer().setInteger("ID", 10);
+        ASSERT_TRUE(rub.fetch("x_id").isDone());
+        rub.buffer().setText("CONDICION", "Titular;X");
+        ASSERT_TRUE(rub.put().isDone());
+    }
+    auto f = validInsert();
+    f->window.answers = {1};
+    const auto outcome = f->rules.save();
+    EXPECT_EQ(outcome.kind, Kind::Stopped);
+    EXPECT_EQ(outcome.field, F::CategoryId);
+    ASSERT_EQ(f->window.asked.size(), 1u);
+    EXPECT_TRUE(f->window.asked[0].text.startsWith(QString::fromUtf8("La condición del rubro 10 («Titular;X»)")));
+    EXPECT_EQ(f->rec().text("CONDICION"), "");
+    EXPECT_TRUE(stored(Competence::Cars, 1)->text("DOMINIO").isEmpty()) << "nothing stored";
+}

@@ -11,6 +11,8 @@
 #include "Sellados_Ver.h"
 #include "WindowBehaviour.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -179,6 +181,7 @@ TEST_F(ReceiptScreens, TextTypedOnAChangeIsStoredUnlessTheCategoryGivesIt)
         {"capacity of an existing category", known, ReceiptField::Condition, "Apoderado", storedText(known, "CONDICION"), "Titular"},
         {"capacity without a category", noCategory, ReceiptField::Condition, "Apoderado", storedText(noCategory, "CONDICION"), "Apoderado"},
         {"plate", known, ReceiptField::Plate, "AC456DE", storedText(known, "DOMINIO"), "AC456DE"},
+        {"plate in lower case", known, ReceiptField::Plate, "ac457de", storedText(known, "DOMINIO"), "AC457DE"},
         {"first name, CUIT not in the directory", newFirstParty, ReceiptField::Name1, "LOPEZ EVA", directoryText("20000000019"), "LOPEZ EVA"},
         {"second name, CUIT not in the directory", known, ReceiptField::Name2, "GOMEZ ANA", directoryText("20000000060"), "GOMEZ ANA"},
     };
@@ -386,6 +389,75 @@ TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
     });
     list->add();
     EXPECT_TRUE(checked);
+}
+
+// A plate comes out in capitals as it is typed; a tab or line break pasted
+// into a name is refused with a note naming the field; a category whose
+// capacity holds a ";" (written by another program) stops the save.
+TEST_F(ReceiptScreens, PlatesTurnToCapitalsAndTextsTheAgencyFileCannotCarryAreRefused)
+{
+    {
+        Session s(state);
+        Table &rub = opened(s, TableId::Rubros);
+        rub.buffer().setInteger("ID", 10);
+        ASSERT_TRUE(rub.fetch("x_id").isDone());
+        rub.buffer().setText("CONDICION", "Titular;X");
+        ASSERT_TRUE(rub.put().isDone());
+    }
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        (void)QTest::qWaitForWindowActive(modal);
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto *plate = static_cast<FieldEdit *>(form->control(ReceiptField::Plate));
+        plate->setFocus();
+        settle();
+        QTest::keyClicks(plate, "ab123cd");
+        EXPECT_EQ(plate->text(), "AB123CD");
+
+        for (const QString &pasted : {QStringLiteral("PEREZ\tJUAN"), QStringLiteral("PEREZ\r\nJUAN")}) {
+            auto *name = static_cast<FieldEdit *>(form->control(ReceiptField::Name1));
+            name->setFocus();
+            settle();
+            name->selectAll();
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(name->text(), pasted);
+            QTest::keyClick(name, Qt::Key_Tab);
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), name);
+            ASSERT_NE(RefusalNote::current(), nullptr);
+            EXPECT_TRUE(RefusalNote::current()->text().startsWith(
+                QString::fromUtf8("Nombre: El texto tiene un carácter de control")))
+                << RefusalNote::current()->text().toStdString();
+            RefusalNote::dismiss();
+            name->clear();
+        }
+
+        form->control(ReceiptField::CategoryId)->setFocus();
+        settle();
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Corrige"));
+        typeAndTab("10");
+        settle();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(script.shown()[0].text.startsWith(
+            QString::fromUtf8("La condición del rubro 10 («Titular;X») no puede copiarse al recibo. El punto y coma")))
+            << script.shown()[0].text.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::CategoryId));
+        EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Condition))->text(), "");
+        checked = true;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(receiptCount(Competence::Cars), 0);
 }
 
 namespace {
