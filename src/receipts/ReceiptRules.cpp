@@ -304,18 +304,13 @@ void ReceiptRules::enter(ReceiptField field)
         }
         break;
     case ReceiptField::StampTax: proposeStampTax(); break;
-    // Entering only recomputes; a sum that does not fit is told when a field is
-    // left or on saving, so that a stop landing here does not tell it twice.
+    // Entering only recomputes (as every redisplay does); a sum that does not
+    // fit is told when a field is left or on saving, so that a stop landing
+    // here does not tell it twice.
     case ReceiptField::Copies:
     case ReceiptField::Total:
     case ReceiptField::Cuit1:
-        recomputeTotal(Tell::No);
-        redisplay();
-        break;
-    case ReceiptField::CopiesFee:
-        recomputeCopiesFee(Tell::No);
-        redisplay();
-        break;
+    case ReceiptField::CopiesFee: redisplay(); break;
     case ReceiptField::Cuit2:
     case ReceiptField::Cuit2Lookup: m_markedChanged[1] = true; break;
     case ReceiptField::Cuit1Lookup: m_markedChanged[0] = true; break;
@@ -512,10 +507,7 @@ void ReceiptRules::proposeStampTax()
         } else if (setAmount(sellado, computed, QStringLiteral("Sellado"))) {
             m_minimumMarker = asComputed;
         }
-        redisplay();
     }
-    if (recomputeSurcharges(Tell::No))
-        recomputeTotal(Tell::No);
     redisplay();
 }
 
