@@ -1,4 +1,5 @@
 #include "FieldFormat.h"
+#include "StoredTextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -88,5 +89,33 @@ TEST(FieldFormat, ADateOutsideTheFieldsRangeSaysSoNamingTheRange)
         }
         EXPECT_FALSE(r.value.has_value());
         EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.refusal))) << r.refusal.toStdString();
+    }
+}
+
+// The one rule the forms and the writers share: what no stored text may hold.
+TEST(StoredTextCheck, FindsTheSeparatorAndEveryControlCharacter)
+{
+    struct Case {
+        QString text;
+        qsizetype at;
+        const char *why;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("PEÑA € Titular"), -1, ""},
+        {"", -1, ""},
+        {"A;B", 1, "punto y coma"},
+        {"AB\t", 2, "carácter de control"},
+        {"A\r\nB", 1, "carácter de control"},
+        {QString("A") + QChar(0), 1, "carácter de control"},
+        {QString("A") + QChar(0x1B), 1, "carácter de control"},
+        {QString("A") + QChar(0x7F), 1, "carácter de control"},
+        {QString("A") + QChar(0x85), 1, "carácter de control"},
+        {QString("A") + QChar(0xA0), -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(storedText::firstForbidden(c.text), c.at);
+        EXPECT_EQ(storedText::refusal(c.text).isEmpty(), c.at < 0);
+        EXPECT_TRUE(storedText::refusal(c.text).contains(QString::fromUtf8(c.why)));
     }
 }
