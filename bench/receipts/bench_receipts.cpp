@@ -71,10 +71,10 @@ public:
         ++categoryLists;
         return false;
     }
-    QString pickCuit(int) override
+    std::optional<QString> pickCuit(int) override
     {
         ++cuitPickers;
-        return {};
+        return std::nullopt;
     }
     void focusField(ReceiptField) override { ++focusMoves; }
     void redisplay() override {}

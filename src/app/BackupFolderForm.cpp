@@ -26,7 +26,7 @@ void BackupFolderForm::folderEntry(const QString &groupTitle)
 {
     beginGroup(groupTitle);
     m_folder = entry(
-        QString(), FieldFormat::text(255), FieldType::Text, 50,
+        QString(), FieldFormat::freeText(255), FieldType::Text, 50,
         [this] { return std::optional<FieldValue>(state().backup()); },
         [this](const FieldValue &v) {
             state().setBackup(std::get<QString>(v));

@@ -3,6 +3,8 @@
 #include "Progress.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace dvk {
@@ -17,6 +19,14 @@ static QString under(const QString &folder, const QString &path)
 }
 
 QString yearText(double year) { return QString::number(year, 'g', 15); }
+
+int yearOf(const QString &yearFile)
+{
+    static const QRegularExpression named(QStringLiteral("^(?:REC|Peri)(\\d{4})\\.DVK$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = named.match(QFileInfo(yearFile).fileName());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
 QString categories(const QString &folder) { return under(folder, QStringLiteral("General/Rubros.DVK")); }
 QString directory(const QString &folder) { return under(folder, QStringLiteral("General/BaseCuit.DVK")); }
 QString periods(const QString &folder, double year)

@@ -17,6 +17,8 @@ QString carReceipts(const QString &workingFolder, double year);
 QString motorcycleReceipts(const QString &workingFolder, double year);
 // The year as the file names write it: 2021, never 2,021 nor 2021.0.
 QString yearText(double year);
+// The year a receipt or period file is named after (REC2026.DVK, Peri2026.DVK); 0 for any other name.
+int yearOf(const QString &yearFile);
 }
 
 // Reads the two registry-settings records and sets the registry code and

@@ -83,12 +83,13 @@ QString Date::toIsoText() const
     return toQDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-std::optional<Date> Date::parse(const QString &text)
+namespace {
+
+// The calendar day a text writes as day, month and year; nullopt when it
+// writes none (blank text included) or one that does not exist.
+std::optional<QDate> writtenDay(const QString &text)
 {
     const QString s = text.trimmed();
-    if (s.isEmpty())
-        return Date();
-
     QStringView dd, mm, yy;
     if (s.contains(QLatin1Char('/'))) {
         const QList<QStringView> parts = QStringView(s).split(QLatin1Char('/'));
@@ -110,11 +111,31 @@ std::optional<Date> Date::parse(const QString &text)
 
     if (!allAsciiDigits(dd) || !allAsciiDigits(mm) || !allAsciiDigits(yy))
         return std::nullopt;
+    const QDate day(fullYear(yy), mm.toInt(), dd.toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
 
-    const Date date = fromYmd(fullYear(yy), mm.toInt(), dd.toInt());
+} // namespace
+
+std::optional<Date> Date::parse(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return Date();
+    const std::optional<QDate> day = writtenDay(text);
+    if (!day)
+        return std::nullopt;
+    const Date date = fromQDate(*day);
     if (date.isNull())
         return std::nullopt;
     return date;
+}
+
+bool Date::writtenOutOfRange(const QString &text)
+{
+    const std::optional<QDate> day = writtenDay(text);
+    return day && fromQDate(*day).isNull();
 }
 
 } // namespace dvk

@@ -37,6 +37,11 @@ public:
     // read as 2000-2099). Blank text is no date (a valid, null result).
     // A date that does not exist (31/02/2026) or anything else: nullopt.
     static std::optional<Date> parse(const QString &text);
+    // True when the text writes a real day, month and year that no date
+    // field holds (before the first or after the last, below).
+    static bool writtenOutOfRange(const QString &text);
+    static constexpr Date first() { return Date(4); }
+    static constexpr Date last() { return Date(lastDay); }
 
     // Spreadsheet serial day (1 = 1 January 1900 in the spreadsheet's reckoning).
     constexpr std::int32_t spreadsheetSerial() const { return m_day - 36161; }

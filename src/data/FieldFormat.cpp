@@ -1,5 +1,6 @@
 #include "FieldFormat.h"
 
+#include "StoredTextCheck.h"
 #include "Text.h"
 
 #include <QLocale>
@@ -128,19 +129,14 @@ Cents readTwoDecimals(const QString &typed, bool negativeAllowed)
     return {negative ? -cents : cents, {}, plain};
 }
 
-// What a text field never takes: control characters (a pasted tab, line
-// break or NUL) break the stored and written lines.
-QString textRefusal(const QString &typed, int width, bool noSeparator)
+// What a text field never takes: what no stored text may hold, or, in a
+// text that is never stored, a control character (a pasted tab, line break
+// or NUL).
+QString textRefusal(const QString &typed, int width, bool stored)
 {
-    for (QChar c : typed) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            return QStringLiteral("El texto tiene un carácter de control (tabulador, salto de línea u otro) "
-                                  "que no puede guardarse: quítelo.");
-        if (noSeparator && c == QLatin1Char(';'))
-            return QStringLiteral("El punto y coma (;) no puede usarse aquí: separa los campos del archivo "
-                                  "para ATER.");
-    }
+    if (const QString why = storedText::refusal(stored ? typed : QString(typed).remove(QLatin1Char(';')));
+        !why.isEmpty())
+        return why;
     if (!text::isWindows1252(typed))
         return QStringLiteral("El texto tiene un carácter que no puede guardarse (fuera del juego "
                               "Windows-1252).");
@@ -151,14 +147,21 @@ QString textRefusal(const QString &typed, int width, bool noSeparator)
 
 } // namespace
 
-FieldFormat FieldFormat::text(int width) { return FieldFormat(Kind::Text, width); }
-
-FieldFormat FieldFormat::agencyText(int width)
+FieldFormat FieldFormat::text(int width)
 {
     FieldFormat f(Kind::Text, width);
-    f.m_noSeparator = true;
+    f.m_stored = true;
     return f;
 }
+
+FieldFormat FieldFormat::capitals(int width)
+{
+    FieldFormat f = text(width);
+    f.m_capitals = true;
+    return f;
+}
+
+FieldFormat FieldFormat::freeText(int width) { return FieldFormat(Kind::Text, width); }
 
 FieldFormat FieldFormat::amount(int width, bool negative, bool blankWhenZero)
 {
@@ -267,10 +270,12 @@ FieldFormat::Reading FieldFormat::read(const QString &typed, FieldType type) con
     const QString t = typed.trimmed();
     const auto refused = [](const QString &why) { return Reading{std::nullopt, why}; };
     switch (m_kind) {
-    case Kind::Text:
-        if (const QString why = textRefusal(typed, m_width, m_noSeparator); !why.isEmpty())
+    case Kind::Text: {
+        const QString value = m_capitals ? typed.toUpper() : typed;
+        if (const QString why = textRefusal(value, m_width, m_stored); !why.isEmpty())
             return refused(why);
-        return {FieldValue(text::trimmed(typed)), {}};
+        return {FieldValue(text::trimmed(value)), {}};
+    }
     case Kind::Digits:
     case Kind::Cuit: {
         QString digits = t;
@@ -320,6 +325,9 @@ FieldFormat::Reading FieldFormat::read(const QString &typed, FieldType type) con
     }
     case Kind::Date: {
         const std::optional<Date> d = Date::parse(t);
+        if (!d && Date::writtenOutOfRange(t))
+            return refused(QStringLiteral("«%1» está fuera de las fechas admitidas: escriba una fecha entre el %2 y el %3.")
+                               .arg(t, Date::first().toDisplayText(), Date::last().toDisplayText()));
         if (!d)
             return refused(QStringLiteral("«%1» no es una fecha válida: escriba día, mes y año, dd/mm/aaaa.").arg(t));
         return {FieldValue(*d), {}};

@@ -23,9 +23,12 @@ public:
         Digits,      // only digits, up to `width`, stored as typed
     };
 
+    // A text that is stored: what no stored text may hold is refused (StoredTextCheck.h).
     static FieldFormat text(int width);
-    // A text that goes into the agency file, whose fields ";" separates.
-    static FieldFormat agencyText(int width);
+    // A stored text in capitals, whatever the case typed: a plate.
+    static FieldFormat capitals(int width);
+    // A text that is never stored in a table (a folder name): only control characters are refused.
+    static FieldFormat freeText(int width);
     static FieldFormat amount(int width, bool negative = true, bool blankWhenZero = true);
     static FieldFormat number(int width, bool blankWhenZero = true);
     static FieldFormat integer(int digits, bool grouping = false, bool blankWhenZero = false);
@@ -37,6 +40,7 @@ public:
     Kind kind() const { return m_kind; }
     int width() const { return m_width; }
     bool negativeAllowed() const { return m_negative; }
+    bool capitals() const { return m_capitals; }
     bool rightAligned() const;
     // The widest text of `chars` characters a field of this format shows:
     // "00/00/0000", "00-00000000-0", capitals and digits for a short text.
@@ -67,7 +71,8 @@ private:
     bool m_negative = false;
     bool m_grouping = false;
     bool m_blankWhenZero = false;
-    bool m_noSeparator = false;
+    bool m_stored = false;
+    bool m_capitals = false;
 };
 
 // The CUIT as shown: "20-12345678-6"; blank stays blank; anything not of 11 digits as it is.

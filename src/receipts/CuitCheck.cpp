@@ -29,4 +29,10 @@ bool cuitCheckDigitOk(const QString &cuit)
     return digits[10].digitValue() == expected;
 }
 
+OwnMessage wrongCuitMessage(int party)
+{
+    return OwnMessage{QStringLiteral("Por favor verifique el número de C.U.I.T. (%1)").arg(party),
+                      QStringLiteral("Error en el Número de C.U.I.T."), MessageIcon::Question, QString(), 1};
+}
+
 } // namespace dvk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OwnMessage.h"
+
 #include <QString>
 
 namespace dvk {
@@ -10,5 +12,9 @@ namespace dvk {
 // digits are ignored; any other character, or a number of more than 11
 // digits, fails the check so the clerk has to correct the value.
 bool cuitCheckDigitOk(const QString &cuit);
+
+// What every form that checks a CUIT says when its check digit is wrong:
+// "Por favor verifique el número de C.U.I.T. (1)", or (2) for a second CUIT.
+OwnMessage wrongCuitMessage(int party = 1);
 
 } // namespace dvk

@@ -1,7 +1,9 @@
 #include "ReceiptRules.h"
 
+#include "Control.h"
 #include "CuitCheck.h"
 #include "SettingsRecord.h"
+#include "StoredTextCheck.h"
 #include "Text.h"
 
 #include <stdexcept>
@@ -50,10 +52,15 @@ OwnMessage question(const QString &text, const QString &caption, int defaultButt
     return message(text, caption, MessageIcon::Exclamation, QStringLiteral("&Si|&No"), defaultButton);
 }
 
-OwnMessage wrongCuit(int party)
+QString outsideTheYear(Date collected, int year)
 {
-    return message(QStringLiteral("Por favor verifique el número de C.U.I.T. (%1)").arg(party),
-                   QStringLiteral("Error en el Número de C.U.I.T."), MessageIcon::Question, QString(), 1);
+    if (collected.isNull())
+        return QStringLiteral("El recibo no tiene fecha de cobro: ningún período de %1 lo incluirá. ¿Lo graba igual?")
+            .arg(year);
+    return QStringLiteral("La fecha de cobro %1 no es del año %2, el del archivo de recibos abierto: ningún período "
+                          "de %2 incluirá este recibo. ¿Lo graba igual?")
+        .arg(collected.toDisplayText())
+        .arg(year);
 }
 
 // A computed amount the field cannot hold: the clerk corrects what it came from.
@@ -269,7 +276,7 @@ void ReceiptRules::refresh()
         m_category = c.buffer();
     else
         m_category.clear();
-    m_window.redisplay();
+    redisplay();
 }
 
 // ------------------------------------------------------------- reactions
@@ -281,34 +288,29 @@ void ReceiptRules::enter(ReceiptField field)
     case ReceiptField::CollectionDate:
         if (r.date(field::receipt::FECHACOBRO).isNull()) {
             r.setDate(field::receipt::FECHACOBRO, m_today());
-            m_window.redisplay();
+            redisplay();
         }
         break;
     case ReceiptField::Plate:
         takeCategoryTerms(m_category);
-        m_window.redisplay();
+        redisplay();
         break;
     case ReceiptField::Base:
         if (m_mode == Request::Insert) {
             // So that reaching "Sellado" proposes the tax again from the new base.
             r.setDecimal(sellado, Decimal());
             m_minimumMarker = asComputed;
-            m_window.redisplay();
+            redisplay();
         }
         break;
     case ReceiptField::StampTax: proposeStampTax(); break;
-    // Entering only recomputes; a sum that does not fit is told when a field is
-    // left or on saving, so that a stop landing here does not tell it twice.
+    // Entering only recomputes (as every redisplay does); a sum that does not
+    // fit is told when a field is left or on saving, so that a stop landing
+    // here does not tell it twice.
     case ReceiptField::Copies:
     case ReceiptField::Total:
     case ReceiptField::Cuit1:
-        recomputeTotal(Tell::No);
-        m_window.redisplay();
-        break;
-    case ReceiptField::CopiesFee:
-        recomputeCopiesFee(Tell::No);
-        m_window.redisplay();
-        break;
+    case ReceiptField::CopiesFee: redisplay(); break;
     case ReceiptField::Cuit2:
     case ReceiptField::Cuit2Lookup: m_markedChanged[1] = true; break;
     case ReceiptField::Cuit1Lookup: m_markedChanged[0] = true; break;
@@ -322,7 +324,10 @@ bool ReceiptRules::leave(ReceiptField field)
         m_markedChanged[0] = false;
     else if (field == ReceiptField::Cuit2)
         m_markedChanged[1] = false;
-    return onLeaving(field);
+    const bool goOn = onLeaving(field);
+    // A value typed into any field changes what depends on it.
+    redisplay();
+    return goOn;
 }
 
 bool ReceiptRules::onLeaving(ReceiptField field)
@@ -335,18 +340,18 @@ bool ReceiptRules::onLeaving(ReceiptField field)
     case ReceiptField::Interest:
         if (!recomputeSurcharges() || !recomputeTotal())
             return stopAt(field);
-        m_window.redisplay();
+        redisplay();
         return true;
     case ReceiptField::Copies:
         // Only the fee: the total follows when "Reposic. Copias" or "TOTAL" is passed.
         if (!recomputeCopiesFee())
             return stopAt(field);
-        m_window.redisplay();
+        redisplay();
         return true;
     case ReceiptField::CopiesFee:
         if (!recomputeTotal())
             return stopAt(field);
-        m_window.redisplay();
+        redisplay();
         return true;
     case ReceiptField::Cuit1:
         lookUpName(1);
@@ -357,27 +362,37 @@ bool ReceiptRules::onLeaving(ReceiptField field)
     }
 }
 
-void ReceiptRules::lookupPressed(ReceiptField field)
+bool ReceiptRules::lookupPressed(ReceiptField field)
 {
     switch (field) {
     case ReceiptField::CategoryLookup:
-    case ReceiptField::CategoryId:
-        if (chooseCategory())
-            takeCategory(categories().buffer());
+    case ReceiptField::CategoryId: {
+        if (!chooseCategory()) {
+            refresh();
+            return false;
+        }
+        const Record chosen = categories().buffer();
+        const bool taken = takeCategory(chosen);
         refresh();
-        break;
+        if (!taken)
+            refuseCategoryCondition(chosen);
+        return taken;
+    }
     case ReceiptField::Cuit1Lookup:
     case ReceiptField::Cuit1:
     case ReceiptField::Cuit2Lookup:
     case ReceiptField::Cuit2: {
         const int party = field == ReceiptField::Cuit1Lookup || field == ReceiptField::Cuit1 ? 1 : 2;
+        // Closed without a choice, as the category list: the CUIT and its name stay.
+        const std::optional<QString> chosen = m_window.pickCuit(party);
+        if (!chosen)
+            return false;
         // The hand-back value is a directory CUIT of 13 characters at most.
-        const QString chosen = text::trimmed(m_window.pickCuit(party)).left(13);
-        receipt().setText(party == 1 ? cuit1 : cuit2, chosen);
+        receipt().setText(party == 1 ? cuit1 : cuit2, text::trimmed(*chosen).left(13));
         lookUpName(party);
-        break;
+        return true;
     }
-    default: break;
+    default: return false;
     }
 }
 
@@ -392,7 +407,7 @@ bool ReceiptRules::checkActDate()
     }
     // Without an act date there are no elapsed days to warn about.
     m_expiryMarker = !act.isNull() && collected - act > expiryDays ? expiredText : QString();
-    m_window.redisplay();
+    redisplay();
     return true;
 }
 
@@ -404,11 +419,12 @@ bool ReceiptRules::lookUpCategoryById()
         c.clearBuffer();
         c.buffer().setInteger(field::category::ID, id);
         if (c.fetch(QStringLiteral("x_id")).isDone() || chooseCategory()) {
-            takeCategory(c.buffer());
+            if (!takeCategory(c.buffer()))
+                return refuseCategoryCondition(c.buffer());
         } else {
             receipt().setReal(field::receipt::ALICUOTA, 0);
             receipt().setText(field::receipt::CONDICION, QString());
-            m_window.redisplay();
+            redisplay();
             return stopAt(ReceiptField::CategoryId);
         }
     }
@@ -427,16 +443,35 @@ bool ReceiptRules::chooseCategory()
     return m_window.pickCategory();
 }
 
-void ReceiptRules::takeCategory(const Record &chosen)
+bool ReceiptRules::takeCategory(const Record &chosen)
 {
     receipt().setInteger(field::receipt::ID_RUBRO, chosen.integer(field::category::ID));
-    takeCategoryTerms(chosen);
+    return takeCategoryTerms(chosen);
 }
 
-void ReceiptRules::takeCategoryTerms(const Record &category)
+bool ReceiptRules::takeCategoryTerms(const Record &category)
 {
     receipt().setReal(field::receipt::ALICUOTA, category.real(field::category::ALICUOTA));
-    receipt().setText(field::receipt::CONDICION, category.text(field::category::CONDICION));
+    try {
+        receipt().setText(field::receipt::CONDICION, category.text(field::category::CONDICION));
+        return true;
+    } catch (const FieldError &) {
+        // Written into the category by other means than its form: the receipt cannot hold it.
+        receipt().setText(field::receipt::CONDICION, QString());
+        return false;
+    }
+}
+
+bool ReceiptRules::refuseCategoryCondition(const Record &category)
+{
+    const QString condition = category.text(field::category::CONDICION);
+    m_window.ask(message(QStringLiteral("La condición del rubro %1 («%2») no puede copiarse al recibo. %3 "
+                                        "Corríjala en la tabla de rubros.")
+                             .arg(category.integer(field::category::ID))
+                             .arg(condition, storedText::refusal(condition)),
+                         possibleError, MessageIcon::Exclamation, QStringLiteral("&Corrige"), 1));
+    redisplay();
+    return stopAt(ReceiptField::CategoryId);
 }
 
 void ReceiptRules::lookUpName(int party)
@@ -449,7 +484,7 @@ void ReceiptRules::lookUpName(int party)
         m_names[p].clear();
         m_nameEnabled[p] = true;
     }
-    m_window.redisplay();
+    redisplay();
 }
 
 // ------------------------------------------------------------ amounts
@@ -472,11 +507,8 @@ void ReceiptRules::proposeStampTax()
         } else if (setAmount(sellado, computed, QStringLiteral("Sellado"))) {
             m_minimumMarker = asComputed;
         }
-        m_window.redisplay();
     }
-    if (recomputeSurcharges(Tell::No))
-        recomputeTotal(Tell::No);
-    m_window.redisplay();
+    redisplay();
 }
 
 bool ReceiptRules::recomputeSurcharges(Tell tell)
@@ -511,6 +543,18 @@ bool ReceiptRules::setAmount(const QString &field, std::optional<Decimal> value,
     if (tell == Tell::Yes)
         m_window.ask(doesNotFit(label, value, digits));
     return false;
+}
+
+// What the final pass stores, shown as soon as anything it comes from has
+// changed; a view shows the receipt as it was stored.
+void ReceiptRules::redisplay()
+{
+    if (m_mode != Request::View) {
+        recomputeCopiesFee(Tell::No);
+        recomputeSurcharges(Tell::No);
+        recomputeTotal(Tell::No);
+    }
+    m_window.redisplay();
 }
 
 bool ReceiptRules::stopAt(ReceiptField field)
@@ -561,11 +605,11 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         return stop(ReceiptField::Plate);
 
     if (!cuitCheckDigitOk(r.text(cuit1))) {
-        m_window.ask(wrongCuit(1));
+        m_window.ask(wrongCuitMessage(1));
         return stop(ReceiptField::Cuit1);
     }
     if (!cuitCheckDigitOk(r.text(cuit2))) {
-        m_window.ask(wrongCuit(2));
+        m_window.ask(wrongCuitMessage(2));
         return stop(ReceiptField::Cuit2);
     }
 
@@ -612,7 +656,7 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
         } else {
             m_minimumMarker = asComputed;
         }
-        m_window.redisplay();
+        redisplay();
         return stop(ReceiptField::StampTax);
     }
 
@@ -624,6 +668,13 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
     if (interest > Decimal() && fine.isZero()
         && m_window.ask(question(QStringLiteral("Ha ingresado Intereses, pero no Multa. Continua..? "), verify, 2)) != 1)
         return stop(ReceiptField::Fine);
+
+    // The receipt goes into the open file, whose year's periods alone take it.
+    const int year = fileNames::yearOf(receipts().fileName());
+    const Date collected = r.date(field::receipt::FECHACOBRO);
+    if (m_mode != Request::View && year != 0 && collected.year() != year
+        && m_window.ask(question(outsideTheYear(collected, year), verify, 2)) != 1)
+        return stop(ReceiptField::CollectionDate);
     return std::nullopt;
 }
 
@@ -650,7 +701,7 @@ std::optional<ReceiptField> ReceiptRules::finalPass()
         }
     }
     m_inFinalPass = false;
-    m_window.redisplay();
+    redisplay();
     return stopped;
 }
 

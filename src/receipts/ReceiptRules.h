@@ -20,8 +20,10 @@ namespace dvk {
 // `Recibos` or `RecibosM` buffer (by competence), runs the reaction of every
 // field when the window reports the focus entering or leaving it, proposes the
 // stamp tax, runs the save checks, adds new names to the CUIT directory and
-// stores the receipt. The window binds its entries to that buffer and to the
-// working values below, and reports the clerk's events.
+// stores the receipt. The copies fee and the two sums it shows are, after
+// every change, those it would store (a view shows them as stored). The
+// window binds its entries to that buffer and to the working values below,
+// and reports the clerk's events.
 class ReceiptRules {
 public:
     ReceiptRules(Session &session, Competence competence, ReceiptWindow &window);
@@ -63,8 +65,8 @@ public:
     bool leave(ReceiptField field);
     // Set for "Cuit 1" and "Cuit 2" so that leaving them repeats the name lookup.
     bool isMarkedChanged(ReceiptField field) const;
-    // A lookup button pressed, or F3 in its field.
-    void lookupPressed(ReceiptField field);
+    // A lookup button pressed, or F3 in its field; true when a value was chosen.
+    bool lookupPressed(ReceiptField field);
 
     struct SaveOutcome {
         enum class Kind {
@@ -103,8 +105,11 @@ private:
     bool checkActDate();
     bool lookUpCategoryById();
     bool chooseCategory();
-    void takeCategory(const Record &chosen);
-    void takeCategoryTerms(const Record &category);
+    // False when the receipt cannot hold the category's capacity: it is left blank.
+    bool takeCategory(const Record &chosen);
+    bool takeCategoryTerms(const Record &category);
+    // Tells why the category's capacity cannot be copied and stops at "Id Rubro".
+    bool refuseCategoryCondition(const Record &category);
     void lookUpName(int party);
     void proposeStampTax();
     std::optional<Decimal> computedStampTax();
@@ -115,6 +120,8 @@ private:
     bool recomputeCopiesFee(Tell tell = Tell::Yes);
     bool setAmount(const QString &field, std::optional<Decimal> value, const QString &label, Tell tell = Tell::Yes);
     bool stopAt(ReceiptField field);
+    // Brings the copies fee and the two sums up to date and has the window show everything.
+    void redisplay();
 
     std::optional<ReceiptField> runChecks();
     void addDirectoryEntries();

@@ -4,6 +4,7 @@
 #include "ReceiptField.h"
 
 #include <QString>
+#include <optional>
 
 namespace dvk {
 
@@ -22,9 +23,9 @@ public:
     // completed, with the chosen category in that buffer.
     virtual bool pickCategory() = 0;
 
-    // Opens the CUIT picker of party 1 or 2 and answers its hand-back value:
-    // the chosen CUIT, blank when it was closed without a choice.
-    virtual QString pickCuit(int party) = 0;
+    // Opens the CUIT picker of party 1 or 2 and answers its hand-back value,
+    // the chosen CUIT; nothing when it was closed without a choice.
+    virtual std::optional<QString> pickCuit(int party) = 0;
 
     // Puts the focus on the field. The window then calls ReceiptRules::enter
     // for it, as for any arrival of the focus.

@@ -43,16 +43,14 @@ FieldEdit *Sellados_ABM::entry(ReceiptField field, FieldFormat format)
 
 QToolButton *Sellados_ABM::lookupButton(ReceiptField field)
 {
-    auto *button = new QToolButton(this);
-    button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    button->setFocusPolicy(Qt::StrongFocus);
+    QToolButton *button = FormWindow::lookupButton([this, field] {
+        const bool chosen = m_rules.lookupPressed(field);
+        redisplay();
+        return chosen;
+    });
     button->setToolTip(QStringLiteral("Buscar (F3)"));
     m_controls[field] = button;
     onEnter(button, [this, field] { react(field); });
-    connect(button, &QToolButton::clicked, this, [this, field] {
-        m_rules.lookupPressed(field);
-        redisplay();
-    });
     return button;
 }
 
@@ -77,6 +75,8 @@ void Sellados_ABM::build()
     grid->setContentsMargins(16, 6, 8, 6);
     grid->setHorizontalSpacing(8);
     int row = 0;
+    // Each entry is the buddy of its prompt, which names it in a refusal.
+    std::map<ReceiptField, QLabel *> prompts;
     auto prompt = [&](const QString &text, int r, int column = 0) {
         auto *label = new QLabel(text, this);
         grid->addWidget(label, r, column);
@@ -97,17 +97,17 @@ void Sellados_ABM::build()
         return label;
     };
 
-    prompt(QStringLiteral("Nro. Orden"), row);
+    prompts[R::OrderNumber] = prompt(QStringLiteral("Nro. Orden"), row);
     grid->addWidget(sized(entry(R::OrderNumber, F::integer(13)), 13), row++, 1);
-    prompt(QStringLiteral("Fecha de Cobro:"), row);
+    prompts[R::CollectionDate] = prompt(QStringLiteral("Fecha de Cobro:"), row);
     grid->addWidget(sized(entry(R::CollectionDate, F::date()), 10), row++, 1);
-    prompt(QStringLiteral("Fecha del Acto:"), row);
+    prompts[R::ActDate] = prompt(QStringLiteral("Fecha del Acto:"), row);
     grid->addWidget(sized(entry(R::ActDate, F::date()), 10), row, 1);
     m_expiry = red(new QLabel(this), true);
     grid->addWidget(m_expiry, row++, 2, 1, 3);
 
     QToolButton *categoryLookup = lookupButton(R::CategoryLookup);
-    prompt(QStringLiteral("Id Rubro:"), row);
+    prompts[R::CategoryId] = prompt(QStringLiteral("Id Rubro:"), row);
     auto *categoryRow = new QHBoxLayout;
     categoryRow->addWidget(sized(entry(R::CategoryId, F::integer(6)), 6));
     categoryRow->addWidget(categoryLookup);
@@ -120,26 +120,27 @@ void Sellados_ABM::build()
     m_categoryMinimum = new QLabel(this);
     grid->addWidget(m_categoryMinimum, row++, 1);
 
-    prompt(m_competence == Competence::Motorcycles ? QStringLiteral("Dominio MOTO:") : QStringLiteral("Dominio:"), row);
-    grid->addWidget(sized(entry(R::Plate, F::agencyText(8)), 8), row++, 1);
-    prompt(QStringLiteral("Base Imponible:"), row);
+    prompts[R::Plate] = prompt(m_competence == Competence::Motorcycles ? QStringLiteral("Dominio MOTO:") : QStringLiteral("Dominio:"), row);
+    grid->addWidget(sized(entry(R::Plate, F::capitals(8)), 8), row++, 1);
+    prompts[R::Base] = prompt(QStringLiteral("Base Imponible:"), row);
     grid->addWidget(sized(entry(R::Base, F::amount(17, true, false)), 17), row++, 1);
-    prompt(QStringLiteral("Alicuota:"), row);
+    prompts[R::Rate] = prompt(QStringLiteral("Alicuota:"), row);
     grid->addWidget(sized(entry(R::Rate, F::number(6)), 6), row++, 1);
     auto *stampPrompt = new QHBoxLayout;
-    stampPrompt->addWidget(new QLabel(QStringLiteral("Sellado:"), this));
+    prompts[R::StampTax] = new QLabel(QStringLiteral("Sellado:"), this);
+    stampPrompt->addWidget(prompts[R::StampTax]);
     m_minimum = red(new QLabel(this));
     stampPrompt->addWidget(m_minimum);
     stampPrompt->addStretch();
     grid->addLayout(stampPrompt, row, 0);
     grid->addWidget(sized(entry(R::StampTax, F::amount(14)), 14), row++, 1);
-    prompt(QStringLiteral("Multa:"), row);
+    prompts[R::Fine] = prompt(QStringLiteral("Multa:"), row);
     grid->addWidget(sized(entry(R::Fine, F::amount(14)), 14), row++, 1);
-    prompt(QStringLiteral("Intereses:"), row);
+    prompts[R::Interest] = prompt(QStringLiteral("Intereses:"), row);
     grid->addWidget(sized(entry(R::Interest, F::amount(14)), 14), row++, 1);
-    prompt(QStringLiteral("Sellado + Recar:"), row);
+    prompts[R::StampTaxWithSurcharges] = prompt(QStringLiteral("Sellado + Recar:"), row);
     grid->addWidget(sized(entry(R::StampTaxWithSurcharges, F::amount(14)), 14), row++, 1);
-    prompt(QStringLiteral("Copias c/u $:"), row);
+    prompts[R::Copies] = prompt(QStringLiteral("Copias c/u $:"), row);
     auto *copiesRow = new QHBoxLayout;
     m_copyPrice = new QLabel(this);
     m_copyPrice->setMinimumWidth(m_copyPrice->fontMetrics().averageCharWidth() * 10);
@@ -148,13 +149,13 @@ void Sellados_ABM::build()
     copiesRow->addWidget(sized(entry(R::Copies, F::integer(3, false, true)), 3));
     copiesRow->addStretch();
     grid->addLayout(copiesRow, row++, 1);
-    prompt(QStringLiteral("Reposic. Copias:"), row);
+    prompts[R::CopiesFee] = prompt(QStringLiteral("Reposic. Copias:"), row);
     grid->addWidget(sized(entry(R::CopiesFee, F::amount(10)), 10), row++, 1);
-    prompt(QStringLiteral("TOTAL:"), row);
+    prompts[R::Total] = prompt(QStringLiteral("TOTAL:"), row);
     grid->addWidget(sized(entry(R::Total, F::amount(14)), 14), row++, 1);
 
     QToolButton *cuit1Lookup = lookupButton(R::Cuit1Lookup);
-    prompt(QStringLiteral("Cuit 1:"), row);
+    prompts[R::Cuit1] = prompt(QStringLiteral("Cuit 1:"), row);
     m_party1 = red(new QLabel(this));
     auto *cuit1Row = new QHBoxLayout;
     cuit1Row->addWidget(m_party1);
@@ -164,7 +165,7 @@ void Sellados_ABM::build()
     grid->addLayout(cuit1Row, row++, 1, 1, 4);
 
     QToolButton *cuit2Lookup = lookupButton(R::Cuit2Lookup);
-    prompt(QStringLiteral("Cuit 2:"), row);
+    prompts[R::Cuit2] = prompt(QStringLiteral("Cuit 2:"), row);
     m_party2 = new QLabel(this);
     QFont boldItalic = m_party2->font();
     boldItalic.setBold(true);
@@ -182,20 +183,25 @@ void Sellados_ABM::build()
     namesGrid->setContentsMargins(16, 6, 8, 6);
     m_name1 = sized(entry(R::Name1, F::text(100)), 50);
     m_name2 = sized(entry(R::Name2, F::text(100)), 50);
-    namesGrid->addWidget(new QLabel(QStringLiteral("Nombre:"), names), 0, 0);
+    prompts[R::Name1] = new QLabel(QStringLiteral("Nombre:"), names);
+    namesGrid->addWidget(prompts[R::Name1], 0, 0);
     namesGrid->addWidget(m_name1, 0, 1);
-    namesGrid->addWidget(new QLabel(QStringLiteral("Nombre:"), names), 1, 0);
+    prompts[R::Name2] = new QLabel(QStringLiteral("Nombre:"), names);
+    namesGrid->addWidget(prompts[R::Name2], 1, 0);
     namesGrid->addWidget(m_name2, 1, 1);
     onLeave(m_name1, [this] { m_rules.setName(1, m_name1->text()); return true; });
     onLeave(m_name2, [this] { m_rules.setName(2, m_name2->text()); return true; });
     grid->addWidget(names, row++, 0, 1, 5);
 
-    prompt(QString::fromUtf8("En condición de:"), row);
-    grid->addWidget(sized(entry(R::Condition, F::agencyText(20)), 20), row++, 1);
+    prompts[R::Condition] = prompt(QString::fromUtf8("En condición de:"), row);
+    grid->addWidget(sized(entry(R::Condition, F::text(20)), 20), row++, 1);
     grid->setColumnStretch(4, 1);
     layout->addLayout(grid);
 
     layout->addLayout(buttonRow());
+
+    for (const auto &[field, label] : prompts)
+        label->setBuddy(control(field));
 
     // The tab order is the order of the form, the lookup buttons before their fields.
     QWidget *previous = nullptr;
@@ -294,11 +300,13 @@ bool Sellados_ABM::pickCategory()
                                      control(ReceiptField::CategoryLookup)) == Response::Completed;
 }
 
-QString Sellados_ABM::pickCuit(int party)
+std::optional<QString> Sellados_ABM::pickCuit(int party)
 {
     session().setRequest(Request::Select);
-    ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this,
-                              control(party == 1 ? ReceiptField::Cuit1Lookup : ReceiptField::Cuit2Lookup));
+    if (ProcedureWindow::runModal(new Cuit_Ver(sharedSession(), party), this,
+                                  control(party == 1 ? ReceiptField::Cuit1Lookup : ReceiptField::Cuit2Lookup))
+        != Response::Completed)
+        return std::nullopt;
     return session().state().cuitHandBack(party);
 }
 

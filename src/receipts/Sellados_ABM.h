@@ -41,7 +41,7 @@ private:
     // What only the window can do for the rules.
     int ask(const OwnMessage &message) override;
     bool pickCategory() override;
-    QString pickCuit(int party) override;
+    std::optional<QString> pickCuit(int party) override;
     void focusField(ReceiptField field) override;
     void redisplay() override;
 

@@ -36,9 +36,7 @@ bool Cuit_ABM::checkBeforeSave()
 {
     if (cuitCheckDigitOk(table().buffer().text(field::directory::CUIT)))
         return true;
-    messages().ask(OwnMessage{QString::fromUtf8("Por favor verifique el número de C.U.I.T. (1)"),
-                              QString::fromUtf8("Error en el Número de C.U.I.T."), OwnMessage::Icon::Question, QString()},
-                   this);
+    messages().ask(wrongCuitMessage(), this);
     m_cuit->setFocus(Qt::OtherFocusReason);
     return false;
 }

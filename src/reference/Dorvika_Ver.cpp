@@ -2,6 +2,7 @@
 
 #include "Cambio_anio.h"
 #include "ControlRunner.h"
+#include "CuitCheck.h"
 #include "MessageService.h"
 #include "SettingsRecord.h"
 #include "TableOpening.h"
@@ -142,6 +143,12 @@ void Dorvika_Ver::readOwnRecord()
 
 bool Dorvika_Ver::checkBeforeSave()
 {
+    // The registry's CUIT heads every agency file: checked as every other CUIT.
+    if (!cuitCheckDigitOk(table().buffer().text(field::settings::CUIT))) {
+        messages().ask(wrongCuitMessage(), this);
+        field(field::settings::CUIT)->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     if (table().buffer().real(field::settings::ANO) >= lowestYear)
         return true;
     messages().ask(OwnMessage{QString::fromUtf8("El AÑO ingresado no puede ser menor de 2000"),

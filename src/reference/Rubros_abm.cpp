@@ -30,7 +30,7 @@ Rubros_abm::Rubros_abm(std::shared_ptr<Session> session, Competence competence, 
     add(QStringLiteral("Alicuota:"), field::category::ALICUOTA, FieldFormat::number(6), 8);
     add(QStringLiteral("Cuit 1:"), field::category::CUIT_1, FieldFormat::text(20), 20);
     add(QStringLiteral("Cuit 2:"), field::category::CUIT_2, FieldFormat::text(20), 20);
-    add(QString::fromUtf8("En Condición de:"), field::category::CONDICION, FieldFormat::agencyText(20), 20);
+    add(QString::fromUtf8("En Condición de:"), field::category::CONDICION, FieldFormat::text(20), 20);
     add(QString::fromUtf8("Mínimo:"), field::category::MINIMO, FieldFormat::amount(14), 16);
     layout->addLayout(form);
     layout->addLayout(buttonRow());

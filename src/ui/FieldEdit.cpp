@@ -1,17 +1,35 @@
 #include "FieldEdit.h"
 
+#include <QLabel>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
 
 namespace dvk {
+namespace {
+
+// Turns what is typed or pasted into capitals before the pattern looks at it.
+class CapitalsValidator : public QRegularExpressionValidator {
+public:
+    using QRegularExpressionValidator::QRegularExpressionValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        input = input.toUpper();
+        pos = qMin(pos, int(input.size()));
+        return QRegularExpressionValidator::validate(input, pos);
+    }
+};
+
+} // namespace
 
 FieldEdit::FieldEdit(FieldFormat format, FieldType type, QWidget *parent)
     : QLineEdit(parent), m_format(format), m_type(type)
 {
     if (m_format.kind() == FieldFormat::Kind::Cuit)
         setInputMask(QStringLiteral("99-99999999-9"));
+    else if (m_format.capitals())
+        setValidator(new CapitalsValidator(QRegularExpression(m_format.typingPattern()), this));
     else
         setValidator(new QRegularExpressionValidator(QRegularExpression(m_format.typingPattern()), this));
     if (m_format.rightAligned())
@@ -24,6 +42,19 @@ FieldEdit::FieldEdit(FieldFormat format, FieldType type, QWidget *parent)
         if (now != m_shownText)
             m_shownValue.reset();
     });
+}
+
+QString FieldEdit::prompt() const
+{
+    for (const QLabel *label : window()->findChildren<QLabel *>())
+        if (label->buddy() == this) {
+            QString text = label->text();
+            text.remove(QLatin1Char('&'));
+            while (text.endsWith(QLatin1Char(':')) || text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+            return text;
+        }
+    return {};
 }
 
 void FieldEdit::showCuitMask(bool editing)

@@ -15,6 +15,8 @@ public:
     FieldEdit(FieldFormat format, FieldType type, QWidget *parent = nullptr);
 
     const FieldFormat &format() const { return m_format; }
+    // The text of the prompt whose buddy the field is, without its ":"; empty without one.
+    QString prompt() const;
     FieldType type() const { return m_type; }
 
     void setValue(const FieldValue &value);

@@ -64,7 +64,9 @@ void FormFields::display()
 void FormFields::refuse(FieldEdit *edit, const QString &why)
 {
     QApplication::beep();
-    RefusalNote::show(edit, why);
+    // Named, so that the note says which field even where several look alike.
+    const QString prompt = edit->prompt();
+    RefusalNote::show(edit, prompt.isEmpty() ? why : QStringLiteral("%1: %2").arg(prompt, why));
     // Back to the entry once the focus change that left it is over. The clerk
     // never left it: its arrival reaction would show the stored value over
     // what was typed.

@@ -1,12 +1,15 @@
 #include "FormWindow.h"
 
 #include "MessageService.h"
+#include "StoredTextCheck.h"
 #include "TableOpening.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 
 namespace dvk {
 
@@ -92,6 +95,24 @@ int FormWindow::fieldIndexOf(const QWidget *edit) const
 void FormWindow::onEnter(QWidget *widget, std::function<void()> reaction)
 {
     m_fields->onEnter(widget, std::move(reaction));
+}
+
+QToolButton *FormWindow::lookupButton(std::function<bool()> pick)
+{
+    auto *button = new QToolButton(this);
+    button->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QToolButton::clicked, this, [button, pick = std::move(pick)] {
+        if (!pick())
+            return;
+        for (QWidget *next = button->nextInFocusChain(); next && next != button; next = next->nextInFocusChain())
+            if (next->window() == button->window() && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+                && next->isVisible()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+    });
+    return button;
 }
 
 void FormWindow::onLeave(FieldEdit *field, std::function<bool()> reaction)
@@ -245,9 +266,29 @@ FormWindow::SaveOutcome FormWindow::saveNow()
         return SaveOutcome::Stopped;
     if (m_request == Request::View)
         return SaveOutcome::Viewed;
+    if (!storedTextsOk())
+        return SaveOutcome::Stopped;
     if (!m_historyOnPress)
         takeHistory();
     return store() ? SaveOutcome::Stored : SaveOutcome::Stopped;
+}
+
+bool FormWindow::storedTextsOk()
+{
+    // A text can reach the record untyped (copied by a reaction, or stored so
+    // before): it is held to what a typed one is.
+    const TableDef &def = tableDef(m_tableId);
+    for (const RecordField &f : m_recordFields) {
+        if (!f.edit || def.fields[size_t(f.fieldIndex)].type != FieldType::Text)
+            continue;
+        const FieldValue value = table().buffer().value(f.fieldIndex);
+        if (const auto *text = std::get_if<QString>(&value))
+            if (const QString why = storedText::refusal(*text); !why.isEmpty()) {
+                m_fields->refuse(f.edit, why);
+                return false;
+            }
+    }
+    return true;
 }
 
 Result FormWindow::write()

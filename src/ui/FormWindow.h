@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPushButton;
+class QToolButton;
 
 namespace dvk {
 
@@ -49,6 +50,10 @@ protected:
     // An entry for a working value of the form, not stored.
     FieldEdit *workingField(FieldFormat format, FieldType type = FieldType::Text);
     void onEnter(QWidget *widget, std::function<void()> reaction);
+    // A button that opens a lookup beside an entry. `pick` answers whether a
+    // value was chosen; then the focus goes on to the control after the
+    // button, so that the next Enter goes on instead of opening the lookup again.
+    QToolButton *lookupButton(std::function<bool()> pick);
     // The reaction returns false to stop: it has put the focus where it belongs.
     void onLeave(FieldEdit *field, std::function<bool()> reaction);
     // The two buttons, created once; place them in the layout.
@@ -94,6 +99,8 @@ private:
     int fieldIndexOf(const QWidget *edit) const;
     void restoreFromHistory(FieldEdit *field);
     bool deleteRecord();
+    // No text of the record holds what no stored text may; else the first is refused at its entry.
+    bool storedTextsOk();
     bool decideClose();
 
     TableId m_tableId;

@@ -1,4 +1,5 @@
 #include "FieldFormat.h"
+#include "StoredTextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -59,5 +60,62 @@ TEST(FieldFormat, ReadsBackWhatItAcceptsAndRefusesTheRest)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(c.format.parse(QString::fromUtf8(c.typed), c.type), c.value);
+    }
+}
+
+// A day that exists but that no date field holds is told as such, naming
+// the dates a field holds; a text that is no day says how to write one.
+TEST(FieldFormat, ADateOutsideTheFieldsRangeSaysSoNamingTheRange)
+{
+    struct Case {
+        const char *typed;
+        const char *refusal;   // part of it; empty: accepted
+    };
+    const Case cases[] = {
+        {"01/01/1800", "«01/01/1800» está fuera de las fechas admitidas: escriba una fecha entre el 01/01/1801 y el 31/12/9999."},
+        {"31/12/1800", "fuera de las fechas admitidas"},
+        {"01011700", "fuera de las fechas admitidas"},
+        {"31/02/2026", "no es una fecha válida: escriba día, mes y año"},
+        {"01/13/1800", "no es una fecha válida"},
+        {"01/01/1801", ""},
+        {"31/12/9999", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const FieldFormat::Reading r = FieldFormat::date().read(QString::fromUtf8(c.typed), FieldType::Date);
+        if (*c.refusal == '\0') {
+            EXPECT_TRUE(r.value.has_value());
+            continue;
+        }
+        EXPECT_FALSE(r.value.has_value());
+        EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.refusal))) << r.refusal.toStdString();
+    }
+}
+
+// The one rule the forms and the writers share: what no stored text may hold.
+TEST(StoredTextCheck, FindsTheSeparatorAndEveryControlCharacter)
+{
+    struct Case {
+        QString text;
+        qsizetype at;
+        const char *why;
+    };
+    const Case cases[] = {
+        {QString::fromUtf8("PEÑA € Titular"), -1, ""},
+        {"", -1, ""},
+        {"A;B", 1, "punto y coma"},
+        {"AB\t", 2, "carácter de control"},
+        {"A\r\nB", 1, "carácter de control"},
+        {QString("A") + QChar(0), 1, "carácter de control"},
+        {QString("A") + QChar(0x1B), 1, "carácter de control"},
+        {QString("A") + QChar(0x7F), 1, "carácter de control"},
+        {QString("A") + QChar(0x85), 1, "carácter de control"},
+        {QString("A") + QChar(0xA0), -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(storedText::firstForbidden(c.text), c.at);
+        EXPECT_EQ(storedText::refusal(c.text).isEmpty(), c.at < 0);
+        EXPECT_TRUE(storedText::refusal(c.text).contains(QString::fromUtf8(c.why)));
     }
 }

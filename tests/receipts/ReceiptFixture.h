@@ -26,7 +26,7 @@ public:
     std::vector<dvk::OwnMessage> asked;
     std::deque<std::optional<int>> categoryPicks;   // chosen id; nullopt: closed without a choice
     std::vector<std::int64_t> categoryListStartedAt;
-    std::deque<QString> cuitPicks;
+    std::deque<std::optional<QString>> cuitPicks;   // nullopt: closed without a choice
     std::vector<int> cuitPickers;
     std::vector<dvk::ReceiptField> focused;
 
@@ -59,14 +59,14 @@ public:
         return t.fetch("x_id").isDone();
     }
 
-    QString pickCuit(int party) override
+    std::optional<QString> pickCuit(int party) override
     {
         cuitPickers.push_back(party);
         if (cuitPicks.empty()) {
             ADD_FAILURE() << "unexpected CUIT picker";
-            return {};
+            return std::nullopt;
         }
-        const QString pick = cuitPicks.front();
+        const std::optional<QString> pick = cuitPicks.front();
         cuitPicks.pop_front();
         return pick;
     }

@@ -129,6 +129,7 @@ TEST_F(ReceiptReactions, StampTaxProposalNeverBelowTheMinimum)
         ASSERT_TRUE(f->rules.open(Request::Insert).isDone());
         f->rec().setInteger("ID_RUBRO", c.category);
         f->rules.refresh();
+        f->rec().setReal("FOJAS", 2);
         setAmounts(*f, pesos(999), pesos(10), pesos(5), pesos(300));
         f->rules.enter(F::Base);   // on insert the tax is cleared, to be proposed again
         EXPECT_TRUE(f->rec().decimal("SELLADO").isZero());
@@ -154,22 +155,67 @@ TEST_F(ReceiptReactions, FineAndInterestUpdateBothSums)
     EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(1940));
 }
 
-TEST_F(ReceiptReactions, CopiesUpdateTheFeeAtTheCompetencesPriceButNotTheTotal)
+// What depends on the copies is shown at once: the fee at the competence's
+// price and the total that the receipt will be stored with.
+TEST_F(ReceiptReactions, CopiesUpdateTheFeeAtTheCompetencesPriceAndTheTotal)
 {
     struct Case {
         Competence competence;
         double fee;
-        double totalBefore;
     };
-    for (const Case &c : {Case{Competence::Cars, 450, 1800}, Case{Competence::Motorcycles, 600, 1900}}) {
+    for (const Case &c : {Case{Competence::Cars, 450}, Case{Competence::Motorcycles, 600}}) {
         auto f = validInsert(c.competence);
         f->rec().setReal("FOJAS", 3);
         EXPECT_TRUE(f->rules.leave(F::Copies));
         EXPECT_EQ(f->rec().decimal("IMPORTEFOJAS"), pesos(c.fee));
-        EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(c.totalBefore));
-        EXPECT_TRUE(f->rules.leave(F::CopiesFee));
         EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(1500 + c.fee));
     }
+}
+
+// Whatever changes, the sums on the form are those the receipt is stored
+// with; a view shows the receipt as stored.
+TEST_F(ReceiptReactions, EveryChangeShowsTheSumsThatWillBeStored)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ReceiptForm &)> change;
+        double tax, withSurcharges, fee, total;
+    };
+    const Case cases[] = {
+        // Entering the base on an insert clears the tax: the sums follow it.
+        {"base entered", [](ReceiptForm &f) { f.rules.enter(F::Base); }, 0, 0, 300, 300},
+        {"fine typed", [](ReceiptForm &f) { f.rec().setDecimal("MULTA", pesos(10)); f.rules.leave(F::Fine); }, 1500,
+         1510, 300, 1810},
+        {"copies typed", [](ReceiptForm &f) { f.rec().setReal("FOJAS", 1); f.rules.leave(F::Copies); }, 1500, 1500,
+         150, 1650},
+        {"total typed by hand", [](ReceiptForm &f) { f.rec().setDecimal("TOTAL", pesos(1)); f.rules.leave(F::Total); },
+         1500, 1500, 300, 1800},
+        {"copies fee typed by hand",
+         [](ReceiptForm &f) { f.rec().setDecimal("IMPORTEFOJAS", pesos(1)); f.rules.leave(F::CopiesFee); }, 1500, 1500,
+         300, 1800},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = validInsert();
+        c.change(*f);
+        EXPECT_EQ(f->rec().decimal("SELLADO"), pesos(c.tax));
+        EXPECT_EQ(f->rec().decimal("SELLADOCALC"), pesos(c.withSurcharges));
+        EXPECT_EQ(f->rec().decimal("IMPORTEFOJAS"), pesos(c.fee));
+        EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(c.total));
+    }
+
+    const std::int64_t number = storeValid();
+    {
+        // Stored with a total that its amounts do not give (another program wrote it).
+        Session s(state);
+        Table &t = opened(s, TableId::Recibos);
+        t.buffer().setInteger("NRORECIBO", number);
+        ASSERT_TRUE(t.fetch("x_Recibo").isDone());
+        t.buffer().setDecimal("TOTAL", pesos(5));
+        ASSERT_TRUE(t.put().isDone());
+    }
+    EXPECT_EQ(storedForm(Request::View, number)->rec().decimal("TOTAL"), pesos(5));
+    EXPECT_EQ(storedForm(Request::Change, number)->rec().decimal("TOTAL"), pesos(1800));
 }
 
 TEST_F(ReceiptReactions, AnAmountBeyondItsFieldIsToldInsteadOfStored)
@@ -298,16 +344,17 @@ TEST_F(ReceiptReactions, LeavingACuitShowsTheDirectoryNameOrOpensTheNameField)
     }
 }
 
-TEST_F(ReceiptReactions, APickerClosedWithoutAChoiceBlanksTheCuit)
+// As the category list: the CUIT and its name stay when the picker closes without a choice.
+TEST_F(ReceiptReactions, APickerClosedWithoutAChoiceKeepsTheCuitAndItsName)
 {
     auto f = validInsert();
     f->rules.leave(F::Cuit1);
     ASSERT_FALSE(f->rules.nameEnabled(1));
-    f->window.cuitPicks = {QString(), QStringLiteral("20123456786")};
+    f->window.cuitPicks = {std::nullopt, QStringLiteral("20123456786")};
     f->rules.lookupPressed(F::Cuit1Lookup);
-    EXPECT_EQ(f->rec().text("CUIT_1"), "");
-    EXPECT_EQ(f->rules.name(1), "");
-    EXPECT_TRUE(f->rules.nameEnabled(1));
+    EXPECT_EQ(f->rec().text("CUIT_1"), "20123456786");
+    EXPECT_EQ(f->rules.name(1), "PEREZ JUAN");
+    EXPECT_FALSE(f->rules.nameEnabled(1));
 
     f->rules.lookupPressed(F::Cuit2);   // F3 in the second CUIT
     EXPECT_EQ(f->rec().text("CUIT_2"), "20123456786");

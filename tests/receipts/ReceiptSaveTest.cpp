@@ -260,27 +260,16 @@ TEST_F(ReceiptSave, AHandTypedRateAndCopiesFeeAreReplacedOnSave)
     EXPECT_EQ(row->decimal("TOTAL"), pesos(1800));
 }
 
-TEST_F(ReceiptSave, CopiesChangedWithoutPassingTheTotalRaiseTheTotalCheck)
+// The total follows the copies at once, so there is no mismatch to warn about.
+TEST_F(ReceiptSave, CopiesChangedWithoutPassingTheTotalAreInTheStoredTotal)
 {
-    for (int answer : {2, 1}) {
-        SCOPED_TRACE(answer);
-        auto f = validInsert();
-        f->rec().setReal("FOJAS", 3);
-        f->rules.leave(F::Copies);
-        f->window.answers = {answer};
-        auto outcome = f->rules.save();
-        ASSERT_EQ(f->window.asked.size(), 1u);
-        expectMessage(f->window.asked[0], totalMessage);
-        if (answer == 2) {
-            EXPECT_EQ(outcome.kind, Kind::Stopped);
-            EXPECT_EQ(outcome.field, F::Total);
-            EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(1950));   // entering "TOTAL" recomputed it
-            outcome = f->rules.save();
-            EXPECT_EQ(f->window.asked.size(), 1u);
-        }
-        EXPECT_EQ(outcome.kind, Kind::Stored);
-        EXPECT_EQ(stored(Competence::Cars, 1)->decimal("TOTAL"), pesos(1950));
-    }
+    auto f = validInsert();
+    f->rec().setReal("FOJAS", 3);
+    f->rules.leave(F::Copies);
+    EXPECT_EQ(f->rec().decimal("TOTAL"), pesos(1950));
+    EXPECT_EQ(f->rules.save().kind, Kind::Stored);
+    EXPECT_TRUE(f->window.asked.empty());
+    EXPECT_EQ(stored(Competence::Cars, 1)->decimal("TOTAL"), pesos(1950));
 }
 
 TEST_F(ReceiptSave, AMissingCategoryCannotBeStoredWithoutChoosingOne)
@@ -447,4 +436,73 @@ TEST_F(ReceiptSave, NewNamesGoInOnlyWithTheReceipt)
     ASSERT_EQ(g->rules.save().kind, Kind::StoreFailed);
     EXPECT_TRUE(g->rules.cancel().isDone());
     EXPECT_EQ(directoryName("20000000036"), std::nullopt);
+}
+
+// Only the periods of the open file's year (2026) take its receipts: a
+// collection date of another year, or none, is asked about with "No" first.
+TEST_F(ReceiptSave, ACollectionDateOutsideTheFilesYearIsAskedAbout)
+{
+    struct Case {
+        Date collected;
+        const char *text;   // empty: nothing asked
+    };
+    const Case cases[] = {
+        {Date::fromYmd(9999, 12, 31),
+         "La fecha de cobro 31/12/9999 no es del año 2026, el del archivo de recibos abierto: ningún período de 2026 "
+         "incluirá este recibo. ¿Lo graba igual?"},
+        {Date::fromYmd(2025, 12, 31),
+         "La fecha de cobro 31/12/2025 no es del año 2026, el del archivo de recibos abierto: ningún período de 2026 "
+         "incluirá este recibo. ¿Lo graba igual?"},
+        {Date(), "El recibo no tiene fecha de cobro: ningún período de 2026 lo incluirá. ¿Lo graba igual?"},
+        {Date::fromYmd(2026, 1, 1), ""},
+        {Date::fromYmd(2026, 12, 31), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.collected.toDisplayText().toStdString());
+        auto f = validInsert();
+        f->rec().setDate("FECHACOBRO", c.collected);
+        f->rec().setDate("FECHAACTO", Date());
+        const std::int64_t number = f->rec().integer("NRORECIBO");
+        if (*c.text) {
+            f->window.answers = {2};
+            auto outcome = f->rules.save();
+            EXPECT_EQ(outcome.kind, Kind::Stopped);
+            EXPECT_EQ(outcome.field, F::CollectionDate);
+            ASSERT_EQ(f->window.asked.size(), 1u);
+            expectMessage(f->window.asked[0], verify(c.text));
+            EXPECT_TRUE(stored(Competence::Cars, number)->text("DOMINIO").isEmpty()) << "nothing stored";
+            f->window.answers = {1};
+        }
+        EXPECT_EQ(f->rules.save().kind, Kind::Stored);
+        // Back in an empty collection date, the form put today's date there.
+        EXPECT_EQ(stored(Competence::Cars, number)->date("FECHACOBRO"),
+                  c.collected.isNull() ? Date::fromYmd(2026, 3, 10) : c.collected);
+    }
+    // Viewing stores nothing, so it asks nothing.
+    auto view = storedForm(Request::View, 1);
+    EXPECT_EQ(view->rules.save().kind, Kind::Viewed);
+    EXPECT_TRUE(view->window.asked.empty());
+}
+
+// A capacity written into the category by another program, with a ";" no
+// receipt can hold: saving stops at the category and says why, nothing stored.
+TEST_F(ReceiptSave, ACategoryCapacityTheReceiptCannotHoldStopsTheSave)
+{
+    {
+        Session s(state);
+        Table &rub = opened(s, TableId::Rubros);
+        rub.buffer().setInteger("ID", 10);
+        ASSERT_TRUE(rub.fetch("x_id").isDone());
+        rub.buffer().setText("CONDICION", "Titular;X");
+        ASSERT_TRUE(rub.put().isDone());
+    }
+    auto f = validInsert();
+    f->window.answers = {1};
+    const auto outcome = f->rules.save();
+    EXPECT_EQ(outcome.kind, Kind::Stopped);
+    EXPECT_EQ(outcome.field, F::CategoryId);
+    ASSERT_EQ(f->window.asked.size(), 1u);
+    EXPECT_TRUE(f->window.asked[0].text.startsWith(QString::fromUtf8("La condición del rubro 10 («Titular;X»)")));
+    EXPECT_EQ(f->rec().text("CONDICION"), "");
+    EXPECT_TRUE(stored(Competence::Cars, 1)->text("DOMINIO").isEmpty()) << "nothing stored";
 }

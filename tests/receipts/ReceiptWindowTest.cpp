@@ -11,6 +11,8 @@
 #include "Sellados_Ver.h"
 #include "WindowBehaviour.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -36,6 +38,17 @@ void press(int key, const QString &text = {})
 }
 
 void typeAndTab(const QString &text) { press(Qt::Key_Tab, text); }
+
+// A new car receipt typed from "Nro. Orden" to the last field, Tab after each:
+// category 10, base 100000, two copies, both CUITs valid.
+void typeNewReceipt(const QString &collected, const QString &plate)
+{
+    for (const QString &typed : {QString(), collected, QStringLiteral("01/03/2026"), QString(), QStringLiteral("10"),
+                                 plate, QStringLiteral("100000"), QString(), QString(), QString(), QString(), QString(),
+                                 QStringLiteral("2"), QString(), QString(), QString(), QStringLiteral("20123456786"),
+                                 QString(), QStringLiteral("20000000060"), QStringLiteral("GOMEZ ANA"), QString()})
+        typeAndTab(typed);
+}
 
 class ReceiptScreens : public ReceiptFixture {
 protected:
@@ -168,6 +181,7 @@ TEST_F(ReceiptScreens, TextTypedOnAChangeIsStoredUnlessTheCategoryGivesIt)
         {"capacity of an existing category", known, ReceiptField::Condition, "Apoderado", storedText(known, "CONDICION"), "Titular"},
         {"capacity without a category", noCategory, ReceiptField::Condition, "Apoderado", storedText(noCategory, "CONDICION"), "Apoderado"},
         {"plate", known, ReceiptField::Plate, "AC456DE", storedText(known, "DOMINIO"), "AC456DE"},
+        {"plate in lower case", known, ReceiptField::Plate, "ac457de", storedText(known, "DOMINIO"), "AC457DE"},
         {"first name, CUIT not in the directory", newFirstParty, ReceiptField::Name1, "LOPEZ EVA", directoryText("20000000019"), "LOPEZ EVA"},
         {"second name, CUIT not in the directory", known, ReceiptField::Name2, "GOMEZ ANA", directoryText("20000000060"), "GOMEZ ANA"},
     };
@@ -204,6 +218,87 @@ TEST_F(ReceiptScreens, TextTypedOnAChangeIsStoredUnlessTheCategoryGivesIt)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(c.result(), c.expected);
     }
+}
+
+// The receipt stored is the one the form showed. After the plate's "Corrige"
+// the focus is on "Dominio", the next Tab enters "Base Imponible" (which
+// clears the tax on a new receipt) and the clerk presses "Grabar" there.
+TEST_F(ReceiptScreens, TheStoredReceiptIsWhatTheFormShowedWhenGrabarWasPressed)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    struct Shown {
+        QString field;
+        FieldFormat format;
+        QString text;
+    };
+    std::vector<Shown> shown;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        (void)QTest::qWaitForWindowActive(modal);
+        form->control(ReceiptField::OrderNumber)->setFocus();
+        QCoreApplication::processEvents();
+        typeNewReceipt("10/03/2026", "AB12");
+        ASSERT_EQ(QApplication::focusWidget(), form->saveButton());
+        EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Total))->text(), "1,800.00");
+
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Corrige"));
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Plate));
+        typeAndTab("AB123CD");
+        ASSERT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Base));
+
+        for (ReceiptField f : receiptTabOrder) {
+            auto *edit = qobject_cast<FieldEdit *>(form->control(f));
+            if (edit && !ReceiptRules::recordField(f).isEmpty())
+                shown.push_back({ReceiptRules::recordField(f), edit->format(), edit->text()});
+        }
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Continua"));   // the tax against the rate
+        script.expect(QStringLiteral("VERIFIQUE"), QStringLiteral("&Si"));             // below the minimum
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+    });
+    list->add();
+    const std::optional<Record> row = stored(Competence::Cars, 1);
+    ASSERT_TRUE(row.has_value());
+    ASSERT_FALSE(shown.empty());
+    for (const Shown &s : shown)
+        EXPECT_EQ(s.format.display(row->value(row->def().fieldIndex(s.field))), s.text) << s.field.toStdString();
+    EXPECT_TRUE(row->decimal("SELLADO").isZero());
+}
+
+// A collection date of another year than the open file's is asked about,
+// "No" first, and "No" takes the clerk back to the date.
+TEST_F(ReceiptScreens, ACollectionDateOfAnotherYearIsAskedAboutBeforeStoring)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool typed = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        (void)QTest::qWaitForWindowActive(modal);
+        form->control(ReceiptField::OrderNumber)->setFocus();
+        QCoreApplication::processEvents();
+        typeNewReceipt("31/12/9999", "AB123CD");
+        ASSERT_EQ(QApplication::focusWidget(), form->saveButton());
+        script.expect(QStringLiteral("VERIFIQUE"), QStringLiteral("&No"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8("31/12/9999 no es del año 2026")));
+        EXPECT_EQ(script.shown()[0].defaultButton, 2);
+        EXPECT_EQ(receiptCount(Competence::Cars), 1);   // the number reserved, nothing stored
+        EXPECT_EQ(stored(Competence::Cars, 1)->date("FECHACOBRO"), Date());
+        ASSERT_EQ(QApplication::focusWidget(), form->control(ReceiptField::CollectionDate));
+        typeAndTab("31/12/2026");
+        typed = true;
+        form->saveButton()->click();
+    });
+    list->add();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(stored(Competence::Cars, 1)->date("FECHACOBRO"), Date::fromYmd(2026, 12, 31));
 }
 
 TEST_F(ReceiptScreens, CancelledInsertGivesItsNumberBack)
@@ -356,6 +451,8 @@ TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
         };
         const Case cases[] = {
             {ReceiptField::CollectionDate, "31/02/2026", Qt::Key_Tab, QString::fromUtf8("«31/02/2026» no es una fecha válida")},
+            {ReceiptField::CollectionDate, "01/01/1800", Qt::Key_Tab,
+             QString::fromUtf8("«01/01/1800» está fuera de las fechas admitidas: escriba una fecha entre el 01/01/1801 y el 31/12/9999")},
             {ReceiptField::ActDate, "31/02/2026", Qt::Key_Return, QString::fromUtf8("no es una fecha válida")},
             {ReceiptField::Base, "123456789012", Qt::Key_Tab, QString::fromUtf8("hasta 11 cifras antes de los decimales")},
             {ReceiptField::Base, "1,500", Qt::Key_Tab, QString::fromUtf8("se puede leer de dos maneras")},
@@ -388,6 +485,75 @@ TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
     });
     list->add();
     EXPECT_TRUE(checked);
+}
+
+// A plate comes out in capitals as it is typed; a tab or line break pasted
+// into a name is refused with a note naming the field; a category whose
+// capacity holds a ";" (written by another program) stops the save.
+TEST_F(ReceiptScreens, PlatesTurnToCapitalsAndTextsTheAgencyFileCannotCarryAreRefused)
+{
+    {
+        Session s(state);
+        Table &rub = opened(s, TableId::Rubros);
+        rub.buffer().setInteger("ID", 10);
+        ASSERT_TRUE(rub.fetch("x_id").isDone());
+        rub.buffer().setText("CONDICION", "Titular;X");
+        ASSERT_TRUE(rub.put().isDone());
+    }
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        (void)QTest::qWaitForWindowActive(modal);
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto *plate = static_cast<FieldEdit *>(form->control(ReceiptField::Plate));
+        plate->setFocus();
+        settle();
+        QTest::keyClicks(plate, "ab123cd");
+        EXPECT_EQ(plate->text(), "AB123CD");
+
+        for (const QString &pasted : {QStringLiteral("PEREZ\tJUAN"), QStringLiteral("PEREZ\r\nJUAN")}) {
+            auto *name = static_cast<FieldEdit *>(form->control(ReceiptField::Name1));
+            name->setFocus();
+            settle();
+            name->selectAll();
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(name->text(), pasted);
+            QTest::keyClick(name, Qt::Key_Tab);
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), name);
+            ASSERT_NE(RefusalNote::current(), nullptr);
+            EXPECT_TRUE(RefusalNote::current()->text().startsWith(
+                QString::fromUtf8("Nombre: El texto tiene un carácter de control")))
+                << RefusalNote::current()->text().toStdString();
+            RefusalNote::dismiss();
+            name->clear();
+        }
+
+        form->control(ReceiptField::CategoryId)->setFocus();
+        settle();
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Corrige"));
+        typeAndTab("10");
+        settle();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(script.shown()[0].text.startsWith(
+            QString::fromUtf8("La condición del rubro 10 («Titular;X») no puede copiarse al recibo. El punto y coma")))
+            << script.shown()[0].text.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::CategoryId));
+        EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::Condition))->text(), "");
+        checked = true;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(receiptCount(Competence::Cars), 0);
 }
 
 namespace {
@@ -500,6 +666,81 @@ TEST_F(ReceiptScreens, PickersOpenBesideTheirFieldAndButtonsShowTheFocus)
     });
     list->add();
     EXPECT_EQ(pickers, 3);
+}
+
+// A lookup pressed from the keyboard: a choice puts the focus on the field
+// after the button, so the next Enter goes on; Esc closes the lookup and
+// leaves the field, the CUIT and its name, as they were.
+TEST_F(ReceiptScreens, LookupsGoOnAfterAChoiceAndKeepTheValueOnEsc)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(showActive(*modal));
+        auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto text = [form](ReceiptField f) { return static_cast<FieldEdit *>(form->control(f))->text(); };
+        // The lookup button pressed with Space; `inPicker` acts in the list.
+        auto pressLookup = [&](ReceiptField button, std::function<void(ListWindow *)> inPicker) {
+            ASSERT_TRUE(showActive(*modal));
+            form->control(button)->setFocus();
+            settle();
+            ASSERT_EQ(QApplication::focusWidget(), form->control(button));
+            bool opened = false;
+            whenModal([&](QWidget *picker) {
+                auto *lookup = picker->findChild<ListWindow *>();
+                ASSERT_NE(lookup, nullptr);
+                (void)QTest::qWaitForWindowActive(picker);
+                opened = true;
+                inPicker(lookup);
+            });
+            QTest::keyClick(form->control(button), Qt::Key_Space);
+            settle();
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(QApplication::activeModalWidget(), modal);
+            // The offscreen platform gives the activation back only when asked.
+            ASSERT_TRUE(showActive(*modal));
+            settle();
+        };
+        const auto choose = [](ListWindow *lookup) { lookup->chooseButton()->click(); };
+        const auto escape = [](ListWindow *lookup) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); (void)lookup; };
+
+        pressLookup(ReceiptField::CategoryLookup, choose);
+        EXPECT_EQ(text(ReceiptField::CategoryId), "30");   // the first by name
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::CategoryId));
+        press(Qt::Key_Return);   // goes on, no lookup opens again
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Plate));
+
+        pressLookup(ReceiptField::Cuit1Lookup, choose);
+        EXPECT_EQ(text(ReceiptField::Cuit1), "20-12345678-6");
+        EXPECT_EQ(text(ReceiptField::Name1), "PEREZ JUAN");
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Cuit1));
+
+        auto *cuit2 = static_cast<FieldEdit *>(form->control(ReceiptField::Cuit2));
+        cuit2->setFocus();
+        settle();
+        typeAndTab("20123456786");
+        ASSERT_EQ(text(ReceiptField::Name2), "PEREZ JUAN");
+        pressLookup(ReceiptField::Cuit2Lookup, escape);
+        EXPECT_EQ(text(ReceiptField::Cuit2), "20-12345678-6");
+        EXPECT_EQ(text(ReceiptField::Name2), "PEREZ JUAN");
+        EXPECT_FALSE(form->control(ReceiptField::Name2)->isEnabled());
+        EXPECT_EQ(form->rules().receipt().text("CUIT_2"), "20123456786");
+        EXPECT_EQ(QApplication::focusWidget(), form->control(ReceiptField::Cuit2Lookup));
+
+        pressLookup(ReceiptField::CategoryLookup, escape);
+        EXPECT_EQ(text(ReceiptField::CategoryId), "30");
+        checked = true;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
 }
 
 // A locator value that is none says why instead of doing nothing.

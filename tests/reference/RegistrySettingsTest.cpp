@@ -142,6 +142,40 @@ TEST_F(RegistrySettings, YearBelow2000IsRefusedAndTheYearTakesTheFocus)
     EXPECT_EQ(state.workingYear(), 2026);   // the motorcycle record, read last, still says 2026
 }
 
+// The registry's CUIT heads every agency file: a wrong check digit is refused
+// as in the CUIT directory and the receipt form.
+TEST_F(RegistrySettings, OnlyACuitWithItsRightCheckDigitIsStored)
+{
+    struct Case {
+        const char *typed;
+        bool stored;
+    };
+    for (const Case &c : {Case{"30712345670", false}, Case{"20123456780", false}, Case{"20123456786", true},
+                          Case{"", true}}) {
+        SCOPED_TRACE(c.typed);
+        auto form = openForm(Competence::Cars);
+        ScriptedMessages script;
+        if (!c.stored)
+            script.expect(QString::fromUtf8("Error en el Número de C.U.I.T."), 1);
+        type(form->field("CUIT"), c.typed);
+        form->saveButton()->click();
+        Session s(state);
+        Table &t = opened(s, TableId::Dorvika);
+        t.buffer().setText("DORVIKA", "*");
+        ASSERT_TRUE(t.fetch("x_Id").isDone());
+        EXPECT_EQ(t.buffer().text("CUIT"), c.stored ? QString::fromUtf8(c.typed) : QString());
+        EXPECT_EQ(form->isVisible(), !c.stored);
+        if (c.stored)
+            continue;
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].text, QString::fromUtf8("Por favor verifique el número de C.U.I.T. (1)"));
+        EXPECT_EQ(script.shown()[0].icon, MessageIcon::Question);
+        EXPECT_EQ(form->focusWidget(), form->field("CUIT"));
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        form->close();
+    }
+}
+
 TEST_F(RegistrySettings, EveryEntryIntoTheYearWarnsButItsFocusComingBackDoesNot)
 {
     auto form = openForm(Competence::Cars);

@@ -135,7 +135,8 @@ TEST(FieldEdit, WhatAFieldShowsReadsBackAsItsValue)
 }
 
 // A pasted control character never reaches a stored text, nor a ";" the
-// agency file's fields: each is refused with its reason.
+// agency file's fields: each is refused with its reason. A text never
+// stored (a folder) takes the ";".
 TEST(FieldEdit, TextRefusesControlCharactersAndTheAgencySeparator)
 {
     struct Case {
@@ -145,11 +146,14 @@ TEST(FieldEdit, TextRefusesControlCharactersAndTheAgencySeparator)
         const char *refusal;
     };
     const std::vector<Case> cases = {
-        {"AB123CD", FieldFormat::agencyText(8), FieldValue(QString("AB123CD")), ""},
-        {"AB;123", FieldFormat::agencyText(8), std::nullopt, "punto y coma"},
-        {"AB;123", FieldFormat::text(8), FieldValue(QString("AB;123")), ""},
+        {"AB123CD", FieldFormat::text(8), FieldValue(QString("AB123CD")), ""},
+        {"AB;123", FieldFormat::text(8), std::nullopt, "punto y coma"},
+        {"AB;123", FieldFormat::capitals(8), std::nullopt, "punto y coma"},
+        {"AB;123", FieldFormat::freeText(8), FieldValue(QString("AB;123")), ""},
+        {"AB\t123", FieldFormat::freeText(8), std::nullopt, "carácter de control"},
         {"AB\t123", FieldFormat::text(8), std::nullopt, "carácter de control"},
-        {"AB\r123", FieldFormat::agencyText(8), std::nullopt, "carácter de control"},
+        {"AB\n123", FieldFormat::text(8), std::nullopt, "carácter de control"},
+        {"AB\r123", FieldFormat::text(8), std::nullopt, "carácter de control"},
         {QString("AB") + QChar(0) + "1", FieldFormat::text(8), std::nullopt, "carácter de control"},
         {QString("AB") + QChar(0x1B) + "1", FieldFormat::text(8), std::nullopt, "carácter de control"},
         {QString("AB") + QChar(0x85) + "1", FieldFormat::text(8), std::nullopt, "carácter de control"},
