@@ -162,7 +162,7 @@ void Record::setValue(int index, const FieldValue &value)
         // A pasted line end, tab or NUL would break the line of a text file
         // the field is written into; ";" the fields of an agency line.
         for (const QChar c : trimmed) {
-            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            if (c != QLatin1Char(';') && text::unfitInStoredText(c.unicode()))
                 throw FieldError(QStringLiteral("El campo %1 no admite caracteres de control").arg(qualified()).toStdString());
             if (c == QLatin1Char(';') && f.agencyField)
                 throw FieldError(QStringLiteral("El campo %1 no admite \";\"").arg(qualified()).toStdString());

@@ -1,20 +1,13 @@
 #include "StoredTextCheck.h"
 
+#include "Text.h"
+
 namespace dvk::storedText {
-namespace {
-
-bool isControl(char16_t u)
-{
-    return u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0);
-}
-
-} // namespace
 
 qsizetype firstForbidden(const QString &text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u == u';' || isControl(u))
+        if (text::unfitInStoredText(text[i].unicode()))
             return i;
     }
     return -1;
