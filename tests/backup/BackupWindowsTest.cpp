@@ -287,7 +287,7 @@ TEST(RecoveryWindows, RecuperarTakesAnotherInstallationsArchiveOfThisRegistryAft
     Office first(QDir(disk.path()).filePath(QStringLiteral("Primera")));
     first.install();
     const QString archive = first.backUp(stick.path());
-    const auto archived = tableContents(first.folder());
+    const auto archived = dataSet::of(first.folder());
     const QString older = QDir(stick.path()).filePath(QStringLiteral("Anterior/Respaldo.zip"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(older).path()));
     ASSERT_TRUE(QFile::copy(archive, older));
@@ -316,7 +316,7 @@ TEST(RecoveryWindows, RecuperarTakesAnotherInstallationsArchiveOfThisRegistryAft
         second.install(2, 1);
         second.state().setCodReg(c.registry);
         const QString secondKey = ownerKey::read(second.folder());
-        const auto before = tableContents(second.folder());
+        const auto before = dataSet::of(second.folder());
 
         auto w = std::make_unique<Backup_Rec>(std::make_shared<Session>(second.state()),
                                               std::make_unique<FakeRestoreHost>(second.folder()));
@@ -338,7 +338,7 @@ TEST(RecoveryWindows, RecuperarTakesAnotherInstallationsArchiveOfThisRegistryAft
         }
         if (c.told)
             EXPECT_TRUE(script.shown().back().text.startsWith(QString::fromUtf8(c.told))) << script.shown().back().text.toStdString();
-        EXPECT_EQ(tableContents(second.folder()), c.restored ? archived : before);
+        EXPECT_EQ(dataSet::of(second.folder()), c.restored ? archived : before);
         EXPECT_EQ(ownerKey::read(second.folder()), secondKey) << "the installation's key stays";
         second.state().setCodReg(Office::carCode);
         EXPECT_TRUE(second.opensWithItsKey());

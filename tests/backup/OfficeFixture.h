@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupRun.h"
+#include "DataSet.h"
 #include "Installer.h"
 #include "OwnerKey.h"
 #include "ProgramState.h"
@@ -12,32 +13,6 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <map>
-#include <sqlite3.h>
-
-// Every row of every table file of a working folder, in stored order, per file.
-inline std::map<QString, QStringList> tableContents(const QString &folder)
-{
-    std::map<QString, QStringList> all;
-    for (const QString &sub : {QStringLiteral("General"), QStringLiteral("AUTOS/SELLADOS"), QStringLiteral("MOTOS/SELLADOS")}) {
-        const QDir dir(QDir(folder).filePath(sub));
-        for (const QString &name : dir.entryList({QStringLiteral("*.DVK"), QStringLiteral("*.TPS")}, QDir::Files)) {
-            QStringList &rows = all[sub + QLatin1Char('/') + name];
-            sqlite3 *db = nullptr;
-            sqlite3_open_v2(QFile::encodeName(dir.filePath(name)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_stmt *st = nullptr;
-            sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY rowid", -1, &st, nullptr);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                QStringList values;
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
-                rows << values.join(QLatin1Char('|'));
-            }
-            sqlite3_finalize(st);
-            sqlite3_close(db);
-        }
-    }
-    return all;
-}
 
 // An office's installation as the installer lays it out (registries 1234
 // and 33000, year 2026), with work in it: receipts of both competences, a

@@ -40,7 +40,7 @@ protected:
         first.install();
         archive = first.backUp(stick.path());
         ASSERT_FALSE(archive.isEmpty());
-        archived = tableContents(first.folder());
+        archived = dataSet::of(first.folder());
     }
 
     QString on(const QString &name) const { return QDir(disk.path()).filePath(name); }
@@ -87,7 +87,7 @@ TEST_F(Recovery, ANewWorkingFolderIsMadeFromTheArchive)
         const NewInstallationRestore::Result made = NewInstallationRestore::make(copy, folder, nullptr);
         ASSERT_TRUE(made.outcome.isDone()) << made.outcome.error.toStdString();
         EXPECT_EQ(made.manifest.receiptCount(), 34);
-        EXPECT_EQ(tableContents(folder), archived);
+        EXPECT_EQ(dataSet::of(folder), archived);
         const QString key = ownerKey::read(folder);
         if (c.keyInManifest)
             EXPECT_EQ(key, ownerKey::read(first.folder())) << "the installation's setting comes from the archive";
@@ -152,7 +152,7 @@ TEST_F(Recovery, AnotherInstallationsArchiveOfThisRegistryIsTakenOnlyWhenAdopted
     second.install(2, 0);
     const QString secondKey = ownerKey::read(second.folder());
     ASSERT_NE(secondKey, ownerKey::read(first.folder()));
-    const auto before = tableContents(second.folder());
+    const auto before = dataSet::of(second.folder());
     {
         ArchiveRestore r(second.source(), secondKey);
         const StepOutcome checked = r.check(archive, nullptr);
@@ -160,13 +160,13 @@ TEST_F(Recovery, AnotherInstallationsArchiveOfThisRegistryIsTakenOnlyWhenAdopted
         EXPECT_TRUE(checked.error.contains(QStringLiteral("otra instalación"))) << checked.error.toStdString();
         EXPECT_TRUE(r.fromOtherInstallation());
     }
-    EXPECT_EQ(tableContents(second.folder()), before);
+    EXPECT_EQ(dataSet::of(second.folder()), before);
 
     ArchiveRestore r(second.source(), secondKey);
     r.setAdoptOtherInstallation(true);
     ASSERT_TRUE(r.check(archive, nullptr).isDone());
     ASSERT_TRUE(r.replace(nullptr).isDone());
-    EXPECT_EQ(tableContents(second.folder()), archived);
+    EXPECT_EQ(dataSet::of(second.folder()), archived);
     EXPECT_EQ(ownerKey::read(second.folder()), secondKey);
     EXPECT_TRUE(second.opensWithItsKey());
     EXPECT_EQ(ownerOf(QDir(first.folder()).filePath(QStringLiteral("General/DORVIKA.TPS"))), ownerKey::read(first.folder()))
@@ -191,7 +191,7 @@ TEST_F(Recovery, AnotherInstallationsArchiveOfThisRegistryIsTakenOnlyWhenAdopted
     const StepOutcome liedChecked = lied.check(edited, nullptr);
     ASSERT_EQ(liedChecked.kind, StepOutcome::Kind::Failed);
     EXPECT_EQ(liedChecked.error, QStringLiteral("El respaldo tiene los datos del registro 1234, no de este registro (99)"));
-    EXPECT_EQ(tableContents(second.folder()), archived) << "nothing changed since the restore";
+    EXPECT_EQ(dataSet::of(second.folder()), archived) << "nothing changed since the restore";
 
     // One file of a third installation among the archive's: not adopted whole, refused.
     {
@@ -205,7 +205,7 @@ TEST_F(Recovery, AnotherInstallationsArchiveOfThisRegistryIsTakenOnlyWhenAdopted
     const StepOutcome mixedChecked = mixture.check(mixed, nullptr);
     ASSERT_EQ(mixedChecked.kind, StepOutcome::Kind::Failed);
     EXPECT_TRUE(mixedChecked.error.contains(QStringLiteral("sus archivos son de distintas instalaciones"))) << mixedChecked.error.toStdString();
-    EXPECT_EQ(tableContents(second.folder()), archived);
+    EXPECT_EQ(dataSet::of(second.folder()), archived);
 }
 
 TEST_F(BackupFixture, RecuperarListsTheArchivesOfTheFolderOfRespaldosAndTheSafetyArchivesNewestFirst)

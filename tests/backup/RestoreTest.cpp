@@ -2,6 +2,7 @@
 #include "ArchiveRestore.h"
 #include "ProgressPhase.h"
 #include "BackupFixture.h"
+#include "ManifestEdit.h"
 #include "DailyBackup.h"
 #include "SqliteFile.h"
 #include "WorkingFolderLock.h"
@@ -26,23 +27,12 @@ void flipByteAt(const QString &file, qint64 offset)
 // Rewrites the archive's manifest through `edit`, leaving its entries as they are.
 void editManifest(const QString &archive, const std::function<void(BackupManifest &)> &edit)
 {
-    int error = 0;
-    zip_t *za = zip_open(QFile::encodeName(archive).constData(), 0, &error);
-    ASSERT_TRUE(za);
-    const zip_int64_t index = zip_name_locate(za, "manifest.json", 0);
-    zip_stat_t st;
-    ASSERT_EQ(zip_stat_index(za, zip_uint64_t(index), 0, &st), 0);
-    QByteArray json(qsizetype(st.size), Qt::Uninitialized);
-    zip_file_t *f = zip_fopen_index(za, zip_uint64_t(index), 0);
-    ASSERT_EQ(zip_fread(f, json.data(), st.size), zip_int64_t(st.size));
-    zip_fclose(f);
-    std::optional<BackupManifest> m = BackupManifest::fromJson(json);
-    ASSERT_TRUE(m);
-    edit(*m);
-    const QByteArray edited = m->toJson();   // libzip reads it at zip_close
-    zip_source_t *source = zip_source_buffer(za, edited.constData(), zip_uint64_t(edited.size()), 0);
-    ASSERT_EQ(zip_file_replace(za, zip_uint64_t(index), source, 0), 0);
-    ASSERT_EQ(zip_close(za), 0);
+    rewriteManifest(archive, [&](QJsonObject &root) {
+        std::optional<BackupManifest> m = BackupManifest::fromJson(QJsonDocument(root).toJson());
+        ASSERT_TRUE(m);
+        edit(*m);
+        root = QJsonDocument::fromJson(m->toJson()).object();
+    });
 }
 
 

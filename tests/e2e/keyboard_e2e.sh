@@ -23,6 +23,7 @@ export DVK_ABRIR_CON=$WORK/opener
 
 cd "$WORK/wf"
 printf '[Sellados_Ver]\r\nMaximize=Yes\r\n' >>DvkSell2.INI
+chmod 600 DvkSell2.INI   # as the program keeps it: a wider one is warned of at start-up
 start_program
 shot() { import -window root "$SHOTS/e2e-keyboard-$1.png"; }
 focus_main

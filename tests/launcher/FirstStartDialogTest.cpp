@@ -118,7 +118,7 @@ TEST_F(FirstStart, RecuperarUnRespaldoMakesTheWorkingFolderFromAnArchiveOnTheSti
     const QString onStick = QDir(stick.path()).filePath(QStringLiteral("respaldos"));
     ASSERT_TRUE(QDir().mkpath(onStick));
     ASSERT_FALSE(first.backUp(onStick).isEmpty());
-    const auto archived = tableContents(first.folder());
+    const auto archived = dataSet::of(first.folder());
 
     FirstStartDialog dialog(path("oficina"));
     dialog.setBackupFolder(stick.path());
@@ -181,7 +181,7 @@ TEST_F(FirstStart, RecuperarUnRespaldoMakesTheWorkingFolderFromAnArchiveOnTheSti
                                                       .arg(path("oficina"))))
         << script.shown()[4].text.toStdString();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(tableContents(path("oficina")), archived);
+    EXPECT_EQ(dataSet::of(path("oficina")), archived);
     EXPECT_EQ(ownerKey::read(path("oficina")), ownerKey::read(first.folder()));
     Office restored(path("oficina"));
     restored.open();
