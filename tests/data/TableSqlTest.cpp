@@ -1,4 +1,4 @@
-#include "TableSql.h"
+#include "sqlite/TableSql.h"
 #include "Tables.h"
 
 #include <gtest/gtest.h>

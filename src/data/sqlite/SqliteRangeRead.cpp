@@ -1,5 +1,5 @@
 #include "FieldRow.h"
-#include "TableFile.h"
+#include "SqliteStore.h"
 #include "TableSql.h"
 
 #include <SQLiteCpp/Database.h>
@@ -52,7 +52,7 @@ private:
 
 // Straight on SQLite's statement: a year's pass reads some hundreds of
 // thousands of rows, and each column is read once, in place.
-void TableFile::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
+void SqliteStore::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
                           const std::function<bool(const FieldRow &)> &visit)
 {
     if (key.parts.empty() || fields.empty())

@@ -33,10 +33,10 @@ public:
 // names, stored positions, its settings, its SQL and its locks) stays behind
 // this class. A write transaction is SQLite's BEGIN IMMEDIATE: the file's
 // write lock from the start, readers going on in the write-ahead log.
-class TableFile final : public TableStore {
+class SqliteStore final : public TableStore {
 public:
-    explicit TableFile(const TableDef &def);
-    ~TableFile() override;
+    explicit SqliteStore(const TableDef &def);
+    ~SqliteStore() override;
 
     // Opens, creating a missing file and checking or repairing an existing one.
     OpenOutcome open(const QString &fileName, const QString &ownerKey) override;
