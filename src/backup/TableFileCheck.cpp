@@ -2,8 +2,8 @@
 
 #include "StoreErrors.h"
 #include "TableError.h"
-#include "TableLayout.h"
-#include "TableSql.h"
+#include "sqlite/TableLayout.h"
+#include "sqlite/TableSql.h"
 #include "Tables.h"
 
 #include <QRegularExpression>

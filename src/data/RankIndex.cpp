@@ -1,6 +1,6 @@
 #include "RankIndex.h"
 
-#include "FileSamples.h"
+#include "sqlite/FileSamples.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OpenFiles.h"
+#include "sqlite/OpenFiles.h"
 #include "Record.h"
 #include "TableDef.h"
 #include "TableTypes.h"

@@ -18,7 +18,7 @@ Result startFailure(const Result &started, StdMsg operation)
 
 } // namespace
 
-Table::Table(const TableDef &def) : m_def(def), m_file(def), m_buffer(def) {}
+Table::Table(const TableDef &def) : m_def(def), m_buffer(def) {}
 
 Table::~Table()
 {
@@ -27,13 +27,15 @@ Table::~Table()
 
 bool Table::isOpen() const
 {
-    return m_file.isOpen();
+    return m_store && m_store->isOpen();
 }
 
 std::int64_t Table::changeMark()
 {
+    if (!m_store)
+        return 0;
     try {
-        return m_file.changeMark();
+        return m_store->changeMark();
     } catch (const std::exception &) {
         return 0;
     }
@@ -42,7 +44,8 @@ std::int64_t Table::changeMark()
 void Table::close()
 {
     m_cursor.reset();
-    m_file.close();
+    if (m_store)
+        m_store->close();
     m_transactionDepth = 0;
 }
 
@@ -51,19 +54,31 @@ OpenOutcome Table::open(const QString &fileName, const QString &ownerKey)
     close();
     m_buffer.clear();
     m_asRead.reset();
-    return m_file.open(fileName, ownerKey);
+    m_fileName = fileName;
+    m_store = tableStoreAt(m_def, fileName);
+    return m_store->open(fileName, ownerKey);
 }
 
 std::optional<Result> Table::notOpen() const
 {
-    if (m_file.isOpen())
+    if (isOpen())
         return std::nullopt;
-    return Result::failed(m_file.message(StdMsg::TableNotOpen));
+    return Result::failed(message(StdMsg::TableNotOpen));
+}
+
+StandardMessage Table::message(StdMsg id, const QString &errorText, const QString &detail) const
+{
+    StandardMessage m;
+    m.id = id;
+    m.file = m_fileName;
+    m.errorText = errorText;
+    m.message = detail;
+    return m;
 }
 
 Result Table::failure(StdMsg id, const std::exception &e) const
 {
-    return Result::failed(m_file.message(id, tableErrorText(e)));
+    return Result::failed(message(id, tableErrorText(e)));
 }
 
 const KeyDef &Table::keyNamed(const QString &keyName) const
@@ -90,7 +105,7 @@ const KeyDef &Table::storedOrder()
 
 QString Table::integrityCheck()
 {
-    return m_file.integrityCheck();
+    return m_store ? m_store->integrityCheck() : QStringLiteral("closed");
 }
 
 // ---------------------------------------------------------------- reads
@@ -103,7 +118,7 @@ Result Table::fetch(const QString &keyName)
     if (!key)
         throw std::logic_error(("unknown key " + keyName).toStdString());
     try {
-        const std::optional<Record> found = m_file.firstByKey(*key, m_buffer);
+        const std::optional<Record> found = m_store->firstByKey(*key, m_buffer);
         if (!found)
             return Result::missing();
         take(*found);
@@ -118,7 +133,7 @@ Result Table::fetchRow(std::int64_t rowId)
     if (auto e = notOpen())
         return *e;
     try {
-        const std::optional<Record> found = m_file.row(rowId);
+        const std::optional<Record> found = m_store->row(rowId);
         if (!found)
             return Result::missing();
         take(*found);
@@ -138,7 +153,7 @@ std::vector<Record> Table::page(const KeyDef &key, Direction direction, const Bo
     }
     Q_ASSERT(!filter || m_def.fieldIndex(filter->field) >= 0);
     try {
-        std::vector<Record> rows = m_file.page(key, direction, bound, limit, filter);
+        std::vector<Record> rows = m_store->page(key, direction, bound, limit, filter);
         if (error)
             *error = Result::done();
         return rows;
@@ -158,7 +173,7 @@ std::optional<Record> Table::keyAt(const KeyDef &key, std::int64_t offset, Resul
         return std::nullopt;
     }
     try {
-        std::optional<Record> at = m_file.keyAt(key, offset, total, filter);
+        std::optional<Record> at = m_store->keyAt(key, offset, total, filter);
         if (error)
             *error = Result::done();
         return at;
@@ -178,7 +193,7 @@ std::int64_t Table::countBefore(const KeyDef &key, const Bound &bound, Result *e
         return 0;
     }
     try {
-        const std::int64_t n = m_file.countBefore(key, bound, total, filter);
+        const std::int64_t n = m_store->countBefore(key, bound, total, filter);
         if (error)
             *error = Result::done();
         return n;
@@ -198,7 +213,7 @@ std::int64_t Table::countBetween(const KeyDef &key, const Bound &from, const Bou
         return 0;
     }
     try {
-        const std::int64_t n = m_file.countBetween(key, from, to, filter);
+        const std::int64_t n = m_store->countBetween(key, from, to, filter);
         if (error)
             *error = Result::done();
         return n;
@@ -212,6 +227,21 @@ std::int64_t Table::countBetween(const KeyDef &key, const Bound &from, const Bou
 std::int64_t Table::count(Result *error, const RowFilter *filter)
 {
     return countBetween(storedOrder(), Bound::edge(), Bound::edge(), error, filter);
+}
+
+Result Table::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
+                        const std::function<bool(const FieldRow &)> &visit)
+{
+    if (auto e = notOpen())
+        return *e;
+    try {
+        m_store->readRange(key, low, high, fields, visit);
+        return Result::done();
+    } catch (const std::logic_error &) {
+        throw;
+    } catch (const std::exception &e) {
+        return failure(StdMsg::RetrieveError, e);
+    }
 }
 
 // ---------------------------------------------------------------- scans
@@ -246,7 +276,7 @@ Result Table::scanStep(Direction direction)
     if (auto e = notOpen())
         return *e;
     if (!m_cursor.isSet())
-        return Result::failed(m_file.message(StdMsg::RetrieveError, QStringLiteral("lectura sin posición")));
+        return Result::failed(message(StdMsg::RetrieveError, QStringLiteral("lectura sin posición")));
     const Result stepped = m_cursor.step(direction, [this](const KeyDef &key, Direction d, const Bound &bound, int limit,
                                                            Result *error) { return page(key, d, bound, limit, error); });
     if (stepped.isDone())
@@ -263,12 +293,12 @@ Table::Transaction::Transaction(Table &table) : m_table(table)
         return;
     }
     if (table.isReadOnly()) {
-        m_started = Result::failed(table.m_file.message(StdMsg::AccessDenied, QStringLiteral("la tabla está abierta sólo para lectura")));
+        m_started = Result::failed(table.message(StdMsg::AccessDenied, QStringLiteral("la tabla está abierta sólo para lectura")));
         return;
     }
     m_level = table.m_transactionDepth;
     try {
-        table.m_file.begin(m_level);
+        table.m_store->begin(m_level);
         ++table.m_transactionDepth;
         m_active = true;
     } catch (const std::exception &e) {
@@ -282,7 +312,7 @@ Table::Transaction::~Transaction()
         return;
     --m_table.m_transactionDepth;
     try {
-        m_table.m_file.rollback(m_level);
+        m_table.m_store->rollback(m_level);
     } catch (const std::exception &) {
         // A failed rollback leaves the store to roll back when the connection closes.
     }
@@ -293,7 +323,7 @@ Result Table::Transaction::commit()
     if (!m_active)
         return m_started.isFailed() ? m_started : Result::done();
     try {
-        m_table.m_file.commit(m_level);
+        m_table.m_store->commit(m_level);
         m_active = false;
         --m_table.m_transactionDepth;
         return Result::done();
@@ -305,8 +335,8 @@ Result Table::Transaction::commit()
 std::optional<Result> Table::uniqueConflict(const Record &rec)
 {
     for (const KeyDef &key : m_def.keys)
-        if (key.unique && m_file.keyTaken(key, rec))
-            return Result::failed(m_file.message(StdMsg::DuplicateKey, {}, m_def.qualifiedKeyName(key)));
+        if (key.unique && m_store->keyTaken(key, rec))
+            return Result::failed(message(StdMsg::DuplicateKey, {}, m_def.qualifiedKeyName(key)));
     return std::nullopt;
 }
 
@@ -320,10 +350,10 @@ Result Table::add()
         row.setRowId(0);
         if (auto conflict = uniqueConflict(row))
             return *conflict;
-        row.setRowId(m_file.insert(row));
+        row.setRowId(m_store->insert(row));
         const Result committed = tx.commit();
         if (committed.isFailed())
-            return Result::failed(m_file.message(StdMsg::AddError, committed.error().errorText));
+            return Result::failed(message(StdMsg::AddError, committed.error().errorText));
         take(row);
         return Result::done();
     } catch (const std::exception &e) {
@@ -350,7 +380,7 @@ Result Table::addAutoNumbered()
             break;
         }
         try {
-            const std::int64_t number = m_file.lastNumber(*key) + 1;
+            const std::int64_t number = m_store->lastNumber(*key) + 1;
             m_buffer.setValue(field, number);
             Record row = m_buffer;
             row.setRowId(0);
@@ -358,7 +388,7 @@ Result Table::addAutoNumbered()
                 lastError = QStringLiteral("el número %1 ya existe").arg(number);
                 continue;
             }
-            row.setRowId(m_file.insert(row));
+            row.setRowId(m_store->insert(row));
             const Result committed = tx.commit();
             if (committed.isFailed()) {
                 lastError = committed.error().errorText;
@@ -370,7 +400,7 @@ Result Table::addAutoNumbered()
             lastError = tableErrorText(e);
         }
     }
-    return Result::failed(m_file.message(StdMsg::AutoNumberFailed, lastError));
+    return Result::failed(message(StdMsg::AutoNumberFailed, lastError));
 }
 
 Result Table::put()
@@ -378,25 +408,25 @@ Result Table::put()
     if (auto e = notOpen())
         return *e;
     if (m_buffer.rowId() == 0 || !m_asRead || m_asRead->rowId() != m_buffer.rowId())
-        return Result::failed(m_file.message(StdMsg::UpdateError, QStringLiteral("el registro no fue leído")));
+        return Result::failed(message(StdMsg::UpdateError, QStringLiteral("el registro no fue leído")));
     Transaction tx(*this);
     if (tx.started().isFailed())
         return startFailure(tx.started(), StdMsg::UpdateError);
     try {
-        const std::optional<Record> stored = m_file.row(m_buffer.rowId());
+        const std::optional<Record> stored = m_store->row(m_buffer.rowId());
         if (!stored)
-            return Result::failed(m_file.message(StdMsg::ChangedByOther));
+            return Result::failed(message(StdMsg::ChangedByOther));
         if (!stored->sameValues(*m_asRead)) {
             // Someone else wrote it meanwhile: show their values, keep ours out.
             take(*stored);
-            return Result::failed(m_file.message(StdMsg::ChangedByOther));
+            return Result::failed(message(StdMsg::ChangedByOther));
         }
         if (auto conflict = uniqueConflict(m_buffer))
             return *conflict;
-        m_file.update(m_buffer);
+        m_store->update(m_buffer);
         const Result committed = tx.commit();
         if (committed.isFailed())
-            return Result::failed(m_file.message(StdMsg::UpdateError, committed.error().errorText));
+            return Result::failed(message(StdMsg::UpdateError, committed.error().errorText));
         m_asRead = m_buffer;
         return Result::done();
     } catch (const std::exception &e) {
@@ -409,15 +439,15 @@ Result Table::remove()
     if (auto e = notOpen())
         return *e;
     if (m_buffer.rowId() == 0)
-        return Result::failed(m_file.message(StdMsg::DeleteError, QStringLiteral("el registro no fue leído")));
+        return Result::failed(message(StdMsg::DeleteError, QStringLiteral("el registro no fue leído")));
     Transaction tx(*this);
     if (tx.started().isFailed())
         return startFailure(tx.started(), StdMsg::DeleteError);
     try {
-        m_file.erase(m_buffer.rowId());
+        m_store->erase(m_buffer.rowId());
         const Result committed = tx.commit();
         if (committed.isFailed())
-            return Result::failed(m_file.message(StdMsg::DeleteError, committed.error().errorText));
+            return Result::failed(message(StdMsg::DeleteError, committed.error().errorText));
         m_buffer.setRowId(0);
         m_asRead.reset();
         return Result::done();

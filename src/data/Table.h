@@ -4,7 +4,7 @@
 #include "Result.h"
 #include "TableCursor.h"
 #include "TableDef.h"
-#include "TableFile.h"
+#include "TableStore.h"
 #include "TableTypes.h"
 
 #include <QString>
@@ -16,7 +16,7 @@
 namespace dvk {
 
 // One session's handle on one table: its own record buffer, scan position
-// and change check, over its own connection to the file (TableFile, which
+// and change check, over its own connection to the store (TableStore, which
 // holds everything that belongs to the store itself). Not shared between
 // threads: every window or worker opens its own.
 class Table {
@@ -30,11 +30,11 @@ public:
     OpenOutcome open(const QString &fileName, const QString &ownerKey);
     void close();
     bool isOpen() const;
-    bool isReadOnly() const { return m_file.isReadOnly(); }
+    bool isReadOnly() const { return m_store && m_store->isReadOnly(); }
     // Changes whenever another connection (another window, another station)
     // has stored in the file; compare two marks. 0 when not open or not read.
     std::int64_t changeMark();
-    const QString &fileName() const { return m_file.fileName(); }
+    const QString &fileName() const { return m_fileName; }
     const TableDef &def() const { return m_def; }
 
     Record &buffer() { return m_buffer; }
@@ -117,14 +117,18 @@ public:
     QString integrityCheck();
     // For tests and benchmarks: whether positions in the key are answered
     // from sampled ranks now (the samples are read after a whole count).
-    bool positionsSampled(const KeyDef &key, const RowFilter *filter = nullptr) { return m_file.ranksReady(key, filter); }
+    bool positionsSampled(const KeyDef &key, const RowFilter *filter = nullptr)
+    {
+        return m_store && m_store->ranksReady(key, filter);
+    }
     // How long a write waits for another station's lock, for every table of
     // the process (10 s, also the lock recovery time; tests make it short).
-    static void setLockWait(int milliseconds) { TableFile::setLockWait(milliseconds); }
+    static void setLockWait(int milliseconds) { setStoreLockWait(milliseconds); }
 
 private:
     friend class Transaction;
 
+    StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
     Result failure(StdMsg id, const std::exception &e) const;
     std::optional<Result> notOpen() const;
     std::optional<Result> uniqueConflict(const Record &rec);
@@ -133,7 +137,8 @@ private:
     const KeyDef &keyNamed(const QString &keyName) const;
 
     const TableDef &m_def;
-    TableFile m_file;
+    QString m_fileName;
+    std::unique_ptr<TableStore> m_store;   // from the first open on
     int m_transactionDepth = 0;
     Record m_buffer;
     std::optional<Record> m_asRead;

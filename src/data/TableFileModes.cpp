@@ -1,5 +1,7 @@
 #include "TableFileModes.h"
 
+#include "sqlite/OpenFiles.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 
@@ -42,8 +44,7 @@ QStringList tooOpen(const QString &workingFolder)
         const QString name = info.fileName();
         const QString top = QDir(workingFolder).relativeFilePath(path).section(QLatin1Char('/'), 0, 0);
         const bool tableOrSetting = name == QLatin1String("Instalacion.ini") || suffix == QLatin1String("DVK")
-                                    || suffix == QLatin1String("TPS") || name.endsWith(QLatin1String("-wal"))
-                                    || name.endsWith(QLatin1String("-shm"));
+                                    || suffix == QLatin1String("TPS") || isLogFileName(name);
         // What the program writes for the clerk: the archives, agency files,
         // workbooks and reports, and the window placements.
         const bool written = outputFolders().contains(top, Qt::CaseInsensitive)

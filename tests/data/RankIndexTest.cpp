@@ -1,4 +1,4 @@
-#include "OpenFiles.h"
+#include "sqlite/OpenFiles.h"
 #include "RankIndex.h"
 #include "StoreFixture.h"
 

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 // A working folder with the installation's folders and one owner key.
 class StoreFixture : public ::testing::Test {
 protected:
@@ -40,3 +44,43 @@ protected:
     QTemporaryDir dir;
     dvk::ProgramState state;
 };
+
+// An engine the table layer's tests run on: how it places a table of the
+// working folder (today every engine's location is the file's path).
+struct StoreEngine {
+    const char *name;
+    QString (*location)(const QString &fileName);
+};
+
+inline const std::vector<StoreEngine> &storeEngines()
+{
+    static const std::vector<StoreEngine> engines{
+        {"Sqlite", [](const QString &fileName) { return fileName; }},
+    };
+    return engines;
+}
+
+inline void PrintTo(const StoreEngine &engine, std::ostream *out)
+{
+    *out << engine.name;
+}
+
+inline std::string engineName(const ::testing::TestParamInfo<StoreEngine> &info)
+{
+    return info.param.name;
+}
+
+// The working folder with every table placed by the engine under test.
+class EngineFixture : public StoreFixture, public ::testing::WithParamInterface<StoreEngine> {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        for (dvk::TableId id : dvk::allTables)
+            state.setFileName(id, GetParam().location(state.fileName(id)));
+    }
+};
+
+// Runs a suite of EngineFixture tests on every engine.
+#define DVK_ON_EVERY_ENGINE(suite) \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::ValuesIn(storeEngines()), engineName)

@@ -54,9 +54,11 @@ void rawExec(const QString &file, const char *sql)
 
 } // namespace
 
-using TableOrder = StoreFixture;
+// Through the table layer, on every engine.
+class TableOrder : public EngineFixture {};
+DVK_ON_EVERY_ENGINE(TableOrder);
 
-TEST_F(TableOrder, PeriodsComeNewestFirstAndTenBeforeNine)
+TEST_P(TableOrder, PeriodsComeNewestFirstAndTenBeforeNine)
 {
     Session s(state);
     Table &t = opened(s, TableId::Periodos);
@@ -79,7 +81,7 @@ TEST_F(TableOrder, PeriodsComeNewestFirstAndTenBeforeNine)
     EXPECT_EQ(dup.error().message, "PER:x_Anio_Semana");
 }
 
-TEST_F(TableOrder, EqualKeysKeepStoredOrderAndTextIgnoresCase)
+TEST_P(TableOrder, EqualKeysKeepStoredOrderAndTextIgnoresCase)
 {
     Session s(state);
     Table &t = opened(s, TableId::Rubros);
@@ -111,7 +113,7 @@ TEST_F(TableOrder, EqualKeysKeepStoredOrderAndTextIgnoresCase)
     EXPECT_TRUE(t.fetch("x_id").isMissing());
 }
 
-TEST_F(TableOrder, PagesWalkBothWaysFromAnyBound)
+TEST_P(TableOrder, PagesWalkBothWaysFromAnyBound)
 {
     Session s(state);
     Table &t = opened(s, TableId::Recibos);
@@ -198,9 +200,112 @@ TEST_F(TableOrder, PagesWalkBothWaysFromAnyBound)
     EXPECT_EQ(t.count(), 200);
 }
 
-using TableSharing = StoreFixture;
+// Every kind of bound, both ways, inclusive or not, with and without a
+// filter, selects exactly its side of the key as a walk of the whole key
+// order sees it; and countBefore counts what a forward page skips.
+TEST_P(TableOrder, EveryBoundSelectsItsSideOfTheKey)
+{
+    Session s(state);
+    Table &receipts = opened(s, TableId::Recibos);
+    const Date day = Date::fromYmd(2026, 3, 2);
+    for (int i = 1; i <= 40; ++i)   // equal dates in runs of three, stored out of date order
+        addReceipt(receipts, i, day.addDays((i * 7 % 40) / 3), QStringLiteral("AB%1CD").arg(i, 3, 10, QLatin1Char('0')));
+    Table &periods = opened(s, TableId::Periodos);
+    for (int i = 0; i < 30; ++i) {   // a descending key of two fields; half of them liquidated
+        periods.clearBuffer();
+        periods.buffer().setReal("ANIO", 2024 + i % 3);
+        periods.buffer().setInteger("SEMANA", 50 - i);
+        periods.buffer().setDecimal("SELLADOS", Decimal::fromCents(i % 2 ? 100 * i : 0));
+        ASSERT_TRUE(periods.add().isDone());
+    }
+    const RowFilter liquidated{QStringLiteral("SELLADOS"), false};
+    struct Case {
+        Table *table;
+        const char *key;
+        const RowFilter *filter;
+    } cases[] = {
+        {&receipts, "x_FechaCobro", nullptr},
+        {&receipts, "", nullptr},   // stored order: row bounds only
+        {&periods, "x_Anio_Semana", nullptr},
+        {&periods, "x_Anio_Semana", &liquidated},
+    };
+    for (const Case &c : cases) {
+        Table &t = *c.table;
+        const KeyDef &key = *c.key ? *t.def().key(QString::fromLatin1(c.key)) : Table::storedOrder();
+        const std::vector<Record> all = t.page(key, Direction::Forward, Bound::edge(), 1000, nullptr, c.filter);
+        ASSERT_FALSE(all.empty());
+        const auto sameKey = [&](const Record &a, const Record &b) {
+            for (const KeyPart &part : key.parts)
+                if (!(a.value(part.field) == b.value(part.field)))
+                    return false;
+            return true;
+        };
+        const auto rows = [](const std::vector<Record> &records) {
+            std::vector<std::int64_t> ids;
+            for (const Record &r : records)
+                ids.push_back(r.rowId());
+            return ids;
+        };
+        const std::vector<std::int64_t> order = rows(all);
+        const auto slice = [&](std::ptrdiff_t from, Direction direction) {
+            std::vector<std::int64_t> ids;
+            if (direction == Direction::Forward)
+                ids.assign(order.begin() + std::max<std::ptrdiff_t>(from, 0), order.end());
+            else
+                for (std::ptrdiff_t i = std::min<std::ptrdiff_t>(from, std::ptrdiff_t(order.size()) - 1); i >= 0; --i)
+                    ids.push_back(order[size_t(i)]);
+            return ids;
+        };
+        for (size_t at = 0; at < all.size(); ++at) {
+            // The run of records whose key equals this one's.
+            size_t runStart = at, runEnd = at + 1;
+            while (runStart > 0 && sameKey(all[runStart - 1], all[at]))
+                --runStart;
+            while (runEnd < all.size() && sameKey(all[runEnd], all[at]))
+                ++runEnd;
+            const std::ptrdiff_t i = std::ptrdiff_t(at), a = std::ptrdiff_t(runStart), b = std::ptrdiff_t(runEnd);
+            struct Expect {
+                Bound bound;
+                std::ptrdiff_t forwardFrom, backwardFrom;
+            } expects[] = {
+                {Bound::row(all[at], true), i, i},
+                {Bound::row(all[at], false), i + 1, i - 1},
+                {Bound::key(all[at], true), a, b - 1},
+                {Bound::key(all[at], false), b, a - 1},
+            };
+            for (const Expect &e : expects) {
+                if (key.parts.empty() && e.bound.kind == Bound::Kind::Key)
+                    continue;
+                const std::string what = std::string(c.key) + (c.filter ? " filtered" : "") + " at " + std::to_string(at)
+                                         + (e.bound.kind == Bound::Kind::Row ? " row" : " key")
+                                         + (e.bound.inclusive ? " inclusive" : " exclusive");
+                EXPECT_EQ(rows(t.page(key, Direction::Forward, e.bound, 1000, nullptr, c.filter)),
+                          slice(e.forwardFrom, Direction::Forward))
+                    << what;
+                EXPECT_EQ(rows(t.page(key, Direction::Backward, e.bound, 1000, nullptr, c.filter)),
+                          slice(e.backwardFrom, Direction::Backward))
+                    << what;
+                EXPECT_EQ(t.countBefore(key, e.bound, nullptr, -1, c.filter), e.forwardFrom) << what;
+                EXPECT_EQ(t.countBetween(key, e.bound, Bound::edge(), nullptr, c.filter),
+                          std::int64_t(all.size()) - e.forwardFrom)
+                    << what;
+                for (const Expect &to : expects)
+                    if (!key.parts.empty() || to.bound.kind == Bound::Kind::Row)
+                        EXPECT_EQ(t.countBetween(key, e.bound, to.bound, nullptr, c.filter),
+                                  std::max<std::ptrdiff_t>(0, to.forwardFrom - e.forwardFrom))
+                            << what << " to " << (to.bound.kind == Bound::Kind::Row ? "row" : "key")
+                            << (to.bound.inclusive ? " inclusive" : " exclusive");
+            }
+        }
+        EXPECT_EQ(t.count(nullptr, c.filter), std::int64_t(all.size()));
+    }
+}
 
-TEST_F(TableSharing, CarAndMotorcycleCategoriesAreOneFile)
+// Through the table layer, on every engine.
+class TableSharing : public EngineFixture {};
+DVK_ON_EVERY_ENGINE(TableSharing);
+
+TEST_P(TableSharing, CarAndMotorcycleCategoriesAreOneFile)
 {
     Session s(state);
     Table &cars = opened(s, TableId::Rubros);
@@ -212,7 +317,7 @@ TEST_F(TableSharing, CarAndMotorcycleCategoriesAreOneFile)
     EXPECT_EQ(scan(motos, "x_id", names), QStringList({"Alta moto", "Alta auto"}));
 }
 
-TEST_F(TableSharing, ChangedByAnotherSessionIsNotOverwritten)
+TEST_P(TableSharing, ChangedByAnotherSessionIsNotOverwritten)
 {
     Session a(state);
     Session b(state);
@@ -242,7 +347,7 @@ TEST_F(TableSharing, ChangedByAnotherSessionIsNotOverwritten)
     EXPECT_EQ(tb.buffer().text("TRAMITE"), "Cambiado por A");
 }
 
-TEST_F(TableSharing, DuplicateReceiptNumberNamesItsKey)
+TEST_P(TableSharing, DuplicateReceiptNumberNamesItsKey)
 {
     Session s(state);
     for (TableId id : {TableId::Recibos, TableId::RecibosM}) {
@@ -263,9 +368,11 @@ TEST_F(TableSharing, DuplicateReceiptNumberNamesItsKey)
     }
 }
 
-using AutoNumber = StoreFixture;
+// Through the table layer, on every engine.
+class AutoNumber : public EngineFixture {};
+DVK_ON_EVERY_ENGINE(AutoNumber);
 
-TEST_F(AutoNumber, FirstIsOneThenHighestPlusOneAcrossSessions)
+TEST_P(AutoNumber, FirstIsOneThenHighestPlusOneAcrossSessions)
 {
     Session a(state);
     Session b(state);
@@ -295,7 +402,7 @@ TEST_F(AutoNumber, FirstIsOneThenHighestPlusOneAcrossSessions)
     EXPECT_EQ(tb.count(), 3);
 }
 
-TEST_F(AutoNumber, TwoProcessesNeverShareANumber)
+TEST_P(AutoNumber, TwoProcessesNeverShareANumber)
 {
     const QString file = state.fileName(TableId::Recibos);
     QList<QProcess *> children;

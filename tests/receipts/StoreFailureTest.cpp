@@ -8,7 +8,7 @@
 #include "Rubros_abm.h"
 #include "Sellados_ABM.h"
 #include "Sellados_Ver.h"
-#include "TableFile.h"
+#include "Table.h"
 
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -65,10 +65,10 @@ protected:
     void SetUp() override
     {
         // A lock is told at once instead of after the program's ten seconds.
-        TableFile::setLockWait(20);
+        Table::setLockWait(20);
         ReceiptFixture::SetUp();
     }
-    void TearDown() override { TableFile::setLockWait(10000); }
+    void TearDown() override { Table::setLockWait(10000); }
 
     template <class List, class... Args> std::unique_ptr<List> openList(Args... args)
     {

@@ -1,7 +1,5 @@
 #include "FieldRow.h"
-#include "Table.h"
-#include "TableError.h"
-#include "TableFile.h"
+#include "SqliteStore.h"
 #include "TableSql.h"
 
 #include <SQLiteCpp/Database.h>
@@ -34,20 +32,27 @@ struct Finalize {
     void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
 };
 
+// The statement's current row, read column by column in place.
+class StatementRow final : public FieldRow {
+public:
+    explicit StatementRow(sqlite3_stmt *statement) : m_statement(statement) {}
+    std::int64_t integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const override { return sqlite3_column_double(m_statement, column); }
+    std::string_view text(int column) const override
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return bytes ? std::string_view(bytes, size_t(sqlite3_column_bytes(m_statement, column))) : std::string_view();
+    }
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
 } // namespace
-
-std::int64_t FieldRow::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-double FieldRow::real(int column) const { return sqlite3_column_double(m_statement, column); }
-
-std::string_view FieldRow::text(int column) const
-{
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    return bytes ? std::string_view(bytes, size_t(sqlite3_column_bytes(m_statement, column))) : std::string_view();
-}
 
 // Straight on SQLite's statement: a year's pass reads some hundreds of
 // thousands of rows, and each column is read once, in place.
-void TableFile::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
+void SqliteStore::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
                           const std::function<bool(const FieldRow &)> &visit)
 {
     if (key.parts.empty() || fields.empty())
@@ -66,28 +71,13 @@ void TableFile::readRange(const KeyDef &key, const FieldValue &low, const FieldV
     const std::unique_ptr<sqlite3_stmt, Finalize> st(raw);
     bindField(raw, 1, low);
     bindField(raw, 2, high);
-    const FieldRow row(raw);
+    const StatementRow row(raw);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW)
         if (!visit(row))
             return;
     if (step != SQLITE_DONE)
         throw SQLite::Exception(db, step);
-}
-
-Result Table::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
-                        const std::function<bool(const FieldRow &)> &visit)
-{
-    if (auto e = notOpen())
-        return *e;
-    try {
-        m_file.readRange(key, low, high, fields, visit);
-        return Result::done();
-    } catch (const std::logic_error &) {
-        throw;
-    } catch (const std::exception &e) {
-        return failure(StdMsg::RetrieveError, e);
-    }
 }
 
 } // namespace dvk

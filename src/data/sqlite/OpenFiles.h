@@ -40,6 +40,8 @@ struct LogFiles {
     bool operator==(const LogFiles &) const = default;
 };
 LogFiles logFilesOf(const QString &fileName);
+// Whether the name is that of a table file's -wal or -shm.
+bool isLogFileName(const QString &fileName);
 // Whether the connection's file keeps a write-ahead log (and with it a -shm).
 bool inWalMode(SQLite::Database &db);
 

@@ -2,6 +2,7 @@
 
 #include "RankIndex.h"
 #include "TableDef.h"
+#include "TableStore.h"
 #include "TableTypes.h"
 
 #include <QString>
@@ -21,8 +22,6 @@ class Statement;
 
 namespace dvk {
 
-class FieldRow;
-
 // A write refused because the file's -wal or -shm is no longer the one the
 // connection uses; the connection has been opened again.
 class SideFilesReplaced : public std::runtime_error {
@@ -30,51 +29,49 @@ public:
     SideFilesReplaced();
 };
 
-// One connection to one table file: everything the store itself decides
-// (file names, stored positions, the store's settings, its SQL and its
-// locks) stays behind this class. Reads and writes throw on a failure of the
-// store; describe it with tableErrorText().
-class TableFile {
+// One connection to one table file: everything SQLite decides (file
+// names, stored positions, its settings, its SQL and its locks) stays behind
+// this class. A write transaction is SQLite's BEGIN IMMEDIATE: the file's
+// write lock from the start, readers going on in the write-ahead log.
+class SqliteStore final : public TableStore {
 public:
-    explicit TableFile(const TableDef &def);
-    ~TableFile();
-    TableFile(const TableFile &) = delete;
-    TableFile &operator=(const TableFile &) = delete;
+    explicit SqliteStore(const TableDef &def);
+    ~SqliteStore() override;
 
     // Opens, creating a missing file and checking or repairing an existing one.
-    OpenOutcome open(const QString &fileName, const QString &ownerKey);
-    void close();
-    bool isOpen() const { return m_db != nullptr; }
-    bool isReadOnly() const { return m_readOnly; }
+    OpenOutcome open(const QString &fileName, const QString &ownerKey) override;
+    void close() override;
+    bool isOpen() const override { return m_db != nullptr; }
+    bool isReadOnly() const override { return m_readOnly; }
     const QString &fileName() const { return m_fileName; }
 
-    std::optional<Record> firstByKey(const KeyDef &key, const Record &values);
-    std::optional<Record> row(std::int64_t rowId);
+    std::optional<Record> firstByKey(const KeyDef &key, const Record &values) override;
+    std::optional<Record> row(std::int64_t rowId) override;
     std::vector<Record> page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
-                             const RowFilter *filter);
-    std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total, const RowFilter *filter);
-    std::int64_t countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
-    std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter);
+                             const RowFilter *filter) override;
+    std::optional<Record> keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total, const RowFilter *filter) override;
+    std::int64_t countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter) override;
+    std::int64_t countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter) override;
     // Only `fields` of the records whose first key field lies from `low` to
     // `high`, in key order, each handed to `visit` until it returns false.
     void readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
-                   const std::function<bool(const FieldRow &)> &visit);
+                   const std::function<bool(const FieldRow &)> &visit) override;
 
     // Writes: inside a transaction begun here.
-    void begin(int level);
-    void commit(int level);
-    void rollback(int level);
-    bool keyTaken(const KeyDef &key, const Record &rec);
-    std::int64_t lastNumber(const KeyDef &key);   // 0 when the table is empty
-    std::int64_t insert(const Record &rec);      // the new record's stored position
-    void update(const Record &rec);
-    void erase(std::int64_t rowId);
+    void begin(int level) override;
+    void commit(int level) override;
+    void rollback(int level) override;
+    bool keyTaken(const KeyDef &key, const Record &rec) override;
+    std::int64_t lastNumber(const KeyDef &key) override;   // 0 when the table is empty
+    std::int64_t insert(const Record &rec) override;      // the new record's stored position
+    void update(const Record &rec) override;
+    void erase(std::int64_t rowId) override;
 
-    QString integrityCheck();
+    QString integrityCheck() override;
     // Whether the rank index answers positions in the key now.
-    bool ranksReady(const KeyDef &key, const RowFilter *filter);
+    bool ranksReady(const KeyDef &key, const RowFilter *filter) override;
     // Changes whenever another connection has committed to the file.
-    std::int64_t changeMark();
+    std::int64_t changeMark() override;
     // How long a write waits for another's lock (10 s; tests make it short).
     static void setLockWait(int milliseconds);
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;

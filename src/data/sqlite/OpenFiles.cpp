@@ -39,6 +39,11 @@ LogFiles logFilesOf(const QString &fileName)
     return {fileIdentity(fileName + QStringLiteral("-wal")), fileIdentity(fileName + QStringLiteral("-shm"))};
 }
 
+bool isLogFileName(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String("-wal")) || fileName.endsWith(QLatin1String("-shm"));
+}
+
 bool inWalMode(SQLite::Database &db)
 {
     SQLite::Statement mode(db, "PRAGMA journal_mode");

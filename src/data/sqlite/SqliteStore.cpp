@@ -1,4 +1,4 @@
-#include "TableFile.h"
+#include "SqliteStore.h"
 
 #include "FileModes.h"
 #include "OpenFiles.h"
@@ -129,14 +129,14 @@ QString quickCheck(SQLite::Database &db)
 
 } // namespace
 
-TableFile::TableFile(const TableDef &def) : m_def(def), m_ranks(def) {}
+SqliteStore::SqliteStore(const TableDef &def) : m_def(def), m_ranks(def) {}
 
-TableFile::~TableFile()
+SqliteStore::~SqliteStore()
 {
     close();
 }
 
-void TableFile::close()
+void SqliteStore::close()
 {
     m_statements.clear();
     m_middle.reset();
@@ -168,7 +168,7 @@ void TableFile::close()
 // immutable, without its -wal) shows its own. One small read, and only
 // when a crash left a -wal. A -wal of an earlier program, which never wrote
 // the identifier, leaves the file's own in view and is recovered as before.
-TableFile::Recovery TableFile::recoveredWhole(QString &damage)
+SqliteStore::Recovery SqliteStore::recoveredWhole(QString &damage)
 {
     OpenFiles &files = openFiles();
     const std::lock_guard lock(files.mutex);
@@ -218,13 +218,13 @@ TableFile::Recovery TableFile::recoveredWhole(QString &damage)
     return Recovery::Damaged;
 }
 
-QString TableFile::foreignLogText() const
+QString SqliteStore::foreignLogText() const
 {
     return QStringLiteral("el archivo %1 que está junto a la tabla fue escrito para otro archivo y no se aplica")
         .arg(QFileInfo(m_fileName).fileName() + QStringLiteral("-wal"));
 }
 
-StandardMessage TableFile::message(StdMsg id, const QString &error, const QString &detail) const
+StandardMessage SqliteStore::message(StdMsg id, const QString &error, const QString &detail) const
 {
     StandardMessage m;
     m.id = id;
@@ -234,7 +234,7 @@ StandardMessage TableFile::message(StdMsg id, const QString &error, const QStrin
     return m;
 }
 
-SQLite::Statement &TableFile::statement(const QString &sql)
+SQLite::Statement &SqliteStore::statement(const QString &sql)
 {
     for (auto &[text, st] : m_statements)
         if (text == sql) {
@@ -251,7 +251,7 @@ SQLite::Statement &TableFile::statement(const QString &sql)
 // A new file is laid out under a name of its own and linked into place
 // whole: no other session or process ever sees it half made, and an
 // existing file, however empty, is never laid out afresh.
-bool TableFile::create(const QString &ownerKey, QString &error)
+bool SqliteStore::create(const QString &ownerKey, QString &error)
 {
     if (ownerKey.isEmpty()) {
         error = QStringLiteral("no hay clave de propietario");
@@ -289,12 +289,12 @@ bool TableFile::create(const QString &ownerKey, QString &error)
 
 // A connection, and a first read through it: a folder where the -wal and
 // -shm cannot be made, or a lock held past its time, shows only there.
-void TableFile::connect(int flags, const std::string &name)
+void SqliteStore::connect(int flags, const std::string &name)
 {
     // A connection is used by one thread at a time (its session's), so it
     // goes without SQLite's per-call mutex.
     m_db = std::make_unique<SQLite::Database>(name.c_str(), flags | SQLite::OPEN_NOMUTEX);
-    sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+    sqlite3_busy_handler(m_db->getHandle(), &SqliteStore::waitForLock, this);
     try {
         m_db->exec("SELECT count(*) FROM sqlite_master");
     } catch (const std::exception &e) {
@@ -305,7 +305,7 @@ void TableFile::connect(int flags, const std::string &name)
     }
 }
 
-bool TableFile::takeIdleConnection()
+bool SqliteStore::takeIdleConnection()
 {
     const std::optional<FileIdentity> id = fileIdentity(m_fileName);
     if (!id)
@@ -313,14 +313,14 @@ bool TableFile::takeIdleConnection()
     m_db = RankIndex::idleConnection(m_def, *id);
     if (!m_db)
         return false;
-    sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+    sqlite3_busy_handler(m_db->getHandle(), &SqliteStore::waitForLock, this);
     m_registered = QFileInfo(m_fileName).canonicalFilePath();
     return true;
 }
 
-int TableFile::waitForLock(void *self, int attempt)
+int SqliteStore::waitForLock(void *self, int attempt)
 {
-    auto *file = static_cast<TableFile *>(self);
+    auto *file = static_cast<SqliteStore *>(self);
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0)
         file->m_waitStart = now;
@@ -332,12 +332,12 @@ int TableFile::waitForLock(void *self, int attempt)
     return 1;
 }
 
-void TableFile::setLockWait(int milliseconds)
+void SqliteStore::setLockWait(int milliseconds)
 {
     lockWaitMs = milliseconds;
 }
 
-OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
+OpenOutcome SqliteStore::open(const QString &fileName, const QString &ownerKey)
 {
     close();
     m_fileName = fileName;
@@ -402,7 +402,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
         if (!m_db) {
             try {
                 m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
-                sqlite3_busy_handler(m_db->getHandle(), &TableFile::waitForLock, this);
+                sqlite3_busy_handler(m_db->getHandle(), &SqliteStore::waitForLock, this);
             } catch (const std::exception &e) {
                 return fatal(StdMsg::OpenError, tableErrorText(e));
             }
@@ -499,7 +499,7 @@ OpenOutcome TableFile::open(const QString &fileName, const QString &ownerKey)
 
 // ---------------------------------------------------------------- reads
 
-void TableFile::readRow(SQLite::Statement &st, Record &into) const
+void SqliteStore::readRow(SQLite::Statement &st, Record &into) const
 {
     into.setRowId(st.getColumn(0).getInt64());
     for (int i = 0; i < into.fieldCount(); ++i) {
@@ -516,7 +516,7 @@ void TableFile::readRow(SQLite::Statement &st, Record &into) const
     }
 }
 
-int TableFile::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const
+int SqliteStore::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &bound, int first) const
 {
     int n = first;
     if (bound.kind == Bound::Kind::Edge)
@@ -528,7 +528,7 @@ int TableFile::bindBound(SQLite::Statement &st, const KeyDef &key, const Bound &
     return n;
 }
 
-std::optional<Record> TableFile::firstByKey(const KeyDef &key, const Record &values)
+std::optional<Record> SqliteStore::firstByKey(const KeyDef &key, const Record &values)
 {
     SQLite::Statement &st = statement(tableSql::selectFirstByKey(m_def, key));
     int n = 1;
@@ -537,14 +537,14 @@ std::optional<Record> TableFile::firstByKey(const KeyDef &key, const Record &val
     return firstRow(st);
 }
 
-std::optional<Record> TableFile::row(std::int64_t rowId)
+std::optional<Record> SqliteStore::row(std::int64_t rowId)
 {
     SQLite::Statement &st = statement(tableSql::selectRow(m_def));
     st.bind(1, static_cast<std::int64_t>(rowId));
     return firstRow(st);
 }
 
-std::optional<Record> TableFile::firstRow(SQLite::Statement &st)
+std::optional<Record> SqliteStore::firstRow(SQLite::Statement &st)
 {
     if (!st.executeStep())
         return std::nullopt;
@@ -554,7 +554,7 @@ std::optional<Record> TableFile::firstRow(SQLite::Statement &st)
     return found;
 }
 
-std::vector<Record> TableFile::page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
+std::vector<Record> SqliteStore::page(const KeyDef &key, Direction direction, const Bound &bound, int limit,
                                     const RowFilter *filter)
 {
     std::vector<Record> rows;
@@ -587,7 +587,7 @@ std::vector<Record> TableFile::page(const KeyDef &key, Direction direction, cons
     return rows;
 }
 
-std::optional<Record> TableFile::keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total,
+std::optional<Record> SqliteStore::keyAt(const KeyDef &key, std::int64_t offset, std::int64_t total,
                                        const RowFilter *filter)
 {
     // Key fields and rowid only: the index alone answers, without the records.
@@ -638,7 +638,7 @@ std::optional<Record> TableFile::keyAt(const KeyDef &key, std::int64_t offset, s
     return at;
 }
 
-std::int64_t TableFile::countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap,
+std::int64_t SqliteStore::countSide(const KeyDef &key, const Bound &bound, bool before, std::int64_t cap,
                                   const RowFilter *filter)
 {
     // cap < 0: count them all. A cap makes SQLite stop walking the index there.
@@ -667,7 +667,7 @@ std::int64_t TableFile::countSide(const KeyDef &key, const Bound &bound, bool be
                      cap < 0 ? -1 : cap - n);
 }
 
-std::int64_t TableFile::countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter)
+std::int64_t SqliteStore::countBefore(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter)
 {
     if (bound.kind == Bound::Kind::Edge)
         return 0;
@@ -686,7 +686,7 @@ std::int64_t TableFile::countBefore(const KeyDef &key, const Bound &bound, std::
     return after < half ? std::max<std::int64_t>(0, total - after) : countSide(key, bound, true, -1, filter);
 }
 
-std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
+std::int64_t SqliteStore::countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
 {
     const bool whole = from.kind == Bound::Kind::Edge && to.kind == Bound::Kind::Edge;
     if (whole)
@@ -706,12 +706,12 @@ std::int64_t TableFile::countBetween(const KeyDef &key, const Bound &from, const
     return n;
 }
 
-bool TableFile::ranksReady(const KeyDef &key, const RowFilter *filter)
+bool SqliteStore::ranksReady(const KeyDef &key, const RowFilter *filter)
 {
     return m_db && !key.parts.empty() && m_ranks.ready(key, filter);
 }
 
-std::int64_t TableFile::countInRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
+std::int64_t SqliteStore::countInRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
                                   const RowFilter *filter)
 {
     SQLite::Statement &st =
@@ -727,7 +727,7 @@ std::int64_t TableFile::countInRun(const KeyDef &key, const Bound &row, bool gre
 // position record by record, slowly; so the count is taken in true seeks:
 // the rest of the sample's equal keys, then the keys up to the bound, then
 // the bound's own equal keys before its row.
-std::optional<std::int64_t> TableFile::rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter)
+std::optional<std::int64_t> SqliteStore::rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter)
 {
     if (!bound.record || key.parts.empty())
         return std::nullopt;
@@ -748,7 +748,7 @@ std::optional<std::int64_t> TableFile::rankedCountBefore(const KeyDef &key, cons
            + countBetween(key, Bound::key(*anchor->position, false), bound, filter);
 }
 
-std::optional<bool> TableFile::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,
+std::optional<bool> SqliteStore::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,
                                             const RowFilter *filter)
 {
     if (key.parts.empty() || !bound.record)
@@ -793,7 +793,7 @@ SideFilesReplaced::SideFilesReplaced()
 // Another connection that found the -wal or -shm gone would start new ones,
 // and two connections on two -wal files number and store apart: refuse the
 // write and take up the files as they are on disk now.
-void TableFile::checkSideFiles()
+void SqliteStore::checkSideFiles()
 {
     if (logFilesOf(m_fileName) == m_logs)
         return;
@@ -807,7 +807,7 @@ void TableFile::checkSideFiles()
     throw SideFilesReplaced();
 }
 
-void TableFile::begin(int level)
+void SqliteStore::begin(int level)
 {
     if (level == 0 && m_logs.wal)
         checkSideFiles();
@@ -826,14 +826,14 @@ void TableFile::begin(int level)
     }
 }
 
-void TableFile::commit(int level)
+void SqliteStore::commit(int level)
 {
     m_db->exec(level == 0 ? std::string("COMMIT") : "RELEASE t" + std::to_string(level));
     if (level == 0)
         m_ranks.committed();
 }
 
-void TableFile::rollback(int level)
+void SqliteStore::rollback(int level)
 {
     m_ranks.rolledBack(level == 0);
     if (level == 0) {
@@ -845,7 +845,7 @@ void TableFile::rollback(int level)
     m_db->exec("RELEASE " + name);
 }
 
-bool TableFile::keyTaken(const KeyDef &key, const Record &rec)
+bool SqliteStore::keyTaken(const KeyDef &key, const Record &rec)
 {
     SQLite::Statement &st = statement(tableSql::keyTaken(m_def, key));
     int n = 1;
@@ -857,7 +857,7 @@ bool TableFile::keyTaken(const KeyDef &key, const Record &rec)
     return taken;
 }
 
-std::int64_t TableFile::lastNumber(const KeyDef &key)
+std::int64_t SqliteStore::lastNumber(const KeyDef &key)
 {
     SQLite::Statement &last = statement(tableSql::lastNumber(m_def, key));
     const std::int64_t number = last.executeStep() ? last.getColumn(0).getInt64() : 0;
@@ -865,7 +865,7 @@ std::int64_t TableFile::lastNumber(const KeyDef &key)
     return number;
 }
 
-std::int64_t TableFile::insert(const Record &rec)
+std::int64_t SqliteStore::insert(const Record &rec)
 {
     SQLite::Statement &st = statement(tableSql::insert(m_def));
     bindFields(st, rec, 1);
@@ -877,7 +877,7 @@ std::int64_t TableFile::insert(const Record &rec)
     return stored.rowId();
 }
 
-void TableFile::update(const Record &rec)
+void SqliteStore::update(const Record &rec)
 {
     const std::optional<Record> before = row(rec.rowId());
     SQLite::Statement &st = statement(tableSql::update(m_def));
@@ -891,7 +891,7 @@ void TableFile::update(const Record &rec)
     }
 }
 
-void TableFile::erase(std::int64_t rowId)
+void SqliteStore::erase(std::int64_t rowId)
 {
     const std::optional<Record> before = row(rowId);
     SQLite::Statement &st = statement(tableSql::remove());
@@ -902,7 +902,7 @@ void TableFile::erase(std::int64_t rowId)
         m_ranks.removed(*before);
 }
 
-std::int64_t TableFile::changeMark()
+std::int64_t SqliteStore::changeMark()
 {
     if (!m_db)
         return 0;
@@ -912,7 +912,7 @@ std::int64_t TableFile::changeMark()
     return mark;
 }
 
-QString TableFile::integrityCheck()
+QString SqliteStore::integrityCheck()
 {
     if (!m_db)
         return QStringLiteral("closed");
