@@ -42,9 +42,10 @@ OwnMessage actDateLater()
                    MessageIcon::Information, QStringLiteral("&Corrige"), 1);
 }
 
+// Both words begin with C: "Continua" answers to N, so that Alt+C is "Corrige" alone.
 OwnMessage doubt(const QString &text)
 {
-    return message(text, possibleError, MessageIcon::Exclamation, QStringLiteral("&Continua|&Corrige"), 2);
+    return message(text, possibleError, MessageIcon::Exclamation, QStringLiteral("Co&ntinua|&Corrige"), 2);
 }
 
 OwnMessage question(const QString &text, const QString &caption, int defaultButton)

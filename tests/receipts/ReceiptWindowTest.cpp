@@ -256,7 +256,7 @@ TEST_F(ReceiptScreens, TheStoredReceiptIsWhatTheFormShowedWhenGrabarWasPressed)
             if (edit && !ReceiptRules::recordField(f).isEmpty())
                 shown.push_back({ReceiptRules::recordField(f), edit->format(), edit->text()});
         }
-        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Continua"));   // the tax against the rate
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("Co&ntinua"));   // the tax against the rate
         script.expect(QStringLiteral("VERIFIQUE"), QStringLiteral("&Si"));             // below the minimum
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     });
