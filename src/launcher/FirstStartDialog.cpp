@@ -13,18 +13,56 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <limits>
+#include <utility>
+
 namespace dvk {
 namespace {
 
+// A spin box puts its last value back over a number it cannot hold (out of
+// its range, or left blank), on Enter and on leaving it. This one keeps what
+// the clerk typed, so that "Instalar" refuses it by name instead of
+// installing a number nobody typed.
+class CodeBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            keepTyped([&] { QSpinBox::keyPressEvent(event); });
+        else
+            QSpinBox::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        keepTyped([&] { QSpinBox::focusOutEvent(event); });
+    }
+
+private:
+    template <typename F>
+    void keepTyped(F handle)
+    {
+        const QString typed = lineEdit()->text();
+        const bool acceptable = hasAcceptableInput();
+        handle();
+        if (!acceptable && lineEdit()->text() != typed)
+            lineEdit()->setText(typed);
+    }
+};
+
 QSpinBox *codeBox(int minimum, int maximum, double value, const QString &name, QWidget *parent)
 {
-    auto *box = new QSpinBox(parent);
+    auto *box = new CodeBox(parent);
     box->setObjectName(name);
     box->setRange(minimum, maximum);
     box->setValue(int(value));
@@ -92,6 +130,24 @@ void FirstStartDialog::accept()
     options.carCode = m_carCode->value();
     options.motorcycleCode = m_motorcycleCode->value();
     options.year = m_year->value();
+    // A box holding text it cannot stand for is refused as the installer
+    // refuses that field: no number at all. (A box that accepts its text has
+    // taken it as its value while it was typed.)
+    const std::pair<QSpinBox *, double InstallOptions::*> boxes[] = {
+        {m_carCode, &InstallOptions::carCode},
+        {m_motorcycleCode, &InstallOptions::motorcycleCode},
+        {m_year, &InstallOptions::year},
+    };
+    for (const auto &[box, field] : boxes) {
+        if (box->hasAcceptableInput())
+            continue;
+        InstallOptions typed = options;
+        typed.*field = std::numeric_limits<double>::quiet_NaN();
+        tell(refusal(typed));
+        box->setFocus();
+        box->selectAll();
+        return;
+    }
     const QString error = install(options);
     if (!error.isEmpty()) {
         messages().ask(OwnMessage{error, windowTitle(), OwnMessage::Icon::Exclamation, QString(), 1}, this);

@@ -42,9 +42,10 @@ OwnMessage actDateLater()
                    MessageIcon::Information, QStringLiteral("&Corrige"), 1);
 }
 
+// Both words begin with C: "Continua" answers to N, so that Alt+C is "Corrige" alone.
 OwnMessage doubt(const QString &text)
 {
-    return message(text, possibleError, MessageIcon::Exclamation, QStringLiteral("&Continua|&Corrige"), 2);
+    return message(text, possibleError, MessageIcon::Exclamation, QStringLiteral("Co&ntinua|&Corrige"), 2);
 }
 
 OwnMessage question(const QString &text, const QString &caption, int defaultButton)
@@ -226,6 +227,7 @@ Result ReceiptRules::open(Request request)
                     m_names[size_t(p)] = *found;
         }
     }
+    m_lookedUpCuits = {t.buffer().text(cuit1), t.buffer().text(cuit2)};
     refresh();
     return Result::done();
 }
@@ -477,13 +479,18 @@ bool ReceiptRules::refuseCategoryCondition(const Record &category)
 void ReceiptRules::lookUpName(int party)
 {
     const size_t p = size_t(partyIndex(party));
-    if (auto found = m_directory.nameOf(receipt().text(party == 1 ? cuit1 : cuit2))) {
+    const QString cuit = receipt().text(party == 1 ? cuit1 : cuit2);
+    if (auto found = m_directory.nameOf(cuit)) {
         m_names[p] = *found;
         m_nameEnabled[p] = false;
     } else {
-        m_names[p].clear();
+        // A name belongs to the CUIT it was typed for: passing through an
+        // unchanged CUIT keeps it.
+        if (cuit != m_lookedUpCuits[p])
+            m_names[p].clear();
         m_nameEnabled[p] = true;
     }
+    m_lookedUpCuits[p] = cuit;
     redisplay();
 }
 

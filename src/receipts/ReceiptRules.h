@@ -139,6 +139,7 @@ private:
     QString m_minimumMarker;
     std::array<QString, 2> m_names;
     std::array<bool, 2> m_nameEnabled{true, true};
+    std::array<QString, 2> m_lookedUpCuits;   // the CUIT each name was last looked up or opened for
     std::array<bool, 2> m_markedChanged{false, false};
     bool m_inFinalPass = false;
     std::int64_t m_reservedRow = 0;

@@ -84,6 +84,65 @@ TEST_F(FirstStart, OffersTheInstallersDefaultsAndInstallsWhatTheClerkTypes)
     EXPECT_EQ(stored(path("oficina")), (QStringList{"& 33000 " + year, "* 1234 " + year}));
 }
 
+// Typed with the keys alone: a number a box cannot hold stays as typed and is
+// refused by name on "Instalar", with the focus on it and nothing made; the
+// letters typed into a code never reach it, so the number shown is the one
+// installed.
+TEST_F(FirstStart, NumbersTheBoxesCannotHoldAreRefusedByNameAndNothingIsInstalled)
+{
+    FirstStartDialog dialog(path("oficina"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    auto retype = [](const QString &text) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    };
+    ScriptedMessages script;
+    qsizetype told = 0;
+    auto refused = [&](const char *name, const QString &message) {
+        SCOPED_TRACE(name);
+        script.expect(dialog.windowTitle(), 1);
+        key(Qt::Key_Return);
+        ASSERT_EQ(script.shown().size(), ++told);
+        EXPECT_EQ(script.shown().back().text, message);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget *>(box(dialog, name)));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(QFileInfo::exists(path("oficina")));
+    };
+
+    retype("abc");
+    EXPECT_EQ(box(dialog, "carCode")->text(), "1");
+    key(Qt::Key_Return);
+    retype("31000");
+    key(Qt::Key_Return);
+    EXPECT_EQ(box(dialog, "motorcycleCode")->text(), "31000");
+    retype("26");
+    refused("motorcycleCode", "El código del registro de motos debe ser un número entero de 32001 a 99999.");
+    EXPECT_EQ(box(dialog, "motorcycleCode")->text(), "31000");
+
+    retype("33000");
+    key(Qt::Key_Return);
+    EXPECT_EQ(box(dialog, "year")->text(), "26");
+    refused("year", "El año de trabajo debe tener cuatro cifras, de 1900 a 2999.");
+
+    // A code left blank is no code.
+    box(dialog, "carCode")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Delete);
+    key(Qt::Key_Tab);
+    box(dialog, "year")->setFocus();
+    retype("2027");
+    refused("carCode", "El código del registro de autos debe ser un número entero de 1 a 32000.");
+
+    retype("1234");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);   // Enter in the last field installs
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(stored(path("oficina")), (QStringList{"& 33000 2027", "* 1234 2027"}));
+}
+
 TEST_F(FirstStart, AFailedInstallationIsToldAndTheDialogStays)
 {
     QFile blocker(path("archivo"));

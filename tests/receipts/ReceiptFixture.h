@@ -3,6 +3,8 @@
 #include "ReceiptRules.h"
 #include "StoreFixture.h"
 
+#include <QSet>
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -33,6 +35,17 @@ public:
     int ask(const dvk::OwnMessage &m) override
     {
         asked.push_back(m);
+        // An access key two buttons share only moves the focus between them.
+        QSet<QChar> keys;
+        for (const QString &caption : m.buttons.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            const qsizetype at = caption.indexOf(QLatin1Char('&'));
+            if (at < 0 || at + 1 >= caption.size())
+                continue;
+            const QChar key = caption[at + 1].toLower();
+            if (keys.contains(key))
+                ADD_FAILURE() << "access key shared by two buttons: " << m.buttons.toStdString();
+            keys.insert(key);
+        }
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected message: " << m.text.toStdString();
             return m.defaultButton;

@@ -11,7 +11,7 @@ namespace {
 OwnMessage doubt(const char *text)
 {
     return {QString::fromUtf8(text), QStringLiteral("Posible ERROR"), MessageIcon::Exclamation,
-            QStringLiteral("&Continua|&Corrige"), 2};
+            QStringLiteral("Co&ntinua|&Corrige"), 2};
 }
 
 OwnMessage verify(const char *text)

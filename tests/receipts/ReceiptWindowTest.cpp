@@ -256,7 +256,7 @@ TEST_F(ReceiptScreens, TheStoredReceiptIsWhatTheFormShowedWhenGrabarWasPressed)
             if (edit && !ReceiptRules::recordField(f).isEmpty())
                 shown.push_back({ReceiptRules::recordField(f), edit->format(), edit->text()});
         }
-        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("&Continua"));   // the tax against the rate
+        script.expect(QStringLiteral("Posible ERROR"), QStringLiteral("Co&ntinua"));   // the tax against the rate
         script.expect(QStringLiteral("VERIFIQUE"), QStringLiteral("&Si"));             // below the minimum
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     });
@@ -735,6 +735,65 @@ TEST_F(ReceiptScreens, LookupsGoOnAfterAChoiceAndKeepTheValueOnEsc)
 
         pressLookup(ReceiptField::CategoryLookup, escape);
         EXPECT_EQ(text(ReceiptField::CategoryId), "30");
+        checked = true;
+        script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
+        form->cancelButton()->click();
+    });
+    list->add();
+    EXPECT_TRUE(checked);
+}
+
+// Coming back to a CUIT and leaving it unchanged keeps the name the clerk
+// typed for it; a changed CUIT looks its name up again. Both ways back in:
+// straight to the field, and through its lookup button.
+TEST_F(ReceiptScreens, ANameTypedForANewCuitStaysWhenItsCuitIsLeftUnchanged)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    bool checked = false;
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(showActive(*modal));
+        auto text = [form](ReceiptField f) { return static_cast<FieldEdit *>(form->control(f))->text(); };
+        auto back = [] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        const struct {
+            ReceiptField cuit, name;
+        } parties[] = {{ReceiptField::Cuit1, ReceiptField::Name1}, {ReceiptField::Cuit2, ReceiptField::Name2}};
+        for (const auto &p : parties) {
+            SCOPED_TRACE(p.cuit == ReceiptField::Cuit1 ? "CUIT 1" : "CUIT 2");
+            form->control(p.cuit)->setFocus();
+            QCoreApplication::processEvents();
+            typeAndTab("27222222228");                    // not in the directory
+            ASSERT_EQ(QApplication::focusWidget(), form->control(p.name));
+            EXPECT_TRUE(form->control(p.name)->isEnabled());
+            QTest::keyClicks(QApplication::focusWidget(), "DIAZ LUIS");
+            back();
+            ASSERT_EQ(QApplication::focusWidget(), form->control(p.cuit));
+            typeAndTab({});
+            EXPECT_EQ(QApplication::focusWidget(), form->control(p.name));
+            EXPECT_EQ(text(p.name), "DIAZ LUIS");
+            back();
+            back();                                       // its lookup button
+            typeAndTab({});
+            typeAndTab({});
+            EXPECT_EQ(QApplication::focusWidget(), form->control(p.name));
+            EXPECT_EQ(text(p.name), "DIAZ LUIS");
+            // Another CUIT, also unknown: the name is for the clerk to type anew.
+            back();
+            typeAndTab("20000000019");
+            EXPECT_EQ(text(p.name), "");
+            EXPECT_TRUE(form->control(p.name)->isEnabled());
+            // A CUIT the directory knows shows its name.
+            back();
+            typeAndTab("20123456786");
+            EXPECT_EQ(text(p.name), "PEREZ JUAN");
+            EXPECT_FALSE(form->control(p.name)->isEnabled());
+        }
         checked = true;
         script.expect(StdMsg::SaveChanges, MessageService::Answer::No);
         form->cancelButton()->click();

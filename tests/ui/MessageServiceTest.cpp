@@ -161,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"KeypadEnter", "&Acepta|&Corrige", 2, {{Qt::Key_Enter, Qt::KeypadModifier}}, 2},
                       KeyCase{"AccessKeyLetter", "&Acepta|&Corrige", 1, {{Qt::Key_C}}, 2},
                       KeyCase{"AccessKeyWithAlt", "&Acepta|&Corrige", 1, {{Qt::Key_C, Qt::AltModifier}}, 2},
+                      KeyCase{"AccessKeyInsideTheWord", "Co&ntinua|&Corrige", 2, {{Qt::Key_N, Qt::AltModifier}}, 1},
+                      KeyCase{"AccessKeyBesideOneInsideAWord", "Co&ntinua|&Corrige", 1, {{Qt::Key_C, Qt::AltModifier}}, 2},
                       KeyCase{"ArrowMovesThenEnterPresses", "&Acepta|&Corrige", 1, {{Qt::Key_Right}, {Qt::Key_Return}}, 2},
                       KeyCase{"EscapeAnswersASingleButton", "&Acepta", 1, {{Qt::Key_Escape}}, 1},
                       KeyCase{"EscapeAnswersTheStandardOk", "", 1, {{Qt::Key_Escape}}, 1},
