@@ -2,10 +2,10 @@
 
 #include "OutputFile.h"
 #include "ProgressPhase.h"
+#include "Sha256.h"
 #include "SqliteFile.h"
 #include "StoreErrors.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -245,7 +245,7 @@ StepOutcome readEntry(zip_t *za, zip_uint64_t index, const BackupManifest::File 
     OpenEntry entry(za, index);
     if (!entry.get())
         return damaged(QStringLiteral("no se puede leer %1: %2").arg(f.path, zipReason(zip_get_error(za))));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::int64_t size = 0;
     for (;;) {
         // One byte past the declared size at most: an entry that grows beyond it is never written.
@@ -259,7 +259,7 @@ StepOutcome readEntry(zip_t *za, zip_uint64_t index, const BackupManifest::File 
             return damaged(QStringLiteral("%1 es más grande de lo que declara").arg(f.path));
         if (size == 0 && !startsLikeDatabase(buffer.constData(), n))
             return damaged(QStringLiteral("%1 no es una base de datos").arg(f.path));
-        hash.addData(QByteArrayView(buffer.constData(), qsizetype(n)));
+        hash.add(QByteArrayView(buffer.constData(), qsizetype(n)));
         if (out && !out->write(buffer.constData(), n))
             return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(out->error())));
         size += n;
@@ -269,7 +269,7 @@ StepOutcome readEntry(zip_t *za, zip_uint64_t index, const BackupManifest::File 
     // On the disk before anything is renamed over a table file.
     if (out && !out->finish())
         return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(out->error())));
-    if (size != f.size || QString::fromLatin1(hash.result().toHex()) != f.sha256)
+    if (size != f.size || hash.hex() != f.sha256)
         return damaged(QStringLiteral("%1 no coincide con su suma de control").arg(f.path));
     return StepOutcome::done();
 }
