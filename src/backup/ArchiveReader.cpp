@@ -335,6 +335,10 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
         // meanwhile, while the next file is unpacked.
         const std::atomic<bool> *stop = checks.stop();
         checks.add([f, target, stop, damaged, &inspect]() -> QString {
+            // Side by side with the pages' check; its finding counts after theirs.
+            std::future<QString> inspected;
+            if (inspect)
+                inspected = std::async(std::launch::async, inspect, target, f);
             SqliteFile db;
             if (!db.open(target, SqliteFile::Mode::Check))
                 return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, db.error()));
@@ -346,7 +350,7 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
             if (!db.countRecords(counts) || counts != f.records)
                 return damaged(QStringLiteral("los registros de %1 no son los del manifiesto").arg(f.path));
             db.close();
-            return inspect ? inspect(target, f) : QString();
+            return inspected.valid() ? inspected.get() : QString();
         });
     }
     bool cancelled = false;

@@ -283,6 +283,13 @@ TEST_F(RestoreFixture, DoctoredTableFileIsRefusedWithNothingChanged)
          "el campo REC:NRORECIBO de un registro no tiene el tipo declarado"},
         {"an amount that is a text", "MOTOS/SELLADOS/REC2026.DVK", "UPDATE records SET TOTAL = 'mucho' WHERE NRORECIBO = 3",
          "el campo REM:TOTAL de un registro no tiene el tipo declarado"},
+        // The records are checked in ranges side by side: the first and the last of them too.
+        {"a plate that is a blob in the first receipt", receipts,
+         "UPDATE records SET DOMINIO = X'41' WHERE rowid = (SELECT min(rowid) FROM records)",
+         "el campo REC:DOMINIO de un registro no tiene el tipo declarado"},
+        {"a fee that is a text in the last receipt", receipts,
+         "UPDATE records SET SELLADO = 'x' WHERE rowid = (SELECT max(rowid) FROM records)",
+         "el campo REC:SELLADO de un registro no tiene el tipo declarado"},
         {"a category table in the receipts' place", receipts,
          "DROP TABLE records; CREATE TABLE records (\"ID\" INTEGER NOT NULL DEFAULT 0)", "no contiene la tabla Recibos"},
     };
