@@ -43,14 +43,11 @@ class CopiesCheck {
 public:
     CopiesCheck(const QString &copiesFolder, const std::vector<BackupManifest::File> &files)
     {
-        std::vector<QString> paths;
-        for (const BackupManifest::File &f : files)
-            paths.push_back(f.path);
-        m_thread = std::thread([this, copiesFolder, paths] {
-            for (const QString &path : paths) {
+        m_thread = std::thread([this, copiesFolder, files] {
+            for (const BackupManifest::File &f : files) {
                 SqliteFile db;
                 QString found;
-                if (!db.open(QDir(copiesFolder).filePath(path), SqliteFile::Mode::Check)) {
+                if (!db.open(QDir(copiesFolder).filePath(f.path), SqliteFile::Mode::Check)) {
                     found = db.error();
                 } else {
                     db.stopWhen(&m_stop);
@@ -60,7 +57,12 @@ public:
                     break;
                 if (found != QLatin1String("ok")) {
                     m_problem = QStringLiteral("La copia de %1 no pasa el control de integridad: %2")
-                                    .arg(path, SqliteFile::checkReason(found));
+                                    .arg(f.path, SqliteFile::checkReason(found));
+                    break;
+                }
+                std::map<QString, std::int64_t> counts;
+                if (!db.countRecords(counts) || counts != f.records) {
+                    m_problem = QStringLiteral("Los registros de la copia de %1 no son los contados").arg(f.path);
                     break;
                 }
             }
