@@ -12,10 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <functional>
-#include <future>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <set>
 #include <sys/statvfs.h>
 #include <unistd.h>

@@ -35,9 +35,10 @@ bool syncToDisk(const QString &path)
     return ok;
 }
 
-// PRAGMA integrity_check of every consistent copy, on a thread of its own
-// connections while the copies are packed and read back: the read-back's
-// SHA-256 then proves the archive holds the very bytes checked here.
+// PRAGMA integrity_check and the record counts of every consistent copy, on a
+// thread with connections of its own, while the copies are packed and read
+// back: the read-back's SHA-256 then proves the archive holds the very bytes
+// checked here.
 // Stopped and waited for whatever way the backup ends.
 class CopiesCheck {
 public:
