@@ -164,7 +164,8 @@ public:
     const std::atomic<bool> *stop() const { return &m_stop; }
     void add(std::function<QString()> check) { m_checks.push_back(std::async(std::launch::async, std::move(check))); }
     // The first problem in the order the checks were added, empty when none;
-    // `waiting` is asked now and then and ends the wait (cancelled) when false.
+    // `waiting` is told how many are done, now and then and after each, and
+    // ends the wait (cancelled) when false.
     QString firstProblem(const std::function<bool(size_t done)> &waiting, bool &cancelled)
     {
         cancelled = false;
@@ -176,6 +177,10 @@ public:
                 }
             if (QString problem = m_checks[i].get(); !problem.isEmpty())
                 return problem;
+            if (!waiting(i + 1)) {
+                cancelled = true;
+                return {};
+            }
         }
         return {};
     }

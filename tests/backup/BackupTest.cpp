@@ -15,18 +15,6 @@ using namespace dvk;
 
 namespace {
 
-// Cancels once the work has gone past a share of the whole.
-class CancelAt : public Progress {
-public:
-    explicit CancelAt(std::int64_t at) : m_at(at) {}
-    void setTotal(std::int64_t total) override { m_total = total; }
-    bool advance(std::int64_t done) override { return m_total == 0 || done * 1000 / m_total < m_at; }
-
-private:
-    std::int64_t m_at;
-    std::int64_t m_total = 0;
-};
-
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);

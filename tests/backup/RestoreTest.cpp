@@ -398,6 +398,23 @@ TEST_F(RestoreFixture, ZipBombIsRefusedBeforeAByteIsWritten)
     EXPECT_EQ(out.count(QLatin1Char('\n')), 0) << out.toStdString();
 }
 
+// The check unpacks and checks the files side by side: cancelled while unpacking or while the checks run, it ends
+// cancelled, waits for its checks and leaves the working files as they were.
+TEST_F(RestoreFixture, CancelledCheckEndsCancelledWithNothingChanged)
+{
+    const auto before = digests();
+    for (std::int64_t at : {1, 400, 800, 950, 1000}) {
+        SCOPED_TRACE(at);
+        CancelAt cancel(at);
+        {
+            ArchiveRestore r = restorer();
+            EXPECT_TRUE(r.check(archive, &cancel).isCancelled());
+        }
+        EXPECT_EQ(digests(), before);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".recuperando-*")}, QDir::AllEntries | QDir::Hidden), QStringList{});
+    }
+}
+
 TEST_F(RestoreFixture, FailureMidwayPutsThePreviousDataBack)
 {
     const auto changed = contents();
