@@ -114,6 +114,26 @@ QString repeatedKey(SQLite::Database &db, const TableDef &def)
     return {};
 }
 
+// Every key index holds one entry per record: an index that lacks a record or
+// holds one gone (what quick_check does not look at) is refused. The count of
+// one column through the index reads that index alone, never the table.
+QString keyWithoutItsRecords(SQLite::Database &db, const TableDef &def)
+{
+    SQLite::Statement rows(db, "SELECT count(*) FROM records NOT INDEXED");
+    if (!rows.executeStep())
+        return {};
+    const std::int64_t records = rows.getColumn(0).getInt64();
+    for (const KeyDef &k : def.keys) {
+        SQLite::Statement entries(db, QStringLiteral("SELECT count(%1) FROM records INDEXED BY %2")
+                                          .arg(tableSql::quoted(def.fields[size_t(k.parts.front().field)].name),
+                                               tableSql::quoted(k.name))
+                                          .toStdString());
+        if (entries.executeStep() && entries.getColumn(0).getInt64() != records)
+            return QStringLiteral("la clave %1 no tiene una entrada por cada registro").arg(def.qualifiedKeyName(k));
+    }
+    return {};
+}
+
 std::unique_ptr<SQLite::Database> openAsOnDisk(const QString &file)
 {
     // Read as it is on disk, never changed: no -wal or -shm beside it.
@@ -155,7 +175,7 @@ QString tableFileProblem(const QString &file, const QString &relativePath)
         if (TableLayout(*def).check(*db, metaValue(*db, "owner"), error) != TableLayout::Check::Ok)
             return error;
 
-        // Every record's types, in ranges of rowids side by side, and the unique keys meanwhile.
+        // Every record's types, in ranges of rowids side by side, and the keys meanwhile.
         SQLite::Statement range(*db, "SELECT min(rowid), max(rowid), count(*) FROM records");
         if (!range.executeStep() || range.getColumn(2).getInt64() == 0)
             return {};
@@ -168,6 +188,7 @@ QString tableFileProblem(const QString &file, const QString &relativePath)
             checks.push_back(apart(file, [def, from, to](SQLite::Database &part) { return wrongType(part, *def, from, to); }));
         }
         checks.push_back(apart(file, [def](SQLite::Database &keys) { return repeatedKey(keys, *def); }));
+        checks.push_back(apart(file, [def](SQLite::Database &keys) { return keyWithoutItsRecords(keys, *def); }));
         QString problem;
         for (std::future<QString> &c : checks)
             if (QString found = c.get(); problem.isEmpty())

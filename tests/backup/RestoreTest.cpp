@@ -279,6 +279,10 @@ TEST_F(RestoreFixture, DoctoredTableFileIsRefusedWithNothingChanged)
          "CREATE INDEX x_Recibo ON records (\"NRORECIBO\"); PRAGMA writable_schema = ON;"
          "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX \"x_Recibo\" ON records (\"NRORECIBO\")' WHERE name = 'x_Recibo'",
          "en la clave única"},
+        {"a key index lacking a receipt", receipts,
+         "DROP INDEX x_cuit; CREATE INDEX x_cuit ON records (\"CUIT_1\") WHERE rowid > 1; PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET sql = 'CREATE INDEX \"x_cuit\" ON records (\"CUIT_1\")' WHERE name = 'x_cuit'",
+         "la clave REC:x_cuit no tiene una entrada por cada registro"},
         {"a receipt number that is a text", receipts, "UPDATE records SET NRORECIBO = 'doce' WHERE NRORECIBO = 12",
          "el campo REC:NRORECIBO de un registro no tiene el tipo declarado"},
         {"an amount that is a text", "MOTOS/SELLADOS/REC2026.DVK", "UPDATE records SET TOTAL = 'mucho' WHERE NRORECIBO = 3",
