@@ -114,26 +114,6 @@ QString repeatedKey(SQLite::Database &db, const TableDef &def)
     return {};
 }
 
-// Every key index holds one entry per record: an index that lacks a record or
-// holds one gone (what quick_check does not look at) is refused. The count of
-// one column through the index reads that index alone, never the table.
-QString keyWithoutItsRecords(SQLite::Database &db, const TableDef &def)
-{
-    SQLite::Statement rows(db, "SELECT count(*) FROM records NOT INDEXED");
-    if (!rows.executeStep())
-        return {};
-    const std::int64_t records = rows.getColumn(0).getInt64();
-    for (const KeyDef &k : def.keys) {
-        SQLite::Statement entries(db, QStringLiteral("SELECT count(%1) FROM records INDEXED BY %2")
-                                          .arg(tableSql::quoted(def.fields[size_t(k.parts.front().field)].name),
-                                               tableSql::quoted(k.name))
-                                          .toStdString());
-        if (entries.executeStep() && entries.getColumn(0).getInt64() != records)
-            return QStringLiteral("la clave %1 no tiene una entrada por cada registro").arg(def.qualifiedKeyName(k));
-    }
-    return {};
-}
-
 std::unique_ptr<SQLite::Database> openAsOnDisk(const QString &file)
 {
     // Read as it is on disk, never changed: no -wal or -shm beside it.
@@ -152,6 +132,20 @@ std::future<QString> apart(const QString &file, std::function<QString(SQLite::Da
             return check(*openAsOnDisk(file));
         } catch (const std::exception &e) {
             return sqliteReason(tableErrorCode(e));
+        }
+    });
+}
+
+// One count, on a connection and a thread of its own; -1 when it cannot be read.
+std::future<std::int64_t> counted(const QString &file, std::string sql)
+{
+    return std::async(std::launch::async, [file, sql = std::move(sql)]() -> std::int64_t {
+        try {
+            const std::unique_ptr<SQLite::Database> db = openAsOnDisk(file);
+            SQLite::Statement st(*db, sql);
+            return st.executeStep() ? st.getColumn(0).getInt64() : -1;
+        } catch (const std::exception &) {
+            return -1;
         }
     });
 }
@@ -176,11 +170,11 @@ QString tableFileProblem(const QString &file, const QString &relativePath)
             return error;
 
         // Every record's types, in ranges of rowids side by side, and the keys meanwhile.
-        SQLite::Statement range(*db, "SELECT min(rowid), max(rowid), count(*) FROM records");
-        if (!range.executeStep() || range.getColumn(2).getInt64() == 0)
+        SQLite::Statement range(*db, "SELECT min(rowid), max(rowid) FROM records");
+        if (!range.executeStep() || range.getColumn(0).isNull())
             return {};
         const std::int64_t first = range.getColumn(0).getInt64(), last = range.getColumn(1).getInt64();
-        const std::int64_t parts = std::min<std::int64_t>(range.getColumn(2).getInt64(), typeCheckParts);
+        const std::int64_t parts = std::min<std::int64_t>(last - first + 1, typeCheckParts);
         const std::int64_t span = (last - first) / parts + 1;
         std::vector<std::future<QString>> checks;
         for (std::int64_t p = 0; p < parts; ++p) {
@@ -188,11 +182,23 @@ QString tableFileProblem(const QString &file, const QString &relativePath)
             checks.push_back(apart(file, [def, from, to](SQLite::Database &part) { return wrongType(part, *def, from, to); }));
         }
         checks.push_back(apart(file, [def](SQLite::Database &keys) { return repeatedKey(keys, *def); }));
-        checks.push_back(apart(file, [def](SQLite::Database &keys) { return keyWithoutItsRecords(keys, *def); }));
+        // Every key index holds one entry per record: one that lacks a record or holds one gone (what quick_check
+        // does not look at) is refused. A column counted through the index reads that index alone.
+        std::future<std::int64_t> records = counted(file, "SELECT count(*) FROM records NOT INDEXED");
+        std::vector<std::future<std::int64_t>> entries;
+        for (const KeyDef &k : def->keys)
+            entries.push_back(counted(file, QStringLiteral("SELECT count(%1) FROM records INDEXED BY %2")
+                                                .arg(tableSql::quoted(def->fields[size_t(k.parts.front().field)].name),
+                                                     tableSql::quoted(k.name))
+                                                .toStdString()));
         QString problem;
         for (std::future<QString> &c : checks)
             if (QString found = c.get(); problem.isEmpty())
                 problem = std::move(found);
+        const std::int64_t rows = records.get();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].get() != rows && problem.isEmpty())
+                problem = QStringLiteral("la clave %1 no tiene una entrada por cada registro").arg(def->qualifiedKeyName(def->keys[i]));
         return problem;
     } catch (const std::exception &e) {
         return sqliteReason(tableErrorCode(e));
