@@ -1,8 +1,10 @@
 // Times a whole backup (consistent copies through SQLite's backup API, the
-// zip, reading it back with every checksum and integrity check) of a working
+// zip, PRAGMA integrity_check of the copies meanwhile, reading the archive back
+// with every checksum) of a working
 // folder with a year of 1,000,000 car receipts, next to what the same takes
 // with the tools: sqlite3's ".backup" of every file, then zip of the copies.
-// Also the restore's check and the peak memory of a backup.
+// Also the restore's check beside unzip -t of the same archive, and the peak
+// memory of a backup.
 //
 //   bench_backup [folder] [receipts]     default /tmp/dvk-bench-backup 1000000
 //
@@ -80,7 +82,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(count), double(bytes) / 1e6, static_cast<long long>(tableFiles(root).size()));
 
     const BackupSource source{root, QStringLiteral("bench"), 5012, QStringLiteral("Registro de prueba"), ownerKey};
-    std::vector<double> ours, verifyOnly, withTools, withToolsFast;
+    std::vector<double> ours, verifyOnly, withTools, withToolsFast, unzipTest;
     double peak = 0;
     double archiveMb = 0, toolsMb = 0;
     for (int r = 0; r < reps; ++r) {
@@ -97,6 +99,9 @@ int main(int argc, char **argv)
             require(restore.check(result.archive, nullptr).isDone(), "the check failed");
         }));
 
+        // The anchor of the restore's check: unzip reading the archive once, inflating and checking every CRC.
+        unzipTest.push_back(timeCommand("unzip -tqq " + shellQuoted(result.archive)));
+
         for (int level : {6, 1}) {
             const std::string zipFile = shellQuoted(QDir(tools).filePath(QStringLiteral("Respaldo.zip")));
             std::string command = "cd " + shellQuoted(tools) + " && rm -rf copia " + zipFile + " && mkdir -p copia/General copia/AUTOS/SELLADOS copia/MOTOS/SELLADOS";
@@ -112,12 +117,14 @@ int main(int argc, char **argv)
         }
     }
     printStats("backup, verified (ours, deflate level 1)", ours);
-    printStats("  restore check of that archive (unpack, checksums, integrity)", verifyOnly);
+    printStats("  restore check of that archive (unpack, checksums, quick_check, layout, types, keys)", verifyOnly);
+    printStats("  unzip -t of that archive", unzipTest);
     printStats("sqlite3 .backup + zip (default level 6), no verification", withTools);
     printStats("sqlite3 .backup + zip -1, no verification", withToolsFast);
     std::printf("archive: ours %.1f MB, zip -6 %.1f MB\n", archiveMb, toolsMb);
     std::printf("ratio ours / tools: %.2f (zip -6), %.2f (zip -1)\n", stats(ours).median / stats(withTools).median,
                 stats(ours).median / stats(withToolsFast).median);
+    std::printf("ratio restore check / unzip -t: %.2f\n", stats(verifyOnly).median / stats(unzipTest).median);
     std::printf("peak resident memory added by a backup: %.1f MB\n", peak);
     return 0;
 }

@@ -2,17 +2,20 @@
 
 #include "OutputFile.h"
 #include "ProgressPhase.h"
+#include "Sha256.h"
 #include "SqliteFile.h"
 #include "StoreErrors.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <set>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -146,125 +149,254 @@ QString roomFor(const QString &folder, std::int64_t bytes, const QString &archiv
         .arg(available / megabyte);
 }
 
-// What PRAGMA integrity_check found, in the clerk's words.
-QString integrityReason(const QString &found)
-{
-    static const QRegularExpression repeated(QStringLiteral("non-unique entry in index (\\S+)"));
-    if (const QRegularExpressionMatch m = repeated.match(found); m.hasMatch())
-        return QStringLiteral("dos registros tienen el mismo valor en la clave única %1").arg(m.captured(1));
-    return QStringLiteral("la base de datos está dañada");
-}
+// The checks of unpacked files, each on a thread of its own (SQLite connections are
+// not shared between threads) while the next file is unpacked. Stopped and
+// waited for whatever way the reading ends.
+class FileChecks {
+public:
+    ~FileChecks()
+    {
+        m_stop = true;
+        for (std::future<QString> &c : m_checks)
+            if (c.valid())
+                c.wait();
+    }
+    const std::atomic<bool> *stop() const { return &m_stop; }
+    void add(std::function<QString()> check) { m_checks.push_back(std::async(std::launch::async, std::move(check))); }
+    // The first problem in the order the checks were added, empty when none;
+    // `waiting` is told how many are done, now and then and after each, and
+    // ends the wait (cancelled) when false.
+    QString firstProblem(const std::function<bool(size_t done)> &waiting, bool &cancelled)
+    {
+        cancelled = false;
+        for (size_t i = 0; i < m_checks.size(); ++i) {
+            while (m_checks[i].wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+                if (!waiting(i)) {
+                    cancelled = true;
+                    return {};
+                }
+            if (QString problem = m_checks[i].get(); !problem.isEmpty())
+                return problem;
+            if (!waiting(i + 1)) {
+                cancelled = true;
+                return {};
+            }
+        }
+        return {};
+    }
 
-} // namespace
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::future<QString>> m_checks;
+};
 
-StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackInto, BackupManifest &manifest,
-                                  ProgressPhase &progress)
+// An archive opened and its entries matched against its manifest, before any entry is read.
+struct Listing {
+    BackupManifest manifest;
+    std::vector<zip_uint64_t> indexes;   // of each file of the manifest
+    std::int64_t totalBytes = 0;
+};
+
+StepOutcome list(zip_t *za, const QString &name, Listing &listing)
 {
-    const QString name = QFileInfo(archive).fileName();
-    if (!QFileInfo(archive).isFile())
-        return StepOutcome::failed(QStringLiteral("No se encontró el respaldo %1").arg(archive));
     auto damaged = [&](const QString &why) {
         return StepOutcome::failed(QStringLiteral("El respaldo %1 está dañado: %2").arg(name, why));
     };
-
-    errno = 0;
-    OpenArchive za(archive);
-    if (!za.get()) {
-        if (za.code() == ZIP_ER_OPEN || za.code() == ZIP_ER_READ)
-            return StepOutcome::failed(QStringLiteral("No se pudo leer %1: %2").arg(archive, zipReason(za.code(), errno)));
-        return damaged(QStringLiteral("no es un archivo zip completo"));
-    }
-    const zip_int64_t manifestIndex = zip_name_locate(za.get(), BackupManifest::entryName().toUtf8().constData(), 0);
+    const zip_int64_t manifestIndex = zip_name_locate(za, BackupManifest::entryName().toUtf8().constData(), 0);
     if (manifestIndex < 0)
         return StepOutcome::failed(QStringLiteral("%1 no es un respaldo de este programa").arg(name));
-    const std::optional<QByteArray> json = readManifest(za.get(), zip_uint64_t(manifestIndex));
+    const std::optional<QByteArray> json = readManifest(za, zip_uint64_t(manifestIndex));
     if (!json)
         return damaged(QStringLiteral("no se puede leer su manifiesto"));
-    const std::optional<BackupManifest> read = BackupManifest::fromJson(*json);
+    std::optional<BackupManifest> read = BackupManifest::fromJson(*json);
     if (!read)
         return StepOutcome::failed(QStringLiteral("%1 no es un respaldo de este programa").arg(name));
 
     // The entries are exactly the manifest's files, each once, each of the size the manifest gives.
     std::set<QString> listed;
-    std::int64_t totalBytes = 0;
-    std::vector<zip_uint64_t> indexes;
     for (const BackupManifest::File &f : read->files) {
         if (!listed.insert(f.path).second)
             return damaged(QStringLiteral("el manifiesto nombra dos veces %1").arg(f.path));
-        const zip_int64_t index = zip_name_locate(za.get(), f.path.toUtf8().constData(), 0);
+        const zip_int64_t index = zip_name_locate(za, f.path.toUtf8().constData(), 0);
         if (index < 0)
             return damaged(QStringLiteral("falta %1").arg(f.path));
         zip_stat_t st;
-        if (zip_stat_index(za.get(), zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+        if (zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
             || st.size != zip_uint64_t(f.size))
             return damaged(QStringLiteral("%1 no coincide con su suma de control (el zip declara %2 bytes, el manifiesto %3)")
                                .arg(f.path)
                                .arg(qlonglong(st.valid & ZIP_STAT_SIZE ? st.size : 0))
                                .arg(qlonglong(f.size)));
-        indexes.push_back(zip_uint64_t(index));
-        totalBytes += f.size;
+        listing.indexes.push_back(zip_uint64_t(index));
+        listing.totalBytes += f.size;
     }
-    const zip_int64_t entries = zip_get_num_entries(za.get(), 0);
+    const zip_int64_t entries = zip_get_num_entries(za, 0);
     if (entries != zip_int64_t(listed.size()) + 1)
         return damaged(QStringLiteral("sus entradas no son las del manifiesto"));
+    listing.manifest = std::move(*read);
+    return StepOutcome::done();
+}
+
+// Every byte of one entry through its SHA-256 (and libzip's CRC at its end), and
+// into `out` when given; an entry that grows past its size is never written whole.
+// `reported` is told the bytes read so far and ends the reading (cancelled) when false.
+StepOutcome readEntry(zip_t *za, zip_uint64_t index, const BackupManifest::File &f, const QString &name,
+                      QByteArray &buffer, UnpackedFile *out, const QString &target,
+                      const std::function<bool(std::int64_t)> &reported)
+{
+    auto damaged = [&](const QString &why) {
+        return StepOutcome::failed(QStringLiteral("El respaldo %1 está dañado: %2").arg(name, why));
+    };
+    OpenEntry entry(za, index);
+    if (!entry.get())
+        return damaged(QStringLiteral("no se puede leer %1: %2").arg(f.path, zipReason(zip_get_error(za))));
+    Sha256 hash;
+    std::int64_t size = 0;
+    for (;;) {
+        // One byte past the declared size at most: an entry that grows beyond it is never written.
+        const zip_uint64_t want = zip_uint64_t(std::min<std::int64_t>(chunk, f.size - size + 1));
+        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), want);
+        if (n < 0)
+            return damaged(QStringLiteral("%1 no pasa su control (%2)").arg(f.path, zipReason(zip_file_get_error(entry.get()))));
+        if (n == 0)
+            break;
+        if (size + n > f.size)
+            return damaged(QStringLiteral("%1 es más grande de lo que declara").arg(f.path));
+        if (size == 0 && !startsLikeDatabase(buffer.constData(), n))
+            return damaged(QStringLiteral("%1 no es una base de datos").arg(f.path));
+        hash.add(QByteArrayView(buffer.constData(), qsizetype(n)));
+        if (out && !out->write(buffer.constData(), n))
+            return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(out->error())));
+        size += n;
+        if (!reported(size))
+            return StepOutcome::cancelled();
+    }
+    // On the disk before anything is renamed over a table file.
+    if (out && !out->finish())
+        return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(out->error())));
+    if (size != f.size || hash.hex() != f.sha256)
+        return damaged(QStringLiteral("%1 no coincide con su suma de control").arg(f.path));
+    return StepOutcome::done();
+}
+
+StepOutcome openArchive(const QString &archive, const OpenArchive &za)
+{
+    if (za.get())
+        return StepOutcome::done();
+    if (za.code() == ZIP_ER_OPEN || za.code() == ZIP_ER_READ)
+        return StepOutcome::failed(QStringLiteral("No se pudo leer %1: %2").arg(archive, zipReason(za.code(), errno)));
+    return StepOutcome::failed(QStringLiteral("El respaldo %1 está dañado: no es un archivo zip completo").arg(QFileInfo(archive).fileName()));
+}
+
+bool sameFiles(const BackupManifest::File &a, const BackupManifest::File &b)
+{
+    return a.path == b.path && a.size == b.size && a.sha256 == b.sha256 && a.records == b.records;
+}
+
+} // namespace
+
+StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackInto, BackupManifest &manifest,
+                                  ProgressPhase &progress, const Inspect &inspect)
+{
+    const QString name = QFileInfo(archive).fileName();
+    if (!QFileInfo(archive).isFile())
+        return StepOutcome::failed(QStringLiteral("No se encontró el respaldo %1").arg(archive));
+    auto damaged = [name](const QString &why) {
+        return QStringLiteral("El respaldo %1 está dañado: %2").arg(name, why);
+    };
+
+    errno = 0;
+    OpenArchive za(archive);
+    if (const StepOutcome opened = openArchive(archive, za); !opened.isDone())
+        return opened;
+    Listing listing;
+    if (const StepOutcome listed = list(za.get(), name, listing); !listed.isDone())
+        return listed;
+    const BackupManifest &read = listing.manifest;
+    const double total = double(std::max<std::int64_t>(listing.totalBytes, 1));
     // Before a byte is written: an archive that would fill the disk is refused whole.
-    if (const QString why = roomFor(unpackInto, totalBytes, name); !why.isEmpty())
+    if (const QString why = roomFor(unpackInto, listing.totalBytes, name); !why.isEmpty())
         return StepOutcome::failed(why);
 
+    FileChecks checks;
     std::int64_t bytesDone = 0;
     QByteArray buffer(chunk, Qt::Uninitialized);
-    for (size_t i = 0; i < read->files.size(); ++i) {
-        const BackupManifest::File &f = read->files[i];
+    for (size_t i = 0; i < read.files.size(); ++i) {
+        const BackupManifest::File &f = read.files[i];
         const QString target = QDir(unpackInto).filePath(f.path);
         if (!QDir().mkpath(QFileInfo(target).path()))
             return StepOutcome::failed(QStringLiteral("No se pudo crear la carpeta %1").arg(QFileInfo(target).path()));
-        OpenEntry entry(za.get(), indexes[i]);
-        if (!entry.get())
-            return damaged(QStringLiteral("no se puede leer %1: %2").arg(f.path, zipReason(zip_get_error(za.get()))));
         UnpackedFile out(target);
         if (!out.isOpen())
             return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(out.error())));
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        std::int64_t size = 0;
-        for (;;) {
-            // One byte past the declared size at most: an entry that grows beyond it is never written.
-            const zip_uint64_t want = zip_uint64_t(std::min<std::int64_t>(chunk, f.size - size + 1));
-            const zip_int64_t n = zip_fread(entry.get(), buffer.data(), want);
-            if (n < 0)
-                return damaged(QStringLiteral("%1 no pasa su control (%2)").arg(f.path, zipReason(zip_file_get_error(entry.get()))));
-            if (n == 0)
-                break;
-            if (size + n > f.size)
-                return damaged(QStringLiteral("%1 es más grande de lo que declara").arg(f.path));
-            if (size == 0 && !startsLikeDatabase(buffer.constData(), n))
-                return damaged(QStringLiteral("%1 no es una base de datos").arg(f.path));
-            hash.addData(QByteArrayView(buffer.constData(), qsizetype(n)));
-            if (!out.write(buffer.constData(), n))
-                return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(out.error())));
-            size += n;
-            if (!progress.report(0.8 * double(bytesDone + size) / double(std::max<std::int64_t>(totalBytes, 1))))
-                return StepOutcome::cancelled();
-        }
-        // On the disk before anything is renamed over a table file.
-        if (!out.finish())
-            return StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(target, OutputFile::reason(out.error())));
-        if (size != f.size || QString::fromLatin1(hash.result().toHex()) != f.sha256)
-            return damaged(QStringLiteral("%1 no coincide con su suma de control").arg(f.path));
-        bytesDone += size;
+        const StepOutcome entry = readEntry(za.get(), listing.indexes[i], f, name, buffer, &out, target, [&](std::int64_t size) {
+            return progress.report(0.8 * double(bytesDone + size) / total);
+        });
+        if (!entry.isDone())
+            return entry;
+        bytesDone += f.size;
 
-        SqliteFile db;
-        if (!db.open(target, SqliteFile::Mode::Check))
-            return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, db.error()));
-        const QString integrity = db.integrityCheck();
-        if (integrity != QLatin1String("ok"))
-            return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, integrityReason(integrity)));
-        std::map<QString, std::int64_t> counts;
-        if (!db.countRecords(counts) || counts != f.records)
-            return damaged(QStringLiteral("los registros de %1 no son los del manifiesto").arg(f.path));
-        if (!progress.report(0.8 + 0.2 * double(bytesDone) / double(std::max<std::int64_t>(totalBytes, 1))))
-            return StepOutcome::cancelled();
+        // Its bytes are those of the manifest: every page and record of it is read
+        // meanwhile, while the next file is unpacked.
+        const std::atomic<bool> *stop = checks.stop();
+        checks.add([f, target, stop, damaged, &inspect]() -> QString {
+            // Side by side with the pages' check; its finding counts after theirs.
+            std::future<QString> inspected;
+            if (inspect)
+                inspected = std::async(std::launch::async, inspect, target, f);
+            SqliteFile db;
+            if (!db.open(target, SqliteFile::Mode::Check))
+                return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, db.error()));
+            db.stopWhen(stop);
+            const QString found = db.quickCheck();
+            if (found != QLatin1String("ok"))
+                return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, SqliteFile::checkReason(found)));
+            std::map<QString, std::int64_t> counts;
+            if (!db.countRecords(counts) || counts != f.records)
+                return damaged(QStringLiteral("los registros de %1 no son los del manifiesto").arg(f.path));
+            db.close();
+            return inspected.valid() ? inspected.get() : QString();
+        });
     }
-    manifest = *read;
+    bool cancelled = false;
+    const QString problem = checks.firstProblem(
+        [&](size_t done) { return progress.report(0.8 + 0.2 * double(done) / double(std::max<size_t>(read.files.size(), 1))); },
+        cancelled);
+    if (cancelled)
+        return StepOutcome::cancelled();
+    if (!problem.isEmpty())
+        return StepOutcome::failed(problem);
+    manifest = read;
+    return StepOutcome::done();
+}
+
+StepOutcome ArchiveReader::readBack(const QString &archive, const BackupManifest &written, ProgressPhase &progress)
+{
+    const QString name = QFileInfo(archive).fileName();
+    errno = 0;
+    OpenArchive za(archive);
+    if (const StepOutcome opened = openArchive(archive, za); !opened.isDone())
+        return opened;
+    Listing listing;
+    if (const StepOutcome listed = list(za.get(), name, listing); !listed.isDone())
+        return listed;
+    const BackupManifest &read = listing.manifest;
+    if (read.files.size() != written.files.size()
+        || !std::equal(read.files.begin(), read.files.end(), written.files.begin(), sameFiles)
+        || read.registryCode != written.registryCode || read.ownerKey != written.ownerKey)
+        return StepOutcome::failed(QStringLiteral("El respaldo %1 está dañado: su manifiesto no es el que se escribió").arg(name));
+    const double total = double(std::max<std::int64_t>(listing.totalBytes, 1));
+    std::int64_t bytesDone = 0;
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    for (size_t i = 0; i < read.files.size(); ++i) {
+        const BackupManifest::File &f = read.files[i];
+        const StepOutcome entry = readEntry(za.get(), listing.indexes[i], f, name, buffer, nullptr, {}, [&](std::int64_t size) {
+            return progress.report(double(bytesDone + size) / total);
+        });
+        if (!entry.isDone())
+            return entry;
+        bytesDone += f.size;
+    }
     return StepOutcome::done();
 }
 

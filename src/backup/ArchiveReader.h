@@ -3,18 +3,29 @@
 #include "BackupManifest.h"
 #include "StepOutcome.h"
 
+#include <functional>
+
 namespace dvk {
 
 class ProgressPhase;
 
-// Reads an archive back whole: its manifest, every entry against the
-// manifest's size and SHA-256 (and the entry's own CRC), and each database
-// unpacked under a folder through PRAGMA integrity_check and its record
-// counts. Only a manifest that passed all of it is handed back.
+// Reads an archive back whole: its manifest, and every entry against the
+// manifest's size and SHA-256 (and the entry's own CRC).
 class ArchiveReader {
 public:
+    // More of an unpacked file than its pages and counts: what is wrong with it, empty when nothing.
+    using Inspect = std::function<QString(const QString &unpackedFile, const BackupManifest::File &)>;
+
+    // Unpacks every database under a folder and reads each through PRAGMA
+    // quick_check, its record counts and `inspect`, all before this returns.
+    // Only a manifest that passed all of it is handed back.
     static StepOutcome verify(const QString &archive, const QString &unpackInto, BackupManifest &manifest,
-                              ProgressPhase &progress);
+                              ProgressPhase &progress, const Inspect &inspect = {});
+
+    // A backup just written, read from where it is without unpacking it: the
+    // manifest is the one written and every entry hashes to the SHA-256 of the
+    // copy it was packed from.
+    static StepOutcome readBack(const QString &archive, const BackupManifest &written, ProgressPhase &progress);
 };
 
 } // namespace dvk

@@ -47,7 +47,13 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
                                        .arg(m_installation.workingFolder, OutputFile::reason(errno ? errno : EIO)));
     ProgressPhase phase(progress);
     phase.begin(1.0);
-    const StepOutcome verified = ArchiveReader::verify(archive, m_staging->path(), m_manifest, phase);
+    // Opened as the table layer opens a file: what it would refuse, or what would end the program, is refused now,
+    // each file as soon as it is unpacked.
+    const StepOutcome verified = ArchiveReader::verify(
+        archive, m_staging->path(), m_manifest, phase, [](const QString &unpacked, const BackupManifest::File &f) {
+            const QString problem = tableFileProblem(unpacked, f.path);
+            return problem.isEmpty() ? problem : QStringLiteral("%1 del respaldo no sirve: %2").arg(f.path, problem);
+        });
     if (!verified.isDone())
         return verified;
     if (m_manifest.registryCode != m_installation.registryCode)
@@ -55,16 +61,13 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
                                        .arg(m_manifest.registryCode)
                                        .arg(m_manifest.registryName)
                                        .arg(m_installation.registryCode));
+    // Its key alone changes: the checks above hold for the adopted files.
     if (m_adopt)
         if (const StepOutcome adopted =
                 keyAdoption::adopt(m_staging->path(), m_manifest.files, m_ownerKey, m_installation.registryCode);
             !adopted.isDone())
             return adopted;
     m_otherInstallation = false;
-    // Opened as the table layer opens a file: what it would refuse, or what would end the program, is refused now.
-    for (const BackupManifest::File &f : m_manifest.files)
-        if (const QString problem = tableFileProblem(QDir(m_staging->path()).filePath(f.path), f.path); !problem.isEmpty())
-            return StepOutcome::failed(QStringLiteral("%1 del respaldo no sirve: %2").arg(f.path, problem));
     for (const BackupManifest::File &f : m_manifest.files) {
         SqliteFile db;
         const bool opens = db.open(QDir(m_staging->path()).filePath(f.path), SqliteFile::Mode::Check);

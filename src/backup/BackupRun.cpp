@@ -6,13 +6,18 @@
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
+#include "SqliteFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dvk {
@@ -29,6 +34,74 @@ bool syncToDisk(const QString &path)
     ::close(fd);
     return ok;
 }
+
+// PRAGMA integrity_check and the record counts of every consistent copy, on a
+// thread with connections of its own, while the copies are packed and read
+// back: the read-back's SHA-256 then proves the archive holds the very bytes
+// checked here.
+// Stopped and waited for whatever way the backup ends.
+class CopiesCheck {
+public:
+    CopiesCheck(const QString &copiesFolder, const std::vector<BackupManifest::File> &files)
+    {
+        m_thread = std::thread([this, copiesFolder, files] {
+            for (const BackupManifest::File &f : files) {
+                SqliteFile db;
+                QString found;
+                if (!db.open(QDir(copiesFolder).filePath(f.path), SqliteFile::Mode::Check)) {
+                    found = db.error();
+                } else {
+                    db.stopWhen(&m_stop);
+                    found = db.integrityCheck();
+                }
+                if (m_stop)
+                    break;
+                if (found != QLatin1String("ok")) {
+                    m_problem = QStringLiteral("La copia de %1 no pasa el control de integridad: %2")
+                                    .arg(f.path, SqliteFile::checkReason(found));
+                    break;
+                }
+                std::map<QString, std::int64_t> counts;
+                if (!db.countRecords(counts) || counts != f.records) {
+                    m_problem = QStringLiteral("Los registros de la copia de %1 no son los contados").arg(f.path);
+                    break;
+                }
+            }
+            m_done = true;
+        });
+    }
+    ~CopiesCheck()
+    {
+        m_stop = true;
+        finish();
+    }
+    // Waits for the check while `waiting` says so; what it found, empty when every copy passed.
+    StepOutcome outcome(const std::function<bool()> &waiting)
+    {
+        while (!m_done)
+            if (!waiting()) {
+                m_stop = true;
+                finish();
+                return StepOutcome::cancelled();
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        finish();
+        return m_problem.isEmpty() ? StepOutcome::done() : StepOutcome::failed(m_problem);
+    }
+
+private:
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    QString m_problem;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -88,6 +161,8 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
     if (!result.outcome.isDone())
         return result;
 
+    CopiesCheck checked(copies.path(), result.manifest.files);
+
     // Under a temporary name beside the final one until it is verified.
     OutputFile archive(finalName);
     if (const Result reserved = archive.reserve(); reserved.isFailed()) {
@@ -104,24 +179,19 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
         result.outcome = StepOutcome::failed(QStringLiteral("No se pudo escribir %1: %2").arg(finalName, OutputFile::reason(errno)));
         return result;
     }
-    copies.remove();
 
-    // Read back from where it was written, unpacked apart from the working folder.
-    errno = 0;
-    QTemporaryDir unpacked(leftovers::temporaryCopiesTemplate());
-    if (!unpacked.isValid()) {
-        result.outcome = StepOutcome::failed(QStringLiteral("No se pudo crear una carpeta temporal: %1").arg(OutputFile::reason(errno ? errno : EIO)));
-        return result;
-    }
+    // Read back from where it was written.
     phase.begin(1.0);
-    BackupManifest readBack;
-    const StepOutcome verified = ArchiveReader::verify(temporary, unpacked.path(), readBack, phase);
+    const StepOutcome verified = ArchiveReader::readBack(temporary, result.manifest, phase);
     if (!verified.isDone()) {
         result.outcome = verified.isCancelled()
                              ? verified
                              : StepOutcome::failed(QStringLiteral("El respaldo escrito no se pudo verificar. %1").arg(verified.error));
         return result;
     }
+    result.outcome = checked.outcome([&] { return phase.report(1.0); });
+    if (!result.outcome.isDone())
+        return result;
     if (const Result committed = archive.commit(); committed.isFailed()) {
         result.outcome = StepOutcome::failed(
             QStringLiteral("No se pudo dejar %1: %2").arg(finalName, committed.error().errorText));

@@ -1,10 +1,10 @@
 #include "Snapshot.h"
 
 #include "ProgressPhase.h"
+#include "Sha256.h"
 #include "SqliteFile.h"
 #include "TableFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +17,17 @@ QString fileSha256(const QString &file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
+    Sha256 hash;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        hash.add(QByteArrayView(buffer.constData(), qsizetype(n)));
+    }
+    return hash.hex();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "StoreErrors.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 #include <sqlite3.h>
@@ -47,6 +48,7 @@ bool SqliteFile::open(const QString &file, Mode mode)
         name = "file:" + QUrl::toPercentEncoding(file, "/") + "?immutable=1";
         break;
     }
+    m_error.clear();
     int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK && mode == Mode::Read) {
         // A table on a medium that cannot be written is still read.
@@ -61,6 +63,11 @@ bool SqliteFile::open(const QString &file, Mode mode)
         return false;
     }
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    if (mode == Mode::Check) {
+        // A copy nobody writes is read through a map: a whole check of it then costs no
+        // read call per page, which is most of an integrity check's time.
+        sqlite3_exec(m_db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
+    }
     return true;
 }
 
@@ -124,10 +131,29 @@ bool SqliteFile::countRecords(std::map<QString, std::int64_t> &counts)
     return true;
 }
 
-QString SqliteFile::integrityCheck()
+QString SqliteFile::integrityCheck() { return check("PRAGMA integrity_check"); }
+
+QString SqliteFile::quickCheck() { return check("PRAGMA quick_check"); }
+
+void SqliteFile::stopWhen(const std::atomic<bool> *stop)
+{
+    sqlite3_progress_handler(
+        m_db, 1000, [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool> *>(stop));
+}
+
+QString SqliteFile::checkReason(const QString &found)
+{
+    static const QRegularExpression repeated(QStringLiteral("non-unique entry in index (\\S+)"));
+    if (const QRegularExpressionMatch m = repeated.match(found); m.hasMatch())
+        return QStringLiteral("dos registros tienen el mismo valor en la clave única %1").arg(m.captured(1));
+    return QStringLiteral("la base de datos está dañada");
+}
+
+QString SqliteFile::check(const char *pragma)
 {
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(m_db, pragma, -1, &st, nullptr) != SQLITE_OK) {
         fail();
         return m_error;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -36,6 +37,14 @@ public:
     bool countRecords(std::map<QString, std::int64_t> &counts);
     // "ok", or what PRAGMA integrity_check found.
     QString integrityCheck();
+    // "ok", or what PRAGMA quick_check found: every page and record, not the
+    // indexes' agreement with their table.
+    QString quickCheck();
+    // A long statement of this connection ends (as interrupted) once `stop` is set,
+    // which another thread may do.
+    void stopWhen(const std::atomic<bool> *stop);
+    // What an integrity or quick check found, in the clerk's words.
+    static QString checkReason(const QString &found);
     // A value of the file's own settings table, empty when it has none.
     QString metaValue(const QString &name);
     // Changes one value of the file's own settings table, which must hold it.
@@ -43,6 +52,7 @@ public:
 
 private:
     bool fail();
+    QString check(const char *pragma);
 
     sqlite3 *m_db = nullptr;
     QString m_error;

@@ -3,6 +3,7 @@
 #include "BackupRun.h"
 #include "DataSet.h"
 #include "OfficeFixture.h"
+#include "Progress.h"
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,18 @@
 #include <QStandardPaths>
 #include <map>
 #include <sqlite3.h>
+
+// Cancels once the work has gone past a share (in thousandths) of the whole.
+class CancelAt : public dvk::Progress {
+public:
+    explicit CancelAt(std::int64_t at) : m_at(at) {}
+    void setTotal(std::int64_t total) override { m_total = total; }
+    bool advance(std::int64_t done) override { return m_total == 0 || done * 1000 / m_total < m_at; }
+
+private:
+    std::int64_t m_at;
+    std::int64_t m_total = 0;
+};
 
 // A working folder with a few records in every table, and the means to
 // compare what its tables hold.

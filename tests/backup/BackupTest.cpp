@@ -4,26 +4,16 @@
 #include "Progress.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
+#include "SqliteFile.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <set>
+#include <sqlite3.h>
 
 using namespace dvk;
 
 namespace {
-
-// Cancels once the work has gone past a share of the whole.
-class CancelAt : public Progress {
-public:
-    explicit CancelAt(std::int64_t at) : m_at(at) {}
-    void setTotal(std::int64_t total) override { m_total = total; }
-    bool advance(std::int64_t done) override { return m_total == 0 || done * 1000 / m_total < m_at; }
-
-private:
-    std::int64_t m_at;
-    std::int64_t m_total = 0;
-};
 
 QStringList filesIn(const QString &folder)
 {
@@ -108,6 +98,33 @@ TEST_F(BackupFixture, CancelLeavesNoArchiveAndKeepsTheOlderOne)
         EXPECT_EQ(filesIn(outside.path()), QStringList{QStringLiteral("Respaldo.zip")});
         EXPECT_EQ(fileSha256(archive).toLatin1(), older);
     }
+}
+
+// The full integrity check runs on the consistent copies while they are packed: a table file whose key index lacks
+// a record (what quick_check does not see) is not backed up, and nothing is left in the destination.
+TEST_F(BackupFixture, TableFileWhoseIndexLacksARecordIsNotBackedUp)
+{
+    const QString receipts = QDir(dir.path()).filePath(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(receipts).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP INDEX x_cuit; CREATE INDEX x_cuit ON records (\"CUIT_1\") WHERE rowid > 1;"
+                           "PRAGMA writable_schema = ON;"
+                           "UPDATE sqlite_master SET sql = 'CREATE INDEX \"x_cuit\" ON records (\"CUIT_1\")' WHERE name = 'x_cuit'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        SqliteFile damaged;
+        ASSERT_TRUE(damaged.open(receipts, SqliteFile::Mode::Check));
+        ASSERT_EQ(damaged.quickCheck(), QStringLiteral("ok"));
+        ASSERT_NE(damaged.integrityCheck(), QStringLiteral("ok"));
+    }
+    const BackupResult r = backupTo(outside.path());
+    EXPECT_EQ(r.outcome.kind, StepOutcome::Kind::Failed);
+    EXPECT_EQ(r.outcome.error, QStringLiteral("La copia de AUTOS/SELLADOS/REC2026.DVK no pasa el control de integridad: la "
+                                              "base de datos está dañada"));
+    EXPECT_EQ(filesIn(outside.path()), QStringList{});
 }
 
 TEST_F(BackupFixture, MissingDestinationIsReportedAndWritesNothing)

@@ -269,10 +269,21 @@ TEST_F(RestoreFixture, DoctoredTableFileIsRefusedWithNothingChanged)
          "CREATE INDEX x_Recibo ON records (\"NRORECIBO\"); PRAGMA writable_schema = ON;"
          "UPDATE sqlite_master SET sql = 'CREATE UNIQUE INDEX \"x_Recibo\" ON records (\"NRORECIBO\")' WHERE name = 'x_Recibo'",
          "en la clave única"},
+        {"a key index lacking a receipt", receipts,
+         "DROP INDEX x_cuit; CREATE INDEX x_cuit ON records (\"CUIT_1\") WHERE rowid > 1; PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET sql = 'CREATE INDEX \"x_cuit\" ON records (\"CUIT_1\")' WHERE name = 'x_cuit'",
+         "la clave REC:x_cuit no tiene una entrada por cada registro"},
         {"a receipt number that is a text", receipts, "UPDATE records SET NRORECIBO = 'doce' WHERE NRORECIBO = 12",
          "el campo REC:NRORECIBO de un registro no tiene el tipo declarado"},
         {"an amount that is a text", "MOTOS/SELLADOS/REC2026.DVK", "UPDATE records SET TOTAL = 'mucho' WHERE NRORECIBO = 3",
          "el campo REM:TOTAL de un registro no tiene el tipo declarado"},
+        // The records are checked in ranges side by side: the first and the last of them too.
+        {"a plate that is a blob in the first receipt", receipts,
+         "UPDATE records SET DOMINIO = X'41' WHERE rowid = (SELECT min(rowid) FROM records)",
+         "el campo REC:DOMINIO de un registro no tiene el tipo declarado"},
+        {"a fee that is a text in the last receipt", receipts,
+         "UPDATE records SET SELLADO = 'x' WHERE rowid = (SELECT max(rowid) FROM records)",
+         "el campo REC:SELLADO de un registro no tiene el tipo declarado"},
         {"a category table in the receipts' place", receipts,
          "DROP TABLE records; CREATE TABLE records (\"ID\" INTEGER NOT NULL DEFAULT 0)", "no contiene la tabla Recibos"},
     };
@@ -379,6 +390,23 @@ TEST_F(RestoreFixture, ZipBombIsRefusedBeforeAByteIsWritten)
                                               "hacen falta 87 MB y quedan 16 MB libres").arg(disk.path())))
         << out.toStdString();
     EXPECT_EQ(out.count(QLatin1Char('\n')), 0) << out.toStdString();
+}
+
+// The check unpacks and checks the files side by side: cancelled while unpacking or while the checks run, it ends
+// cancelled, waits for its checks and leaves the working files as they were.
+TEST_F(RestoreFixture, CancelledCheckEndsCancelledWithNothingChanged)
+{
+    const auto before = digests();
+    for (std::int64_t at : {1, 400, 800, 950, 1000}) {
+        SCOPED_TRACE(at);
+        CancelAt cancel(at);
+        {
+            ArchiveRestore r = restorer();
+            EXPECT_TRUE(r.check(archive, &cancel).isCancelled());
+        }
+        EXPECT_EQ(digests(), before);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".recuperando-*")}, QDir::AllEntries | QDir::Hidden), QStringList{});
+    }
 }
 
 TEST_F(RestoreFixture, FailureMidwayPutsThePreviousDataBack)
