@@ -50,6 +50,7 @@ private:
     void buildFileName();
     // An agency file of the period already there: asked before it and the
     // period's figures are replaced, "No" the default.
+    bool mayTakeSettledDates();
     bool mayReplaceEarlier();
     void tellExported(const AgencyExport::Outcome &outcome);
     void tellNothingExported();
