@@ -1,14 +1,34 @@
 #include "AgencyExport.h"
 
 #include "AgencyFileWriter.h"
+#include "CuitCheck.h"
 #include "LineFile.h"
 #include "LiquidationPass.h"
 #include "PeriodRecord.h"
+#include "SettingsRecord.h"
+#include "UnfitText.h"
 
 #include <memory>
 #include <vector>
 
 namespace dvk {
+namespace {
+
+// The agency takes a file by the registry's CUIT in its header: without a
+// sound one the file would be turned away after the period was liquidated.
+QString registryCuitRefusal(const QString &cuit)
+{
+    const QString digits = cuit.trimmed();
+    if (digits.isEmpty() || digits.count(QLatin1Char('0')) == digits.size())
+        return QStringLiteral("Falta el CUIT del registro en \"Datos del Registro Principal\": sin él la agencia no "
+                              "acepta el archivo.");
+    if (!cuitCheckDigitOk(digits))
+        return QStringLiteral("El CUIT del registro en \"Datos del Registro Principal\" tiene mal el dígito "
+                              "verificador: con él la agencia no acepta el archivo.");
+    return QString();
+}
+
+} // namespace
 
 QString AgencyExport::fileName(const QString &workingFolder, std::uint16_t registry, double year, std::uint8_t period)
 {
@@ -29,6 +49,21 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
         const OpenOutcome opened = session.open(id);
         if (!opened.opened())
             return {Kind::Failed, opened.fatal};
+    }
+
+    Table &settings = session.table(TableId::Dorvika);
+    if (const Result read = readSettingsRecord(settings, Competence::Cars); read.isFailed())
+        return {Kind::Failed, read.error()};
+    // A text the file cannot carry at all is named as such, before its digits are judged.
+    const QString cuit = settings.buffer().text(field::settings::CUIT);
+    QString refused = unfitText::settingsRefusal(Competence::Cars, QStringLiteral("CUIT"), cuit.toStdString(),
+                                                 QStringLiteral("el archivo de la agencia"));
+    if (refused.isEmpty())
+        refused = registryCuitRefusal(cuit);
+    if (!refused.isEmpty()) {
+        Outcome refusal{Kind::Refused, std::nullopt};
+        refusal.refusal = refused;
+        return refusal;
     }
 
     // The file first: without its folder nothing is touched.

@@ -100,7 +100,9 @@ void Excel_Elige::exportWorkbook()
     }
     const std::optional<Competence> competence = s.competencia();
     if (!competence) {
-        finish(Response::Cancelled);
+        // Closing here would leave the clerk without a file and without a reason.
+        tell(QStringLiteral("Elija la competencia: Autos o Motos."));
+        m_cars->setFocus(Qt::OtherFocusReason);
         return;
     }
 

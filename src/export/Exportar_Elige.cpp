@@ -7,6 +7,7 @@
 #include "PeriodRecord.h"
 #include "ProgramState.h"
 #include "ProgressWindow.h"
+#include "SettledPeriod.h"
 #include "TableOpening.h"
 
 #include <QDir>
@@ -150,6 +151,8 @@ void Exportar_Elige::exportFile()
             return;
         }
     }
+    if (!mayTakeSettledDates())
+        return;
     buildFileName();
     if (!mayReplaceEarlier())
         return;
@@ -211,6 +214,24 @@ void Exportar_Elige::tellExported(const AgencyExport::Outcome &outcome)
         text += QStringLiteral("\n\nReemplazó al archivo generado antes para el mismo período.");
     messages().ask(OwnMessage{text, QStringLiteral("Exportar"), OwnMessage::Icon::Information, QStringLiteral("&Acepta"), 1},
                    this);
+}
+
+bool Exportar_Elige::mayTakeSettledDates()
+{
+    // A range reaching into another liquidated period hands its receipts to the agency a second time.
+    const ProgramState &s = state();
+    Result read = Result::done();
+    const std::optional<SettledPeriod> settled =
+        SettledPeriod::overlapping(session().table(TableId::Periodos), s.anioExp(), s.periodo(), s.fechaDesde(),
+                                   s.fechaHasta(), s.workingFolder(), s.codReg(), read);
+    if (read.isFailed()) {
+        messages().show(read.error(), this);
+        return false;
+    }
+    if (!settled || messages().ask(settled->exportingQuestion(s.fechaDesde(), s.fechaHasta()), this) == 1)
+        return true;
+    m_from->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 bool Exportar_Elige::mayReplaceEarlier()

@@ -48,6 +48,9 @@ private:
     void emptyDates();
     void lookUpPeriod();
     void buildFileName();
+    // Dates that include those of another liquidated period of the year:
+    // asked before its receipts go to the agency again, "No" the default.
+    bool mayTakeSettledDates();
     // An agency file of the period already there: asked before it and the
     // period's figures are replaced, "No" the default.
     bool mayReplaceEarlier();

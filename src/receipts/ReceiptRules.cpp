@@ -2,7 +2,9 @@
 
 #include "Control.h"
 #include "CuitCheck.h"
+#include "MessageCatalog.h"
 #include "SettingsRecord.h"
+#include "SettledPeriod.h"
 #include "StoredTextCheck.h"
 #include "Text.h"
 
@@ -118,7 +120,7 @@ ReceiptRules::ReceiptRules(Session &session, Competence competence, ReceiptWindo
 
 std::vector<TableId> ReceiptRules::tablesNeeded(Competence competence)
 {
-    return {receiptsOf(competence), categoriesOf(competence), TableId::BaseCuit, TableId::Dorvika};
+    return {receiptsOf(competence), categoriesOf(competence), TableId::BaseCuit, TableId::Dorvika, TableId::Periodos};
 }
 
 QString ReceiptRules::recordField(ReceiptField field)
@@ -679,10 +681,29 @@ std::optional<ReceiptField> ReceiptRules::runChecks()
     // The receipt goes into the open file, whose year's periods alone take it.
     const int year = fileNames::yearOf(receipts().fileName());
     const Date collected = r.date(field::receipt::FECHACOBRO);
-    if (m_mode != Request::View && year != 0 && collected.year() != year
-        && m_window.ask(question(outsideTheYear(collected, year), verify, 2)) != 1)
+    if (m_mode != Request::View && year != 0 && collected.year() != year) {
+        if (m_window.ask(question(outsideTheYear(collected, year), verify, 2)) != 1)
+            return stop(ReceiptField::CollectionDate);
+    } else if (m_mode == Request::Insert && !settledPeriodAccepted(collected)) {
+        // Only a date of the file's year can fall in one of its periods: one question about the date at most.
         return stop(ReceiptField::CollectionDate);
+    }
     return std::nullopt;
+}
+
+bool ReceiptRules::settledPeriodAccepted(Date collected)
+{
+    // A new receipt in a liquidated period is in neither its figures nor its agency file.
+    const ProgramState &state = m_session.state();
+    Result read = Result::done();
+    const std::optional<SettledPeriod> settled = SettledPeriod::holding(
+        m_session.table(TableId::Periodos), collected, state.workingFolder(), state.codReg(), read);
+    if (read.isFailed()) {
+        const FormattedMessage f = MessageCatalog::format(read.error());
+        m_window.ask(message(f.text, f.caption, MessageIcon::Exclamation, QString(), 1));
+        return false;
+    }
+    return !settled || m_window.ask(settled->addingQuestion(collected)) == 1;
 }
 
 void ReceiptRules::addDirectoryEntries()

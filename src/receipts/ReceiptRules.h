@@ -124,6 +124,8 @@ private:
     void redisplay();
 
     std::optional<ReceiptField> runChecks();
+    // True when no liquidated period holds the date, or the clerk stores it there all the same.
+    bool settledPeriodAccepted(Date collected);
     void addDirectoryEntries();
     std::optional<ReceiptField> finalPass();
 

@@ -12,6 +12,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
 start_display
 
 install_folder
+# The registry's CUIT, as the clerk types it into "Datos del Registro Principal": the agency needs it.
+/usr/bin/python3 - "$WORK/wf/General/DORVIKA.TPS" <<'PY' || fail "no se pudo poner el CUIT del registro"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+assert db.execute("UPDATE records SET CUIT = '30712345671' WHERE DORVIKA = '*'").rowcount == 1
+db.commit()
+PY
 "$PERIODS" "$WORK/wf" >/dev/null <<'LINES' || fail "no se pudo cargar el período"
 2026;24;15/06/2026;19/06/2026;22/06/2026;0;0;0;0;0;0
 LINES
@@ -45,7 +52,7 @@ FILE="$WORK/wf/ATER/1234-2026-24.csv"
 [[ -s $FILE ]] || fail "no se escribió $FILE: $(ls "$WORK/wf/ATER")"
 mapfile -t lines < <(iconv -f WINDOWS-1252 -t UTF-8 "$FILE" | tr -d '\r')
 [[ ${#lines[@]} == 3 ]] || fail "líneas del archivo: ${lines[*]}"
-[[ ${lines[0]} =~ ^[0-9]*\;[0-9]+\;2026\;24\;2\;154000\.5\;2300\.01\;\;$ ]] || fail "encabezado: ${lines[0]}"
+[[ ${lines[0]} =~ ^30712345671\;[0-9]+\;2026\;24\;2\;154000\.5\;2300\.01\;\;$ ]] || fail "encabezado: ${lines[0]}"
 [[ ${lines[1]} == "12;AB123CD;20123456786;12/06/2026;150000.5;1.5;2250.01;COMPRADOR;" ]] || fail "línea de autos: ${lines[1]}"
 [[ ${lines[2]} == "3;123ABC;27234567891;16/06/2026;4000;1.25;50;VENDEDOR;" ]] || fail "línea de motos: ${lines[2]}"
 

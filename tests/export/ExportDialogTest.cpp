@@ -351,3 +351,100 @@ TEST_F(ExportDialog, CerrarClosesWithoutExporting)
     EXPECT_TRUE(aterEntries().isEmpty());
     EXPECT_EQ(periodCount(), 0);
 }
+
+// Dates reaching into another period already liquidated would hand its
+// receipts to the agency a second time: asked after the date checks, "No"
+// the default, and "No" leaves the folder and the periods as they were. A
+// period not liquidated, of another year, or the one exported is not asked about.
+TEST_F(ExportDialog, DatesOverlappingAnotherLiquidatedPeriodAreAskedAbout)
+{
+    addPeriod(2009, 23, day(8, 6), day(12, 6), day(15, 6), "500");
+    addPeriod(2009, 22, day(1, 6), day(5, 6), day(8, 6));             // not liquidated
+    addPeriod(2008, 25, day(15, 6), day(19, 6), day(22, 6), "300");  // another year
+    QFile handed(aterFile("5012-2009-23.csv"));
+    ASSERT_TRUE(handed.open(QIODevice::WriteOnly));
+    handed.close();
+    addReceipt(Competence::Cars, {12, "OLD111", "20123456786", "", "COMPRADOR", day(10, 6), day(10, 6), "100", 1, "1", "0", "1"});
+    addExampleReceipts();
+    const std::optional<Record> before = period(2009, 23);
+    ASSERT_TRUE(before);
+
+    {
+        auto dialog = openDialog();
+        fill(*dialog, "10/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("POSIBLE E R R O R....!", "&Acepta").expect(QString::fromUtf8("Período liquidado"), "&No");
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 2);
+        EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8("Son más de 7 días")));
+        const MessageBoxRequest &asked = script.shown()[1];
+        EXPECT_EQ(asked.text, QString::fromUtf8("Las fechas del 10/06/2009 al 19/06/2009 incluyen las del período 23, ya "
+                                                "liquidado y exportado: sus recibos irían a la agencia dos veces. "
+                                                "¿Exporta igual?"));
+        EXPECT_EQ(asked.icon, MessageIcon::Question);
+        EXPECT_EQ(asked.buttons, QStringList({"&Si", "&No"}));
+        EXPECT_EQ(asked.defaultButton, 2);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), dialog->fromEdit());
+        EXPECT_EQ(aterEntries(), QStringList{"5012-2009-23.csv"});
+        EXPECT_FALSE(period(2009, 24));
+        EXPECT_TRUE(period(2009, 23)->sameValues(*before));
+    }
+    {
+        // Within the week of its own, no other liquidated period is touched.
+        auto dialog = openDialog();
+        fill(*dialog, "15/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("Exportar", "&Acepta");
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    {
+        // Exporting it again over the wider range: the question names the other period only.
+        auto dialog = openDialog();
+        fill(*dialog, "01/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("POSIBLE E R R O R....!", "&Acepta")
+            .expect(QString::fromUtf8("Período liquidado"), "&Si")
+            .expect("Exportar", "&Si")
+            .expect("Exportar", "&Acepta");
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 4);
+        EXPECT_TRUE(script.shown()[1].text.contains(QString::fromUtf8("las del período 23, ya liquidado y exportado")));
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(contents(aterFile()).count("\r\n"), 5);   // the header and the three receipts' four lines
+    }
+}
+
+// The agency turns away a file without the registry's CUIT, or with a wrong
+// one: refused before anything is written or liquidated.
+TEST_F(ExportDialog, ARegistryCuitMissingOrWrongRefusesTheExport)
+{
+    addExampleReceipts();
+    const struct {
+        const char *cuit;
+        const char *told;
+    } cases[] = {
+        {"", "Falta el CUIT del registro en \"Datos del Registro Principal\": sin él la agencia no acepta el archivo."},
+        {"0", "Falta el CUIT del registro en \"Datos del Registro Principal\": sin él la agencia no acepta el archivo."},
+        {"30712345670", "El CUIT del registro en \"Datos del Registro Principal\" tiene mal el dígito verificador: con "
+                        "él la agencia no acepta el archivo."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cuit);
+        const QByteArray update = "UPDATE records SET CUIT = '" + QByteArray(c.cuit) + "' WHERE DORVIKA = '*'";
+        rawExec(TableId::Dorvika, update.constData());
+        auto dialog = openDialog();
+        fill(*dialog, "15/06/2009", "19/06/2009");
+        ScriptedMessages script;
+        script.expect("Exportar", 1).expect("Exportar", 1);
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 2);
+        EXPECT_EQ(script.shown()[0].text, QString::fromUtf8(c.told));
+        EXPECT_TRUE(script.shown()[1].text.startsWith(QString::fromUtf8("No se exportó nada")));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(aterEntries().isEmpty());
+        EXPECT_EQ(periodCount(), 0);
+    }
+}

@@ -112,16 +112,27 @@ TEST_F(SpreadsheetDialog, DateChecksOfTheExportDialogWithoutTheWeekLimit)
     EXPECT_EQ(book.rowCount(), 2);
 }
 
-TEST_F(SpreadsheetDialog, BlankCompetenceExportsNothingAndCloses)
+// No workbook without a competence: the clerk is told why and chooses it in the same dialog.
+TEST_F(SpreadsheetDialog, BlankCompetenceIsToldAndTheDialogStaysOpen)
 {
     addExampleReceipts();
     auto dialog = openDialog();
     fill(*dialog, "15/06/2009", "19/06/2009", nullptr);
+    {
+        ScriptedMessages script;
+        script.expect("Exportar a Excel", 1);
+        dialog->exportButton()->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown()[0].text, "Elija la competencia: Autos o Motos.");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), dialog->carsButton());
+        EXPECT_TRUE(planillas().isEmpty());
+    }
     ScriptedMessages script;
+    dialog->carsButton()->click();
     dialog->exportButton()->click();
-    EXPECT_TRUE(script.shown().isEmpty());
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(planillas().isEmpty());
+    EXPECT_TRUE(QFile::exists(workbook()));
 }
 
 TEST_F(SpreadsheetDialog, ExportWritesTheCompetencesWorkbookClosesAndOpensIt)

@@ -12,6 +12,7 @@
 #include "WindowBehaviour.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +49,14 @@ void typeNewReceipt(const QString &collected, const QString &plate)
                                  QStringLiteral("2"), QString(), QString(), QString(), QStringLiteral("20123456786"),
                                  QString(), QStringLiteral("20000000060"), QStringLiteral("GOMEZ ANA"), QString()})
         typeAndTab(typed);
+}
+
+// An agency file written on 19/03/2026, local time, the day its period was liquidated.
+void writeAgencyFile(const QString &name)
+{
+    QFile agency(name);
+    ASSERT_TRUE(agency.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(agency.setFileTime(QDateTime(QDate(2026, 3, 19), QTime(23, 30)), QFileDevice::FileModificationTime));
 }
 
 class ReceiptScreens : public ReceiptFixture {
@@ -301,6 +310,90 @@ TEST_F(ReceiptScreens, ACollectionDateOfAnotherYearIsAskedAboutBeforeStoring)
     EXPECT_EQ(stored(Competence::Cars, 1)->date("FECHACOBRO"), Date::fromYmd(2026, 12, 31));
 }
 
+// A new receipt dated inside a liquidated period is in neither its figures
+// nor its agency file: asked at "Grabar", "No" the default, and "No" takes the
+// clerk back to the date. A date of another year is asked about once, as such,
+// even when a period of the file crossing the year's end holds it.
+TEST_F(ReceiptScreens, ANewReceiptInASettledPeriodIsAskedAboutOnSaving)
+{
+    state.setWorkingFolder(dir.path());
+    state.setCodReg(1234);
+    {
+        Session s(state);
+        Table &periods = opened(s, TableId::Periodos);
+        for (const auto &[number, from, to] : {std::tuple{11, Date::fromYmd(2026, 3, 9), Date::fromYmd(2026, 3, 13)},
+                                               std::tuple{53, Date::fromYmd(2026, 12, 28), Date::fromYmd(2027, 1, 1)}}) {
+            periods.clearBuffer();
+            periods.buffer().setReal("ANIO", 2026);
+            periods.buffer().setInteger("SEMANA", number);
+            periods.buffer().setDate("FECHADESDE", from);
+            periods.buffer().setDate("FECHAHASTA", to);
+            periods.buffer().setDate("FECHADEPOSITO", to.addDays(3));
+            periods.buffer().setDecimal("SELLADOS", *Decimal::parse("1500"));
+            ASSERT_TRUE(periods.add().isDone());
+        }
+    }
+    writeAgencyFile(path("ATER/1234-2026-11.csv"));
+    writeAgencyFile(path("ATER/1234-2026-53.csv"));
+    struct Case {
+        const char *name;
+        Competence competence;
+        const char *plate;
+        const char *collected;
+        const char *caption;     // of the one question asked
+        const char *question;
+        const char *answer;
+        const char *retyped;     // after "No": the date typed instead, saved without a question
+        Date stored;
+    };
+    const Case cases[] = {
+        {"cars, No, then a date outside", Competence::Cars, "AB123CD", "10/03/2026", "Período liquidado",
+         "La fecha de cobro 10/03/2026 cae en el período 11, liquidado el 19/03/2026 y exportado. ¿Lo graba igual?",
+         "&No", "16/03/2026", Date::fromYmd(2026, 3, 16)},
+        {"motorcycles, Si", Competence::Motorcycles, "123ABC", "13/03/2026", "Período liquidado",
+         "La fecha de cobro 13/03/2026 cae en el período 11, liquidado el 19/03/2026 y exportado. ¿Lo graba igual?",
+         "&Si", "", Date::fromYmd(2026, 3, 13)},
+        {"another year, in a period of the file", Competence::Cars, "AB123CD", "01/01/2027", "VERIFIQUE",
+         "La fecha de cobro 01/01/2027 no es del año 2026", "&Si", "", Date::fromYmd(2027, 1, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t number = receiptCount(c.competence) + 1;
+        auto list = openList(c.competence);
+        whenModal([&](QWidget *modal) {
+            auto *form = modal->findChild<Sellados_ABM *>();
+            ASSERT_NE(form, nullptr);
+            (void)QTest::qWaitForWindowActive(modal);
+            form->control(ReceiptField::OrderNumber)->setFocus();
+            QCoreApplication::processEvents();
+            typeNewReceipt(QString::fromLatin1(c.collected), QString::fromLatin1(c.plate));
+            // The second CUIT's name is in the directory after the first receipt: the Tab past it lands beyond "Grabar".
+            form->saveButton()->setFocus();
+            QCoreApplication::processEvents();
+            {
+                ScriptedMessages script;
+                script.expect(QString::fromUtf8(c.caption), QString::fromLatin1(c.answer));
+                press(Qt::Key_Return);
+                ASSERT_EQ(script.shown().size(), 1);
+                EXPECT_TRUE(script.shown()[0].text.startsWith(QString::fromUtf8(c.question)))
+                    << script.shown()[0].text.toStdString();
+                EXPECT_EQ(script.shown()[0].defaultButton, 2);
+            }
+            if (*c.retyped == 0)
+                return;
+            EXPECT_EQ(stored(c.competence, number)->date("FECHACOBRO"), Date());   // the number reserved, nothing stored
+            ASSERT_EQ(QApplication::focusWidget(), form->control(ReceiptField::CollectionDate));
+            typeAndTab(QString::fromLatin1(c.retyped));
+            ScriptedMessages script;
+            form->saveButton()->click();
+        });
+        list->add();
+        const std::optional<Record> row = stored(c.competence, number);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->date("FECHACOBRO"), c.stored);
+    }
+}
+
 TEST_F(ReceiptScreens, CancelledInsertGivesItsNumberBack)
 {
     auto list = openList(Competence::Cars);
@@ -334,17 +427,18 @@ TEST_F(ReceiptScreens, ChangingOrDeletingAReceiptOfASettledPeriodAsksFirst)
         int answer;
     };
     const Date monday = Date::fromYmd(2026, 3, 9), friday = Date::fromYmd(2026, 3, 13), deposit = Date::fromYmd(2026, 3, 16);
+    // The agency file's date is the liquidation's: the export liquidates.
     const Case cases[] = {
         {"change, exported, No", Competence::Cars, Request::Change, monday, friday, deposit, "1500", true,
-         "Este recibo pertenece al período 11, liquidado el 16/03/2026 y exportado. ¿Lo modifica igual?", 2},
-        {"delete, not exported, No", Competence::Motorcycles, Request::Delete, monday, friday, deposit, "1500", false,
-         "Este recibo pertenece al período 11, liquidado el 16/03/2026. ¿Lo elimina igual?", 2},
+         "Este recibo pertenece al período 11, liquidado el 19/03/2026 y exportado. ¿Lo modifica igual?", 2},
+        {"delete, no agency file: no date", Competence::Motorcycles, Request::Delete, monday, friday, deposit, "1500", false,
+         "Este recibo pertenece al período 11, liquidado. ¿Lo elimina igual?", 2},
         {"change, Si: the form opens", Competence::Motorcycles, Request::Change, monday, friday, deposit, "-20", true,
-         "Este recibo pertenece al período 11, liquidado el 16/03/2026 y exportado. ¿Lo modifica igual?", 1},
+         "Este recibo pertenece al período 11, liquidado el 19/03/2026 y exportado. ¿Lo modifica igual?", 1},
         {"delete, Si: the standard confirmation follows", Competence::Cars, Request::Delete, monday, friday, deposit,
-         "1500", true, "Este recibo pertenece al período 11, liquidado el 16/03/2026 y exportado. ¿Lo elimina igual?", 1},
-        {"no deposit date stored", Competence::Cars, Request::Change, monday, friday, Date(), "1500", false,
-         "Este recibo pertenece al período 11, liquidado. ¿Lo modifica igual?", 2},
+         "1500", true, "Este recibo pertenece al período 11, liquidado el 19/03/2026 y exportado. ¿Lo elimina igual?", 1},
+        {"no deposit date stored", Competence::Cars, Request::Change, monday, friday, Date(), "1500", true,
+         "Este recibo pertenece al período 11, liquidado el 19/03/2026 y exportado. ¿Lo modifica igual?", 2},
         {"the period is not liquidated", Competence::Cars, Request::Change, monday, friday, deposit, "0", true, "", 0},
         {"the date lies outside the period", Competence::Cars, Request::Delete, Date::fromYmd(2026, 3, 2),
          Date::fromYmd(2026, 3, 6), deposit, "1500", true, "", 0},
@@ -358,10 +452,8 @@ TEST_F(ReceiptScreens, ChangingOrDeletingAReceiptOfASettledPeriodAsksFirst)
         state.setFileName(TableId::RecibosM, path("MOTOS/SELLADOS/REC" + suffix + ".DVK"));
         state.setFileName(TableId::Periodos, path("General/Peri" + suffix + ".DVK"));
         QFile::remove(path("ATER/1234-2026-11.csv"));
-        if (c.exported) {
-            QFile agency(path("ATER/1234-2026-11.csv"));
-            ASSERT_TRUE(agency.open(QIODevice::WriteOnly));
-        }
+        if (c.exported)
+            writeAgencyFile(path("ATER/1234-2026-11.csv"));
         storeValid(c.competence);
         {
             Session s(state);
