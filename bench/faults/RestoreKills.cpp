@@ -110,7 +110,7 @@ RestoreFigures killWhileRestoring(const QString &child, const QString &folder, i
         sets[i] = read(made);
         const QString into = QDir(archives.path()).filePath(QStringLiteral("archive%1").arg(i));
         QDir().mkpath(into);
-        const BackupResult r = BackupRun::make({made, QStringLiteral("bench"), 7, QStringLiteral("Registro")}, into,
+        const BackupResult r = BackupRun::make({made, QStringLiteral("bench"), 7, QStringLiteral("Registro"), QString()}, into,
                                                QStringLiteral("Respaldo.zip"), nullptr);
         if (!r.outcome.isDone()) {
             f.error = r.outcome.error;

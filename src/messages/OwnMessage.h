@@ -13,7 +13,7 @@ struct OwnMessage {
     QString text;        // a '|' starts a new line
     QString caption;
     Icon icon = Icon::Exclamation;
-    QString buttons;     // "&Acepta|&Corrige"; empty means one standard OK button
+    QString buttons{};   // "&Acepta|&Corrige"; empty means one standard OK button
     int defaultButton = 1;
 };
 

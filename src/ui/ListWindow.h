@@ -34,15 +34,16 @@ struct ListButton {
 };
 
 // One sort order of a list, with the locator that jumps within it, the
-// records it lets through and buttons of its own.
+// records it lets through and buttons of its own. What a tab may go
+// without carries an initialiser, so {title, key} is a whole tab.
 struct ListTab {
     QString title;
     QString keyName;
-    QString prompt;          // empty: the tab has no locator
-    QString locatorField;
+    QString prompt{};          // empty: the tab has no locator
+    QString locatorField{};
     FieldFormat format = FieldFormat::text(1);
-    std::optional<RowFilter> filter;
-    std::vector<ListButton> buttons;
+    std::optional<RowFilter> filter{};
+    std::vector<ListButton> buttons{};
 };
 
 // What makes one list: its table, tabs, columns and the form it opens.

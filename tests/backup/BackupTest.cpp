@@ -227,8 +227,9 @@ TEST_F(BackupFixture, EveryCloseAfterAChangeMakesOneMoreDailyBackupKeepingTen)
     const auto archives = [&] { return QDir(folder).entryList({QStringLiteral("Respaldo-*.zip")}, QDir::Files, QDir::Name); };
     // What the program does as it closes.
     const auto close = [&] {
-        if (DailyBackup::due(dir.path()))
+        if (DailyBackup::due(dir.path())) {
             ASSERT_TRUE(DailyBackup::make(source(), nullptr).outcome.isDone());
+        }
     };
     close();
     ASSERT_EQ(archives().size(), 1);

@@ -336,8 +336,9 @@ TEST(RecoveryWindows, RecuperarTakesAnotherInstallationsArchiveOfThisRegistryAft
             EXPECT_TRUE(asked.contains(question)) << asked.toStdString();
             EXPECT_TRUE(asked.contains(QStringLiteral("pasan a abrirse con la clave de esta instalación"))) << asked.toStdString();
         }
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(script.shown().back().text.startsWith(QString::fromUtf8(c.told))) << script.shown().back().text.toStdString();
+        }
         EXPECT_EQ(dataSet::of(second.folder()), c.restored ? archived : before);
         EXPECT_EQ(ownerKey::read(second.folder()), secondKey) << "the installation's key stays";
         second.state().setCodReg(Office::carCode);

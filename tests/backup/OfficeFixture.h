@@ -120,8 +120,9 @@ public:
 private:
     static dvk::Table &opened(dvk::Session &s, dvk::TableId id)
     {
-        if (!s.table(id).isOpen())
+        if (!s.table(id).isOpen()) {
             EXPECT_TRUE(s.open(id).opened());
+        }
         return s.table(id);
     }
 

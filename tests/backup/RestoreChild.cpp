@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("restore") && args.size() == 6) {
-        ArchiveRestore r(BackupSource{args[2], QStringLiteral("test"), 7, QStringLiteral("Registro de prueba")}, args[4]);
+        ArchiveRestore r(BackupSource{args[2], QStringLiteral("test"), 7, QStringLiteral("Registro de prueba"), QString()}, args[4]);
         r.setBeforeStep(killedBefore(args[5].toInt()));
         StepOutcome outcome = r.check(args[3], nullptr);
         if (outcome.isDone())

@@ -69,10 +69,12 @@ protected:
         const auto now = contents();
         isArchived = now == archived;
         EXPECT_TRUE(isArchived || now == old) << "a mix of the old data and the archive's";
-        if (s.kind == Settlement::Kind::Completed)
+        if (s.kind == Settlement::Kind::Completed) {
             EXPECT_TRUE(isArchived);
-        if (s.kind == Settlement::Kind::Undone)
+        }
+        if (s.kind == Settlement::Kind::Undone) {
             EXPECT_FALSE(isArchived);
+        }
         EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".recuperando-*")}, QDir::Dirs | QDir::Hidden).isEmpty()
                     || s.kind == Settlement::Kind::Nothing);
     }
@@ -102,15 +104,19 @@ TEST_F(RestoreCrash, KilledBeforeAnyStepTheNextStartHasTheOldDataOrTheArchivesWh
         bool isArchived = false;
         expectWholeSet(s, isArchived);
         // Back only until every archive file is in; forward from there on.
-        if (wentForward)
+        if (wentForward) {
             EXPECT_TRUE(isArchived);
+        }
         wentForward = wentForward || isArchived;
-        if (s.kind == Settlement::Kind::Completed)
+        if (s.kind == Settlement::Kind::Completed) {
             EXPECT_TRUE(s.text.startsWith(QStringLiteral("Se completó la recuperación interrumpida del "))) << s.text.toStdString();
-        if (s.kind == Settlement::Kind::Undone)
+        }
+        if (s.kind == Settlement::Kind::Undone) {
             EXPECT_TRUE(s.text.startsWith(QStringLiteral("Se deshizo la recuperación interrumpida del "))) << s.text.toStdString();
-        if (s.kind == Settlement::Kind::Completed)
+        }
+        if (s.kind == Settlement::Kind::Completed) {
             EXPECT_TRUE(s.text.contains(QStringLiteral("General/Peri2027.DVK"))) << "the file the archive lacks is named";
+        }
     }
     // The journal, five files set aside and six put in, the year the archive lacks set aside, the journal's
     // removal and the unpacked folder's.

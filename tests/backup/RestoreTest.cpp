@@ -425,10 +425,12 @@ TEST_F(RestoreFixture, FailureMidwayPutsThePreviousDataBack)
         const StepOutcome replaced = r.replace(nullptr);
         ASSERT_EQ(replaced.kind, StepOutcome::Kind::Failed);
         EXPECT_TRUE(replaced.error.contains(QStringLiteral("Los datos anteriores quedaron como estaban"))) << replaced.error.toStdString();
-        if (failAt == 1)   // the first file of the archive, set aside
+        if (failAt == 1) {   // the first file of the archive, set aside
             EXPECT_TRUE(replaced.error.startsWith(QStringLiteral("No se pudo reemplazar General/BaseCuit.DVK ("))) << replaced.error.toStdString();
-        if (failAt == 4)   // the settings put in, after the directory
+        }
+        if (failAt == 4) {   // the settings put in, after the directory
             EXPECT_TRUE(replaced.error.startsWith(QStringLiteral("No se pudo reemplazar General/DORVIKA.TPS ("))) << replaced.error.toStdString();
+        }
         EXPECT_EQ(contents(), changed);
         EXPECT_TRUE(QFileInfo::exists(r.safetyArchive()));
         Table t(tableDef(TableId::Recibos));

@@ -208,8 +208,9 @@ TEST_F(OutputFileTest, RevertAfterCommitPutsTheEarlierFileBack)
             ASSERT_TRUE(out.write("new\r\n").isDone());
             ASSERT_TRUE(out.commit(OutputFile::Commit::Revertible).isDone());
             EXPECT_EQ(contents(name), QByteArray("new\r\n"));
-            if (c.revert)
+            if (c.revert) {
                 ASSERT_TRUE(out.revert().isDone());
+            }
         }
         EXPECT_EQ(contents(name), c.expected);
         EXPECT_EQ(entries(), c.expected == "<none>" ? QStringList{} : QStringList{QStringLiteral("1-2026-3.csv")});

@@ -290,11 +290,12 @@ TEST_P(TableOrder, EveryBoundSelectsItsSideOfTheKey)
                           std::int64_t(all.size()) - e.forwardFrom)
                     << what;
                 for (const Expect &to : expects)
-                    if (!key.parts.empty() || to.bound.kind == Bound::Kind::Row)
+                    if (!key.parts.empty() || to.bound.kind == Bound::Kind::Row) {
                         EXPECT_EQ(t.countBetween(key, e.bound, to.bound, nullptr, c.filter),
                                   std::max<std::ptrdiff_t>(0, to.forwardFrom - e.forwardFrom))
                             << what << " to " << (to.bound.kind == Bound::Kind::Row ? "row" : "key")
                             << (to.bound.inclusive ? " inclusive" : " exclusive");
+                    }
             }
         }
         EXPECT_EQ(t.count(nullptr, c.filter), std::int64_t(all.size()));

@@ -157,7 +157,8 @@ TEST_F(Reliability, DamagedStartUpFilesAreReportedAndLeftAsTheyAre)
         }
         QFile after(file);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        if (c.keptAsItWas)
+        if (c.keptAsItWas) {
             EXPECT_EQ(after.readAll(), content);
+        }
     }
 }

@@ -349,7 +349,7 @@ TEST_F(PeriodWindows, FormShowsItsWholeTitleAndWeekdaysInItsOwnType)
     whenModal([&](QWidget *modal) {
         auto *form = modal->findChild<Periodos_abm *>();
         ASSERT_NE(form, nullptr);
-        QTest::qWaitForWindowExposed(modal);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(modal));
         QFont bold = modal->font();
         bold.setBold(true);
         EXPECT_EQ(modal->windowTitle(), QString::fromUtf8("Actualizando...Tabla de Períodos"));

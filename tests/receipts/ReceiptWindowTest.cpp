@@ -97,7 +97,7 @@ TEST_F(ReceiptScreens, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
         whenModal([&](QWidget *modal) {
             auto *form = modal->findChild<Sellados_ABM *>();
             ASSERT_NE(form, nullptr);
-            QTest::qWaitForWindowActive(modal);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
             form->control(ReceiptField::OrderNumber)->setFocus();
             QCoreApplication::processEvents();
             EXPECT_EQ(static_cast<FieldEdit *>(form->control(ReceiptField::OrderNumber))->text(), "1");
@@ -530,7 +530,7 @@ TEST_F(ReceiptScreens, RefusedEntriesSayWhyUntilTheNextKeyAndKeepWhatWasTyped)
     whenModal([&](QWidget *modal) {
         auto *form = modal->findChild<Sellados_ABM *>();
         ASSERT_NE(form, nullptr);
-        QTest::qWaitForWindowActive(modal);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
         auto settle = [] {
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents();
@@ -682,7 +682,7 @@ TEST_F(ReceiptScreens, WidestContentFitsEntriesAndColumns)
     whenModal([&](QWidget *modal) {
         auto *form = modal->findChild<Sellados_ABM *>();
         ASSERT_NE(form, nullptr);
-        QTest::qWaitForWindowActive(modal);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
         const std::pair<ReceiptField, QString> widest[] = {
             {ReceiptField::Plate, "WWWWWWWW"},
             {ReceiptField::CollectionDate, "28/02/2026"},
@@ -741,7 +741,7 @@ TEST_F(ReceiptScreens, PickersOpenBesideTheirFieldAndButtonsShowTheFocus)
             const QRect fieldRect = QRect(form->control(field)->mapToGlobal(QPoint(0, 0)), form->control(field)->size())
                                         .united(QRect(lookup->mapToGlobal(QPoint(0, 0)), lookup->size()));
             whenModal([&, fieldRect](QWidget *picker) {
-                QTest::qWaitForWindowExposed(picker);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
                 const QRect at = picker->frameGeometry();
                 EXPECT_FALSE(at.intersects(fieldRect)) << "the picker covers its field";
                 EXPECT_TRUE(at.intersects(fieldRect.adjusted(-40, -40, 40, 40)))

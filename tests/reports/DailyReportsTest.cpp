@@ -101,7 +101,7 @@ protected:
 
 TEST_F(DailyReports, TotalsHeaderAndADayOfZeroAmounts)
 {
-    add(Competence::Cars, {day(15, 6)});
+    add(Competence::Cars, {day(15, 6), {}});
     const QStringList l = lines(build(DailyTotalsReport(Competence::Cars, day(1, 6), day(30, 6), day(18, 12, 2026))));
     ASSERT_GE(l.size(), 4);
     EXPECT_TRUE(l[0].startsWith("05012|REGISTRO DE PRUEBA|")) << joined(l);

@@ -123,7 +123,7 @@ TEST_F(FolderTree, WindowWalksWithTheKeyboardAndCancelKeepsWhatTheOpeningLeft)
         whenModal([&](QWidget *w) {
             w->activateWindow();
             QApplication::setActiveWindow(w);
-            QTest::qWaitForWindowActive(w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
             auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("folders"));
             EXPECT_EQ(w->focusWidget(), tree);
             QTest::keyClick(tree, Qt::Key_Down);   // "alfa"

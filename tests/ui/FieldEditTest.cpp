@@ -91,8 +91,9 @@ TEST(FieldEdit, AmountsAndRatesTakeTheDecimalCommaKeyByKey)
         }
         const FieldFormat::Reading r = edit.reading();
         EXPECT_EQ(r.value, c.value);
-        if (!c.value)
+        if (!c.value) {
             EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.refusal))) << r.refusal.toStdString();
+        }
     }
 }
 
@@ -123,8 +124,9 @@ TEST(FieldEdit, WhatAFieldShowsReadsBackAsItsValue)
         EXPECT_EQ(edit.text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(edit.value(), std::optional<FieldValue>(c.value));
         // Read afresh, as typed, the display form gives the same value but where it rounds.
-        if (c.value != FieldValue(1.125))
+        if (c.value != FieldValue(1.125)) {
             EXPECT_EQ(c.format.parse(edit.text(), c.type), std::optional<FieldValue>(c.value));
+        }
     }
     // Typed again after another text, the shown text is what it says.
     FieldEdit rate(FieldFormat::number(6), FieldType::Real);
@@ -167,7 +169,8 @@ TEST(FieldEdit, TextRefusesControlCharactersAndTheAgencySeparator)
         EXPECT_EQ(edit.text(), c.pasted) << "the paste did not reach the field";
         const FieldFormat::Reading r = edit.reading();
         EXPECT_EQ(r.value, c.value);
-        if (!c.value)
+        if (!c.value) {
             EXPECT_TRUE(r.refusal.contains(QString::fromUtf8(c.refusal))) << r.refusal.toStdString();
+        }
     }
 }

@@ -53,8 +53,9 @@ TEST_F(PagedModel, EveryWayToARowAgreesWithAScan)
         // The first of the equal dates, whatever page it falls on.
         ASSERT_GE(found, 0);
         EXPECT_EQ(model.recordAt(found)->date("FECHACOBRO"), probe.date("FECHACOBRO"));
-        if (found > 0)
+        if (found > 0) {
             EXPECT_LT(model.recordAt(found - 1)->date("FECHACOBRO"), probe.date("FECHACOBRO"));
+        }
         for (int r = found; r < std::min(found + 70, 1000); ++r)
             EXPECT_EQ(model.recordAt(r)->rowId(), scan[size_t(r)]);
     }
