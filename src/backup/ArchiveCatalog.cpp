@@ -1,5 +1,6 @@
 #include "ArchiveCatalog.h"
 
+#include "ArchiveReader.h"
 #include "DailyBackup.h"
 
 #include <QDir>
@@ -7,15 +8,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <set>
-#include <zip.h>
 
 namespace dvk {
-
-namespace {
-
-constexpr zip_uint64_t manifestLimit = 16 * 1024 * 1024;
-
-} // namespace
 
 QDateTime ArchiveCatalog::Entry::madeAt() const
 {
@@ -24,42 +18,7 @@ QDateTime ArchiveCatalog::Entry::madeAt() const
 
 std::optional<BackupManifest> ArchiveCatalog::readManifest(const QString &archive, QString &problem)
 {
-    if (!QFileInfo(archive).isFile()) {
-        problem = QStringLiteral("no existe");
-        return std::nullopt;
-    }
-    int code = 0;
-    zip_t *za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
-    if (!za) {
-        problem = code == ZIP_ER_OPEN || code == ZIP_ER_READ ? QStringLiteral("no se pudo leer")
-                                                             : QStringLiteral("no es un archivo zip completo");
-        return std::nullopt;
-    }
-    std::optional<QByteArray> json;
-    const zip_int64_t index = zip_name_locate(za, BackupManifest::entryName().toUtf8().constData(), 0);
-    zip_stat_t st;
-    if (index >= 0 && zip_stat_index(za, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
-        && st.size <= manifestLimit) {
-        if (zip_file_t *entry = zip_fopen_index(za, zip_uint64_t(index), 0)) {
-            QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-            if (zip_fread(entry, data.data(), st.size) == zip_int64_t(st.size))
-                json = data;
-            zip_fclose(entry);
-        }
-    }
-    zip_discard(za);
-    if (index < 0) {
-        problem = QStringLiteral("no es un respaldo de este programa");
-        return std::nullopt;
-    }
-    if (!json) {
-        problem = QStringLiteral("no se puede leer su manifiesto");
-        return std::nullopt;
-    }
-    std::optional<BackupManifest> manifest = BackupManifest::fromJson(*json);
-    if (!manifest)
-        problem = QStringLiteral("no es un respaldo de este programa");
-    return manifest;
+    return ArchiveReader::manifestOf(archive, problem);
 }
 
 std::vector<ArchiveCatalog::Entry> ArchiveCatalog::list(const QStringList &folders)

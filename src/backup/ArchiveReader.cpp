@@ -370,6 +370,34 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
     return StepOutcome::done();
 }
 
+std::optional<BackupManifest> ArchiveReader::manifestOf(const QString &archive, QString &problem)
+{
+    if (!QFileInfo(archive).isFile()) {
+        problem = QStringLiteral("no existe");
+        return std::nullopt;
+    }
+    OpenArchive za(archive);
+    if (!za.get()) {
+        problem = za.code() == ZIP_ER_OPEN || za.code() == ZIP_ER_READ ? QStringLiteral("no se pudo leer")
+                                                                       : QStringLiteral("no es un archivo zip completo");
+        return std::nullopt;
+    }
+    const zip_int64_t index = zip_name_locate(za.get(), BackupManifest::entryName().toUtf8().constData(), 0);
+    if (index < 0) {
+        problem = QStringLiteral("no es un respaldo de este programa");
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> json = readManifest(za.get(), zip_uint64_t(index));
+    if (!json) {
+        problem = QStringLiteral("no se puede leer su manifiesto");
+        return std::nullopt;
+    }
+    std::optional<BackupManifest> manifest = BackupManifest::fromJson(*json);
+    if (!manifest)
+        problem = QStringLiteral("no es un respaldo de este programa");
+    return manifest;
+}
+
 StepOutcome ArchiveReader::readBack(const QString &archive, const BackupManifest &written, ProgressPhase &progress)
 {
     const QString name = QFileInfo(archive).fileName();

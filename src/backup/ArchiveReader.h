@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "BackupManifest.h"
 #include "StepOutcome.h"
 
@@ -25,6 +27,10 @@ public:
     // A backup just written, read from where it is without unpacking it: the
     // manifest is the one written and every entry hashes to the SHA-256 of the
     // copy it was packed from.
+    // The manifest alone, no entry read (for a list of archives); nullopt,
+    // and why in a few words, when there is none to read.
+    static std::optional<BackupManifest> manifestOf(const QString &archive, QString &problem);
+
     static StepOutcome readBack(const QString &archive, const BackupManifest &written, ProgressPhase &progress);
 };
 

@@ -1,5 +1,7 @@
 #include "RestoreJournal.h"
 
+#include "FileModes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -142,7 +144,7 @@ bool RestoreJournal::write(const QString &workingFolder, int &error) const
     const QString final = QDir(workingFolder).filePath(fileName());
     const QString temporary = final + QStringLiteral(".nuevo");
     // Read by whoever starts the program next: the group's too where the folder is given to it.
-    const mode_t mode = (QFile::permissions(workingFolder) & QFile::WriteGroup) ? 0660 : 0600;
+    const mode_t mode = fileModes::of(workingFolder).file;
     const QByteArray json = toJson();
     const int fd = ::open(native(temporary).constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, mode);
     auto failed = [&](int code) {
