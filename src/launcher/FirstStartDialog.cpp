@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <algorithm>
 #include <utility>
 
 namespace dvk {
@@ -36,6 +37,15 @@ public:
     using QSpinBox::QSpinBox;
 
 protected:
+    // A digit past the range would be swallowed as it is typed ("40000"
+    // showing as "4000"): it stays, for "Instalar" to refuse.
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        const bool digits = !input.isEmpty() && input.size() <= 9
+                            && std::all_of(input.cbegin(), input.cend(), [](QChar c) { return c.isDigit(); });
+        return state == QValidator::Invalid && digits ? QValidator::Intermediate : state;
+    }
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

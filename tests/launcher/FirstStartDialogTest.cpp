@@ -135,6 +135,12 @@ TEST_F(FirstStart, NumbersTheBoxesCannotHoldAreRefusedByNameAndNothingIsInstalle
     retype("2027");
     refused("carCode", "El código del registro de autos debe ser un número entero de 1 a 32000.");
 
+    // A digit too many stays as typed instead of being swallowed.
+    retype("40000");
+    EXPECT_EQ(box(dialog, "carCode")->text(), "40000");
+    box(dialog, "year")->setFocus();
+    refused("carCode", "El código del registro de autos debe ser un número entero de 1 a 32000.");
+
     retype("1234");
     key(Qt::Key_Return);
     key(Qt::Key_Return);
