@@ -21,8 +21,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <limits>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace dvk {
