@@ -1,17 +1,14 @@
 #include "RankIndex.h"
 
-#include "sqlite/FileSamples.h"
-
-#include <SQLiteCpp/Database.h>
-
-#include <QFile>
+#include "RankSource.h"
+#include "StoreSamples.h"
 
 #include <algorithm>
 
 namespace dvk {
 namespace {
 
-// SQLite's NOCASE: the bytes compared with ASCII letters folded, then the
+// The stores' NOCASE: the bytes compared with ASCII letters folded, then the
 // shorter first.
 int compareNoCase(const QByteArray &a, const QByteArray &b)
 {
@@ -53,29 +50,27 @@ RankIndex::~RankIndex()
     detach();
 }
 
-void RankIndex::attach(sqlite3 *db, const std::string &path, const QString &registered, bool writable)
+void RankIndex::attach(RankSource &source, bool writable)
 {
     detach();
-    m_db = db;
-    m_path = path;
-    m_registered = registered;
+    m_source = &source;
     m_writable = writable;
     join(false);
 }
 
 bool RankIndex::join(bool create)
 {
-    if (!m_shared && m_db)
-        if (const std::optional<FileIdentity> id = fileIdentity(QFile::decodeName(QByteArray::fromStdString(m_path))))
-            m_shared = fileSamples::join(m_def, *id, m_path, m_registered, m_writable, create);
+    if (!m_shared && m_source)
+        if (const std::optional<QString> id = m_source->storeIdentity())
+            m_shared = storeSamples::join(m_def, *m_source, *id, m_writable, create);
     return m_shared != nullptr;
 }
 
 void RankIndex::detach()
 {
     if (m_shared)
-        fileSamples::leave(m_shared);
-    m_db = nullptr;
+        storeSamples::leave(m_shared);
+    m_source = nullptr;
     m_pending.clear();
     m_inTransaction = false;
     m_pendingUnsure = false;
@@ -84,34 +79,34 @@ void RankIndex::detach()
 
 void RankIndex::releaseIdleFiles()
 {
-    fileSamples::releaseIdle();
+    storeSamples::releaseIdle();
 }
 
-std::unique_ptr<SQLite::Database> RankIndex::idleConnection(const TableDef &def, FileIdentity file)
+std::unique_ptr<StoreConnection> RankIndex::idleConnection(const TableDef &def, const QString &store)
 {
-    return fileSamples::takeIdleConnection(def, file);
+    return storeSamples::takeIdleConnection(def, store);
 }
 
-bool RankIndex::keepConnection(std::unique_ptr<SQLite::Database> &db, const LogFiles &logs)
+bool RankIndex::keepConnection(std::unique_ptr<StoreConnection> &connection)
 {
-    return m_shared && m_writable && fileSamples::keepConnection(*m_shared, db, logs);
+    return m_shared && m_writable && storeSamples::keepConnection(*m_shared, connection);
 }
 
-std::optional<RankIndex::FileState> RankIndex::state() const
+std::optional<StoreVersion> RankIndex::version() const
 {
-    return m_db ? fileState(m_db) : std::nullopt;
+    return m_source ? m_source->version() : std::nullopt;
 }
 
 void RankIndex::sample(const KeyDef &key, const RowFilter *filter)
 {
-    if (!m_db || m_inTransaction || !join(true))
+    if (!m_source || m_inTransaction || !join(true))
         return;
-    const std::optional<FileState> now = state();
+    const std::optional<StoreVersion> now = version();
     if (!now)
         return;
     const std::lock_guard lock(m_shared->mutex);
     const auto it = m_shared->sets.find(filterName(filter));
-    const bool wanted = m_shared->state != now || it == m_shared->sets.end()
+    const bool wanted = m_shared->version != now || it == m_shared->sets.end()
                         || it->second.worn()
                         || (!key.parts.empty() && !m_shared->samplesOf(key, filterName(filter)));
     if (wanted)
@@ -123,9 +118,9 @@ const KeySamples *RankIndex::currentSamples(const KeyDef &key, const RowFilter *
 {
     if (!m_shared || m_inTransaction)
         return nullptr;
-    const std::optional<FileState> now = state();
+    const std::optional<StoreVersion> now = version();
     lock = std::unique_lock(m_shared->mutex);
-    return now && m_shared->state == now ? m_shared->samplesOf(key, filterName(filter)) : nullptr;
+    return now && m_shared->version == now ? m_shared->samplesOf(key, filterName(filter)) : nullptr;
 }
 
 bool RankIndex::ready(const KeyDef &key, const RowFilter *filter) const
@@ -138,10 +133,10 @@ std::optional<std::int64_t> RankIndex::total(const RowFilter *filter) const
 {
     if (!m_shared || m_inTransaction)
         return std::nullopt;
-    const std::optional<FileState> now = state();
+    const std::optional<StoreVersion> now = version();
     const std::lock_guard lock(m_shared->mutex);
     const auto it = m_shared->sets.find(filterName(filter));
-    if (!now || m_shared->state != now || it == m_shared->sets.end())
+    if (!now || m_shared->version != now || it == m_shared->sets.end())
         return std::nullopt;
     return it->second.total;
 }
@@ -221,6 +216,29 @@ std::optional<RankIndex::Anchor> RankIndex::anchorAt(const KeyDef &key, const Ro
     return Anchor{recordOf(key, s.position), s.rank};
 }
 
+// The count is taken in seeks: the rest of the sample's equal keys, then
+// the keys up to the bound, then the bound's own equal keys before its row.
+std::optional<std::int64_t> RankIndex::countBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter)
+{
+    if (!m_source || !bound.record || key.parts.empty())
+        return std::nullopt;
+    const bool descending = key.parts.front().descending;
+    if (bound.kind == Bound::Kind::Row) {
+        const std::optional<std::int64_t> keys = countBefore(key, Bound::key(*bound.record, true), filter);
+        if (!keys)
+            return std::nullopt;
+        return *keys + m_source->countRun(key, bound, descending, !bound.inclusive, filter);
+    }
+    const std::optional<Anchor> anchor = anchorBefore(key, filter, bound);
+    if (!anchor)
+        return std::nullopt;
+    if (!anchor->position)
+        return m_source->countRange(key, Bound::edge(), bound, filter);
+    const Bound sample = Bound::row(*anchor->position, true);
+    return anchor->rank + m_source->countRun(key, sample, !descending, true, filter)
+           + m_source->countRange(key, Bound::key(*anchor->position, false), bound, filter);
+}
+
 // ---------------------------------------------------------------- own writes
 
 void RankIndex::begin()
@@ -229,8 +247,8 @@ void RankIndex::begin()
     m_pendingUnsure = false;
     m_pending.clear();
     join(false);   // samples another connection of the process began reading meanwhile
-    // With the write lock held the file can change only by this transaction.
-    m_before = state();
+    // With the write lock held the store can change only by this transaction.
+    m_before = version();
 }
 
 void RankIndex::inserted(const Record &stored)
@@ -250,29 +268,29 @@ void RankIndex::committed()
     m_pending.clear();
     if (!m_shared)
         return;
-    const std::optional<FileState> after = state();
+    const std::optional<StoreVersion> after = version();
     const std::lock_guard lock(m_shared->mutex);
-    if (!m_shared->state)
+    if (!m_shared->version)
         return;
     if (changes.empty() && !m_pendingUnsure && after == m_before)
         return;   // nothing written
-    // The samples follow only from the state this transaction began in to
+    // The samples follow only from the version this transaction began at to
     // the one it made: one commit later, none of anyone else's between.
-    const bool followed = !m_pendingUnsure && m_before && after && m_shared->state == m_before
-                          && commitCount(*after) == commitCount(*m_before) + 1;
+    const bool followed = !m_pendingUnsure && m_before && after && m_shared->version == m_before
+                          && after->nextAfter(*m_before);
     if (!followed) {
         m_shared->forget();
         return;
     }
     for (const Change &c : changes)
         m_shared->apply(c.insert, c.record);
-    m_shared->state = after;
+    m_shared->version = after;
 }
 
 void RankIndex::rolledBack(bool whole)
 {
     if (whole) {
-        // Nothing was committed: the samples still describe the file.
+        // Nothing was committed: the samples still describe the store.
         m_inTransaction = false;
         m_pending.clear();
         m_pendingUnsure = false;

@@ -1,31 +1,26 @@
 #pragma once
 
-#include "sqlite/OpenFiles.h"
 #include "Record.h"
+#include "StoreVersion.h"
 #include "TableDef.h"
 #include "TableTypes.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <variant>
 #include <vector>
 
-struct sqlite3;
-namespace SQLite {
-class Database;
-}
-
 namespace dvk {
 
-class FileSamples;
+class StoreSamples;
 struct KeySamples;
+class RankSource;
+class StoreConnection;
 
 // Where records stand in each key order, sampled: every `stride`-th position
 // with the number of records before it, so the position of any key is one
@@ -33,22 +28,19 @@ struct KeySamples;
 //
 // The samples of a file are shared by every connection of the process to it
 // and read by a worker thread on a connection of its own. Each set of samples
-// is marked with the state of the file it describes: the header of the file's
-// write-ahead-log index, which every commit changes and which every
-// connection of every process reads alike. A connection answers from the
-// samples only while the file is in that state; the commits of the
-// process's own tables move the samples on to the state they made, and any
-// other change leaves them unused until they are read again. The samples of a
-// closed table stay (with a connection that keeps the file's log index as it
-// is) for the next table opened on the file.
+// is marked with the version of the store it describes, which every commit
+// moves and which every connection of every process reads alike. A
+// connection answers from the samples only while the store is at that
+// version; the commits of the process's own tables move the samples on to
+// the version they made, and any other change leaves them unused until they
+// are read again. The samples of a closed table stay (with a connection that
+// keeps the store's version as it is) for the next table opened on the store.
+// The store's engine gives all it needs through a RankSource.
 //
 // One RankIndex belongs to one table connection and its thread.
 class RankIndex {
 public:
     static constexpr std::int64_t stride = 256;
-    // How much of a file SQLite maps into memory, so the key indexes of a
-    // year stay in memory between reads.
-    static constexpr std::int64_t mapSize = std::int64_t(1) << 30;
     // Below this many records a count walks little enough without samples.
     static constexpr std::int64_t worthSampling = 4 * stride;
 
@@ -57,9 +49,9 @@ public:
     RankIndex(const RankIndex &) = delete;
     RankIndex &operator=(const RankIndex &) = delete;
 
-    // The table's connection, open on the file at `path` (counted by the
-    // process under `registered`); samples outlive it only when writable.
-    void attach(sqlite3 *db, const std::string &path, const QString &registered, bool writable);
+    // The table's connection, open on its store; samples outlive it only
+    // when writable. `source` outlives the attachment.
+    void attach(RankSource &source, bool writable);
     void detach();
 
     // Starts reading the samples of the filter's records, `key` first, then
@@ -80,6 +72,9 @@ public:
     std::optional<Anchor> anchorAt(const KeyDef &key, const RowFilter *filter, std::int64_t offset) const;
     // How many records the filter lets through.
     std::optional<std::int64_t> total(const RowFilter *filter) const;
+    // The records before the bound (Kind::Key or Kind::Row), counted from
+    // the nearest sample by the source.
+    std::optional<std::int64_t> countBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter);
 
     // The table's own writes, as they happen inside its transaction (begun
     // with the file's write lock held): applied to the samples when it commits.
@@ -92,14 +87,14 @@ public:
     // Closes what keeps the samples of closed tables: before anything
     // replaces table files.
     static void releaseIdleFiles();
-    // The connection a closed table left on the file (counted among the
-    // process's open files), for a table opening it; nullptr when there is none.
-    static std::unique_ptr<SQLite::Database> idleConnection(const TableDef &def, FileIdentity file);
-    // Before detaching: leaves the table's connection, with its log files'
-    // identities, to the samples when they have no keeper; false when it stays.
-    bool keepConnection(std::unique_ptr<SQLite::Database> &db, const LogFiles &logs);
+    // The connection a closed table left on the store, for a table opening
+    // it; nullptr when there is none.
+    static std::unique_ptr<StoreConnection> idleConnection(const TableDef &def, const QString &store);
+    // Before detaching: leaves the table's connection to the samples when
+    // they have no keeper; false when it stays.
+    bool keepConnection(std::unique_ptr<StoreConnection> &connection);
 
-    // Sort positions as SQLite orders the key: exact, so counts are exact.
+    // Sort positions as the store orders the key: exact, so counts are exact.
     using SortValue = std::variant<std::int64_t, double, QByteArray>;
     struct Position {
         std::vector<SortValue> values;
@@ -107,16 +102,13 @@ public:
     };
     static int compare(const KeyDef &key, const Position &a, const Position &b, bool withRow);
 
-    // The state of a file as its write-ahead-log index header tells it.
-    using FileState = std::array<std::uint32_t, 12>;
-
 private:
     struct Change {
         bool insert;
         Record record;
     };
 
-    std::optional<FileState> state() const;
+    std::optional<StoreVersion> version() const;
     // The key's samples while they describe the file as it is now, with
     // `lock` taken on them; nullptr when there are none such.
     const KeySamples *currentSamples(const KeyDef &key, const RowFilter *filter,
@@ -127,15 +119,13 @@ private:
     bool join(bool create);
 
     const TableDef &m_def;
-    sqlite3 *m_db = nullptr;
-    std::string m_path;
-    QString m_registered;
+    RankSource *m_source = nullptr;
     bool m_writable = false;
-    std::shared_ptr<FileSamples> m_shared;
+    std::shared_ptr<StoreSamples> m_shared;
     std::vector<Change> m_pending;
     bool m_inTransaction = false;
     bool m_pendingUnsure = false;   // a savepoint was rolled back
-    std::optional<FileState> m_before;   // when the transaction began
+    std::optional<StoreVersion> m_before;   // when the transaction began
 };
 
 } // namespace dvk

@@ -1,14 +1,18 @@
 #include "sqlite/OpenFiles.h"
 #include "RankIndex.h"
+#include "RankSource.h"
 #include "StoreFixture.h"
+#include "StoreSamples.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -386,4 +390,289 @@ TEST_F(RankedPositions, DescendingKeysAndFilteredListsStayExact)
         EXPECT_TRUE(t.positionsSampled(byWeek, filter));
         expectExactPositions(t, byWeek, filter);
     }
+}
+
+// ---------------------------------------------------------------- any store
+
+namespace {
+
+// A store kept in memory, with a version moved by hand as commits would:
+// what any engine gives the rank index, without SQLite.
+struct MemoryStore {
+    std::mutex mutex;
+    std::vector<Record> records;
+    std::uint64_t commits = 1;
+};
+
+std::vector<RankIndex::Position> orderOf(const KeyDef &key, const std::vector<Record> &records)
+{
+    std::vector<RankIndex::Position> order;
+    for (const Record &r : records)
+        order.push_back(positionOf(key, r));
+    std::sort(order.begin(), order.end(), [&](const auto &a, const auto &b) { return RankIndex::compare(key, a, b, true) < 0; });
+    return order;
+}
+
+class MemoryReader final : public SampleReader {
+public:
+    explicit MemoryReader(MemoryStore &store) : m_store(store) {}
+    std::optional<StoreVersion> begin() override
+    {
+        const std::lock_guard lock(m_store.mutex);
+        m_records = m_store.records;
+        return StoreVersion(m_store.commits, {});
+    }
+    std::optional<StoreVersion> versionNow() override
+    {
+        const std::lock_guard lock(m_store.mutex);
+        return StoreVersion(m_store.commits, {});
+    }
+    std::optional<std::int64_t> walk(const KeyDef &key, const RowFilter *, std::int64_t stride,
+                                     const std::function<bool(RankIndex::Position &&, std::int64_t)> &keep) override
+    {
+        std::vector<RankIndex::Position> order = orderOf(key, m_records);
+        for (size_t i = 0; i < order.size(); i += size_t(stride))
+            if (!keep(std::move(order[i]), std::int64_t(i)))
+                return std::nullopt;
+        return std::int64_t(order.size());
+    }
+
+private:
+    MemoryStore &m_store;
+    std::vector<Record> m_records;
+};
+
+class MemorySamples final : public SampleStore {
+public:
+    explicit MemorySamples(MemoryStore &store) : m_store(store) {}
+    std::unique_ptr<SampleReader> reader(const TableDef &) override { return std::make_unique<MemoryReader>(m_store); }
+    bool kept() const override { return false; }
+    std::unique_ptr<StoreConnection> lendKeeper() override { return nullptr; }
+    bool takeKeeper(std::unique_ptr<StoreConnection> &) override { return false; }
+
+private:
+    MemoryStore &m_store;
+};
+
+// One connection's source; the counts walk every record.
+class MemorySource final : public RankSource {
+public:
+    MemorySource(MemoryStore &store, QString name) : m_store(store), m_name(std::move(name)) {}
+    std::optional<StoreVersion> version() override
+    {
+        const std::lock_guard lock(m_store.mutex);
+        return StoreVersion(m_store.commits, {});
+    }
+    std::optional<QString> storeIdentity() override { return m_name; }
+    std::unique_ptr<SampleStore> sampleStore(bool) override { return std::make_unique<MemorySamples>(m_store); }
+    std::int64_t countRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive, const RowFilter *) override
+    {
+        const RankIndex::Position at = positionOf(key, *row.record);
+        return countIf(key, [&](const RankIndex::Position &p) {
+            return RankIndex::compare(key, p, at, false) == 0
+                   && (p.rowId == at.rowId ? inclusive : (p.rowId > at.rowId) == greater);
+        });
+    }
+    std::int64_t countRange(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *) override
+    {
+        const auto side = [&](const Bound &b, const RankIndex::Position &p) {
+            return b.kind == Bound::Kind::Edge ? 0 : RankIndex::compare(key, p, positionOf(key, *b.record), b.kind == Bound::Kind::Row);
+        };
+        return countIf(key, [&](const RankIndex::Position &p) {
+            const int f = side(from, p);
+            const int t = side(to, p);
+            return (from.kind == Bound::Kind::Edge || f > 0 || (f == 0 && from.inclusive))
+                   && (to.kind == Bound::Kind::Edge || t < 0 || (t == 0 && !to.inclusive));
+        });
+    }
+
+private:
+    template<typename Test>
+    std::int64_t countIf(const KeyDef &key, Test test)
+    {
+        const std::lock_guard lock(m_store.mutex);
+        std::int64_t n = 0;
+        for (const Record &r : m_store.records)
+            n += test(positionOf(key, r)) ? 1 : 0;
+        return n;
+    }
+
+    MemoryStore &m_store;
+    QString m_name;
+};
+
+} // namespace
+
+class RankIndexOnAStore : public ::testing::Test {
+protected:
+    const TableDef &def = tableDef(TableId::Recibos);
+    const KeyDef &byDate = receiptKey("x_FechaCobro");
+    const KeyDef &byPlate = receiptKey("x_Dominio");
+    MemoryStore store;
+    std::mt19937 random{17};
+    int nextRow = 1;
+
+    Record receipt()
+    {
+        Record r(def);
+        fillReceipt(r, random, nextRow);
+        r.setRowId(nextRow++);
+        return r;
+    }
+
+    void fill(int count)
+    {
+        const std::lock_guard lock(store.mutex);
+        for (int i = 0; i < count; ++i)
+            store.records.push_back(receipt());
+        ++store.commits;
+    }
+
+    // A commit of the index's own table: `moved` is how far the version moved meanwhile.
+    void commitOwn(RankIndex &index, std::uint64_t moved)
+    {
+        index.begin();
+        const Record added = receipt();
+        Record removed(def);
+        {
+            const std::lock_guard lock(store.mutex);
+            store.records.push_back(added);
+            removed = store.records.front();
+            store.records.erase(store.records.begin());
+        }
+        index.inserted(added);
+        index.removed(removed);
+        {
+            const std::lock_guard lock(store.mutex);
+            store.commits += moved;
+        }
+        index.committed();
+    }
+
+    static bool waitReady(RankIndex &index, const KeyDef &key)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            index.sample(key, nullptr);
+            if (index.ready(key, nullptr))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The index's counts and anchors against the key order of the records as stored now.
+    void expectExact(RankIndex &index, const KeyDef &key)
+    {
+        SCOPED_TRACE(key.name.toStdString());
+        std::vector<Record> records;
+        {
+            const std::lock_guard lock(store.mutex);
+            records = store.records;
+        }
+        const std::vector<RankIndex::Position> order = orderOf(key, records);
+        std::map<std::int64_t, const Record *> byRow;
+        for (const Record &r : records)
+            byRow[r.rowId()] = &r;
+        EXPECT_EQ(index.total(nullptr), std::int64_t(records.size()));
+        for (size_t i = 0; i < order.size(); i += 37) {
+            const Record &r = *byRow.at(order[i].rowId);
+            EXPECT_EQ(index.countBefore(key, Bound::row(r, true), nullptr), std::int64_t(i));
+            EXPECT_EQ(index.countBefore(key, Bound::row(r, false), nullptr), std::int64_t(i + 1));
+            size_t firstEqual = i;
+            while (firstEqual > 0 && RankIndex::compare(key, order[firstEqual - 1], order[i], false) == 0)
+                --firstEqual;
+            EXPECT_EQ(index.countBefore(key, Bound::key(r), nullptr), std::int64_t(firstEqual));
+            const std::optional<RankIndex::Anchor> anchor = index.anchorAt(key, nullptr, std::int64_t(i));
+            ASSERT_TRUE(anchor);
+            EXPECT_LE(anchor->rank, std::int64_t(i));
+            EXPECT_GT(anchor->rank + RankIndex::stride, std::int64_t(i));
+            if (anchor->position) {
+                EXPECT_EQ(order[size_t(anchor->rank)].rowId, anchor->position->rowId());
+            }
+        }
+    }
+};
+
+TEST_F(RankIndexOnAStore, AnswersExactlyAndFollowsOnlyItsOwnCommitsOfOneVersion)
+{
+    struct Case {
+        const char *what;
+        std::uint64_t ownCommitMoved;   // 0: no commit of its own
+        std::uint64_t othersCommits;
+        bool savepointRolledBack;
+        bool stillSampled;
+    };
+    const Case cases[] = {
+        {"its own commit, one version later", 1, 0, false, true},
+        {"its own commit, with another's between", 2, 0, false, false},
+        {"another's commit alone", 0, 1, false, false},
+        {"its own commit after another's", 1, 1, false, false},
+        {"its own commit with a savepoint taken back", 1, 0, true, false},
+    };
+    fill(3000);
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySource source(store, QStringLiteral("memory:%1").arg(++n));
+        RankIndex index(def);
+        index.attach(source, true);
+        ASSERT_TRUE(waitReady(index, byDate));
+        ASSERT_TRUE(waitReady(index, byPlate));
+        expectExact(index, byDate);
+        expectExact(index, byPlate);
+        {
+            const std::lock_guard lock(store.mutex);
+            store.commits += c.othersCommits;
+        }
+        if (c.ownCommitMoved) {
+            if (c.savepointRolledBack) {
+                index.begin();
+                index.rolledBack(false);
+                {
+                    const std::lock_guard lock(store.mutex);
+                    store.commits += c.ownCommitMoved;
+                }
+                index.committed();
+            } else {
+                commitOwn(index, c.ownCommitMoved);
+            }
+        }
+        EXPECT_EQ(index.ready(byDate, nullptr), c.stillSampled);
+        EXPECT_EQ(index.ready(byPlate, nullptr), c.stillSampled);
+        if (c.stillSampled) {
+            expectExact(index, byDate);
+            expectExact(index, byPlate);
+        } else {
+            EXPECT_FALSE(index.countBefore(byDate, Bound::key(store.records.front()), nullptr));
+            ASSERT_TRUE(waitReady(index, byDate)) << "read again at the new version";
+            expectExact(index, byDate);
+        }
+        index.detach();
+    }
+}
+
+TEST_F(RankIndexOnAStore, ConnectionsToOneStoreShareTheSamplesAndEachOthersCommits)
+{
+    fill(3000);
+    MemorySource first(store, QStringLiteral("memory:shared"));
+    MemorySource second(store, QStringLiteral("memory:shared"));
+    RankIndex a(def);
+    RankIndex b(def);
+    a.attach(first, true);
+    ASSERT_TRUE(waitReady(a, byDate));
+    b.attach(second, true);
+    EXPECT_TRUE(b.ready(byDate, nullptr)) << "the samples another connection read";
+    commitOwn(b, 1);
+    commitOwn(a, 1);
+    for (RankIndex *index : {&a, &b}) {
+        EXPECT_TRUE(index->ready(byDate, nullptr));
+        expectExact(*index, byDate);
+    }
+    // A rollback leaves the samples as they were.
+    a.begin();
+    a.inserted(receipt());
+    a.rolledBack(true);
+    EXPECT_TRUE(b.ready(byDate, nullptr));
+    expectExact(b, byDate);
 }

@@ -11,7 +11,9 @@ namespace dvk {
 
 OpenFiles &openFiles()
 {
-    static OpenFiles files;
+    // Never destroyed: the samples' keepers, closed as the process ends,
+    // still count on it.
+    static OpenFiles &files = *new OpenFiles;
     return files;
 }
 

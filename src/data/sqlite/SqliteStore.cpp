@@ -1,6 +1,7 @@
 #include "SqliteStore.h"
 
 #include "FileModes.h"
+#include "FileSamples.h"
 #include "OpenFiles.h"
 #include "ProcessOwner.h"
 #include "OutputFile.h"
@@ -143,8 +144,13 @@ void SqliteStore::close()
     // The next table on the file starts where this one stands: its pages
     // mapped and read. Only a clean connection on the log files it used.
     if (m_db && !m_readOnly && m_logs.wal && m_logs.shm && sqlite3_get_autocommit(m_db->getHandle())
-        && logFilesOf(m_fileName) == m_logs && m_ranks.keepConnection(m_db, m_logs))
-        m_registered.clear();   // its count among the open files went with it
+        && logFilesOf(m_fileName) == m_logs) {
+        std::unique_ptr<StoreConnection> kept = std::make_unique<KeptFileConnection>(std::move(m_db), m_logs);
+        if (m_ranks.keepConnection(kept))
+            m_registered.clear();   // its count among the open files went with it
+        else
+            m_db = std::move(static_cast<KeptFileConnection &>(*kept).db);
+    }
     m_ranks.detach();
     m_db.reset();
     m_readOnly = false;
@@ -307,12 +313,14 @@ void SqliteStore::connect(int flags, const std::string &name)
 
 bool SqliteStore::takeIdleConnection()
 {
-    const std::optional<FileIdentity> id = fileIdentity(m_fileName);
+    const std::optional<QString> id = fileStoreIdentity(m_fileName);
     if (!id)
         return false;
-    m_db = RankIndex::idleConnection(m_def, *id);
-    if (!m_db)
+    const std::unique_ptr<StoreConnection> kept = RankIndex::idleConnection(m_def, *id);
+    auto *file = dynamic_cast<KeptFileConnection *>(kept.get());
+    if (!file || !file->db)
         return false;
+    m_db = std::move(file->db);
     sqlite3_busy_handler(m_db->getHandle(), &SqliteStore::waitForLock, this);
     m_registered = QFileInfo(m_fileName).canonicalFilePath();
     return true;
@@ -478,7 +486,7 @@ OpenOutcome SqliteStore::open(const QString &fileName, const QString &ownerKey)
         m_db->exec("PRAGMA synchronous = FULL");
         // A year's key indexes read once stay in memory for every later read.
         m_db->exec("PRAGMA cache_size = -32768");
-        m_db->exec("PRAGMA mmap_size = " + std::to_string(RankIndex::mapSize));
+        m_db->exec("PRAGMA mmap_size = " + std::to_string(fileMapSize));
         if (!m_readOnly) {
             try {
                 TableLayout::keepFileId(*m_db);
@@ -488,7 +496,7 @@ OpenOutcome SqliteStore::open(const QString &fileName, const QString &ownerKey)
         }
         m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on
         if (inWalMode(*m_db))
-            m_ranks.attach(m_db->getHandle(), path, m_registered, !m_readOnly);
+            m_ranks.attach(*this, !m_readOnly);
     } catch (const std::exception &e) {
         return fatal(StdMsg::OpenError, tableErrorText(e));
     }
@@ -671,7 +679,7 @@ std::int64_t SqliteStore::countBefore(const KeyDef &key, const Bound &bound, std
 {
     if (bound.kind == Bound::Kind::Edge)
         return 0;
-    if (const std::optional<std::int64_t> ranked = rankedCountBefore(key, bound, filter))
+    if (const std::optional<std::int64_t> ranked = m_ranks.countBefore(key, bound, filter))
         return *ranked;
     // SQLite counts part of an index only by walking it: walk the shorter side.
     if (total <= 64)
@@ -723,29 +731,34 @@ std::int64_t SqliteStore::countInRun(const KeyDef &key, const Bound &row, bool g
     return n;
 }
 
-// SQLite seeks a row value on the key fields only and tests the stored
-// position record by record, slowly; so the count is taken in true seeks:
-// the rest of the sample's equal keys, then the keys up to the bound, then
-// the bound's own equal keys before its row.
-std::optional<std::int64_t> SqliteStore::rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter)
+// ---------------------------------------------------------------- rank source
+
+std::optional<StoreVersion> SqliteStore::version()
 {
-    if (!bound.record || key.parts.empty())
-        return std::nullopt;
-    const bool descending = key.parts.front().descending;
-    if (bound.kind == Bound::Kind::Row) {
-        const std::optional<std::int64_t> keys = rankedCountBefore(key, Bound::key(*bound.record, true), filter);
-        if (!keys)
-            return std::nullopt;
-        return *keys + countInRun(key, bound, descending, !bound.inclusive, filter);
-    }
-    const std::optional<RankIndex::Anchor> anchor = m_ranks.anchorBefore(key, filter, bound);
-    if (!anchor)
-        return std::nullopt;
-    if (!anchor->position)
-        return countBetween(key, Bound::edge(), bound, filter);
-    const Bound sample = Bound::row(*anchor->position, true);
-    return anchor->rank + countInRun(key, sample, !descending, true, filter)
-           + countBetween(key, Bound::key(*anchor->position, false), bound, filter);
+    return m_db ? fileVersion(m_db->getHandle()) : std::nullopt;
+}
+
+std::optional<QString> SqliteStore::storeIdentity()
+{
+    return fileStoreIdentity(m_fileName);
+}
+
+std::unique_ptr<SampleStore> SqliteStore::sampleStore(bool keep)
+{
+    return std::make_unique<FileSamples>(QDir::toNativeSeparators(m_fileName).toStdString(), m_registered, keep);
+}
+
+// SQLite seeks a row value on the key fields only and tests the stored
+// position record by record, slowly: the rank index counts in true seeks.
+std::int64_t SqliteStore::countRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
+                                   const RowFilter *filter)
+{
+    return countInRun(key, row, greater, inclusive, filter);
+}
+
+std::int64_t SqliteStore::countRange(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
+{
+    return countBetween(key, from, to, filter);
 }
 
 std::optional<bool> SqliteStore::beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total,

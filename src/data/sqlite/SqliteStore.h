@@ -1,6 +1,8 @@
 #pragma once
 
+#include "OpenFiles.h"
 #include "RankIndex.h"
+#include "RankSource.h"
 #include "TableDef.h"
 #include "TableStore.h"
 #include "TableTypes.h"
@@ -33,7 +35,7 @@ public:
 // names, stored positions, its settings, its SQL and its locks) stays behind
 // this class. A write transaction is SQLite's BEGIN IMMEDIATE: the file's
 // write lock from the start, readers going on in the write-ahead log.
-class SqliteStore final : public TableStore {
+class SqliteStore final : public TableStore, private RankSource {
 public:
     explicit SqliteStore(const TableDef &def);
     ~SqliteStore() override;
@@ -94,8 +96,13 @@ private:
     // The records of a row bound's equal keys on the side of the stored
     // positions that `greater` names, in one seek.
     std::int64_t countInRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive, const RowFilter *filter);
-    // Served by the rank index when it holds samples of the key; nullopt otherwise.
-    std::optional<std::int64_t> rankedCountBefore(const KeyDef &key, const Bound &bound, const RowFilter *filter);
+    // What the rank index reads through this connection.
+    std::optional<StoreVersion> version() override;
+    std::optional<QString> storeIdentity() override;
+    std::unique_ptr<SampleStore> sampleStore(bool keep) override;
+    std::int64_t countRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
+                          const RowFilter *filter) override;
+    std::int64_t countRange(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter) override;
     // Whether the bound lies before the middle of the key, as far as a
     // remembered middle record tells; nullopt when there is none yet.
     std::optional<bool> beforeMiddle(const KeyDef &key, const Bound &bound, std::int64_t total, const RowFilter *filter);
