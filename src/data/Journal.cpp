@@ -269,14 +269,15 @@ std::optional<JournalBreak> JournalChainCheck::judge(const JournalEntry &e, cons
                       : QStringLiteral("faltan las entradas %1 a %2: fueron quitadas").arg(expected).arg(e.number - 1));
     if (!ownOk && !linkOk && renumberedDown(e))
         return at(K::Removed, expected,
-                  QStringLiteral("falta una entrada antes de la %1: fue quitada y las siguientes renumeradas").arg(expected));
+                  QStringLiteral("falta la entrada %1: fue quitada y las siguientes renumeradas").arg(expected));
     if (!ownOk) {
-        // Whose hash the next entry still names was there before: only its content changed.
-        if (next && next->previousHash == e.hash)
-            return at(K::Edited, e.number, QStringLiteral("la entrada %1 fue modificada").arg(e.number));
+        // The next entry follows the one before it: it was put in between.
         if (next && next->previousHash == m_head.lastHash)
             return at(K::Inserted, e.number,
                       QStringLiteral("la entrada %1 fue agregada a mano (la siguiente no la reconoce)").arg(e.number));
+        // Whose hash the next entry still names was there before: only its content changed.
+        if (next && next->previousHash == e.hash)
+            return at(K::Edited, e.number, QStringLiteral("la entrada %1 fue modificada").arg(e.number));
         if (!next && !linkOk)
             return at(K::Inserted, e.number, QStringLiteral("la entrada %1, la última, fue agregada a mano").arg(e.number));
         if (!next)
