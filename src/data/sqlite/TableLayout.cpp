@@ -90,8 +90,7 @@ bool TableLayout::rebuildKeys(SQLite::Database &db, QString &error) const
             db.exec(("DROP INDEX IF EXISTS " + tableSql::quoted(k.name)).toStdString());
             db.exec(tableSql::createIndex(m_def, k).toStdString());
         }
-        if (m_def.journaled)
-            journalTable::rebuildIndex(db);
+        journalTable::rebuildIndex(db);
         tx.commit();
         db.exec("REINDEX");
         SQLite::Statement check(db, "PRAGMA quick_check");
