@@ -2,6 +2,7 @@
 #include "BackupProgress.h"
 #include "Control.h"
 #include "Main.h"
+#include "JournalWatch.h"
 #include "MessageService.h"
 #include "NumberLocale.h"
 #include "PlacementStore.h"
@@ -125,6 +126,8 @@ int main(int argc, char **argv)
     dvk::endLikeSalirOnTermination(frame);
     frame.show();
     frame.showDayPicture();
+    dvk::JournalWatch journals;
+    journals.start(folder.absolutePath(), state.ownerKey());
     app.exec();
 
     frameSession.table(dvk::TableId::Dorvika).close();

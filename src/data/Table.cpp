@@ -332,6 +332,51 @@ Result Table::Transaction::commit()
     }
 }
 
+// Inside the write's own transaction: the entry commits or vanishes with it.
+void Table::journal(const QString &action, const Record *before, const Record *after)
+{
+    if (!m_def.journaled)
+        return;
+    const std::vector<JournalChange> changes = journal::changesBetween(before, after);
+    if (changes.empty())
+        return;   // written over with the same values: nothing changed
+    const QString key = journal::recordKey(after ? *after : *before);
+    m_store->appendJournal(journal::entryAfter(m_store->journalHead(), m_def.name, key, action, changes));
+}
+
+JournalHead Table::journalHead(Result *error)
+{
+    if (auto e = notOpen()) {
+        if (error)
+            *error = *e;
+        return {};
+    }
+    try {
+        const JournalHead head = m_store->journalHead();
+        if (error)
+            *error = Result::done();
+        return head;
+    } catch (const std::exception &e) {
+        if (error)
+            *error = failure(StdMsg::RetrieveError, e);
+        return {};
+    }
+}
+
+Result Table::readJournal(const JournalFilter &filter, const std::function<bool(const JournalEntry &)> &visit)
+{
+    if (auto e = notOpen())
+        return *e;
+    try {
+        m_store->readJournal(filter, visit);
+        return Result::done();
+    } catch (const std::logic_error &) {
+        throw;
+    } catch (const std::exception &e) {
+        return failure(StdMsg::RetrieveError, e);
+    }
+}
+
 std::optional<Result> Table::uniqueConflict(const Record &rec)
 {
     for (const KeyDef &key : m_def.keys)
@@ -351,6 +396,7 @@ Result Table::add()
         if (auto conflict = uniqueConflict(row))
             return *conflict;
         row.setRowId(m_store->insert(row));
+        journal(journal::added, nullptr, &row);
         const Result committed = tx.commit();
         if (committed.isFailed())
             return Result::failed(message(StdMsg::AddError, committed.error().errorText));
@@ -389,6 +435,7 @@ Result Table::addAutoNumbered()
                 continue;
             }
             row.setRowId(m_store->insert(row));
+            journal(journal::added, nullptr, &row);
             const Result committed = tx.commit();
             if (committed.isFailed()) {
                 lastError = committed.error().errorText;
@@ -424,6 +471,7 @@ Result Table::put()
         if (auto conflict = uniqueConflict(m_buffer))
             return *conflict;
         m_store->update(m_buffer);
+        journal(journal::changed, &*stored, &m_buffer);
         const Result committed = tx.commit();
         if (committed.isFailed())
             return Result::failed(message(StdMsg::UpdateError, committed.error().errorText));
@@ -444,7 +492,10 @@ Result Table::remove()
     if (tx.started().isFailed())
         return startFailure(tx.started(), StdMsg::DeleteError);
     try {
+        const std::optional<Record> stored = m_def.journaled ? m_store->row(m_buffer.rowId()) : std::nullopt;
         m_store->erase(m_buffer.rowId());
+        if (stored)
+            journal(journal::deleted, &*stored, nullptr);
         const Result committed = tx.commit();
         if (committed.isFailed())
             return Result::failed(message(StdMsg::DeleteError, committed.error().errorText));

@@ -110,6 +110,13 @@ public:
         int m_level = 0;
     };
 
+    // The journal of the table's store (journaled tables only; empty for
+    // a file that has none yet). Every add, change and delete above writes
+    // its entry in the change's own transaction.
+    JournalHead journalHead(Result *error = nullptr);
+    // The entries that pass the filter, newest first unless it says.
+    Result readJournal(const JournalFilter &filter, const std::function<bool(const JournalEntry &)> &visit);
+
     // The stored record's values as read, for the change check.
     const std::optional<Record> &asRead() const { return m_asRead; }
 
@@ -133,6 +140,7 @@ private:
     std::optional<Result> notOpen() const;
     std::optional<Result> uniqueConflict(const Record &rec);
     void take(const Record &row);
+    void journal(const QString &action, const Record *before, const Record *after);
     Result scanStep(Direction direction);
     const KeyDef &keyNamed(const QString &keyName) const;
 

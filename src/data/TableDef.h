@@ -36,6 +36,7 @@ struct TableDef {
     std::vector<FieldDef> fields;
     std::vector<KeyDef> keys;
     bool textLines = false;    // a text-line file without keys or password
+    bool journaled = false;    // every change is kept in the journal of its store
 
     int fieldIndex(const QString &field) const;    // -1 when absent
     const KeyDef *key(const QString &keyName) const;

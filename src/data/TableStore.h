@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FieldRow.h"
+#include "Journal.h"
 #include "Record.h"
 #include "TableDef.h"
 #include "TableTypes.h"
@@ -79,6 +80,17 @@ public:
     virtual bool ranksReady(const KeyDef &key, const RowFilter *filter) = 0;
     // Changes whenever another connection has committed to the table.
     virtual std::int64_t changeMark() = 0;
+
+    // The journal of a journaled table's store (TableDef::journaled): kept
+    // beside the records, so an entry commits or vanishes with its change.
+    // Appends inside the open write transaction, as given (the chain is the caller's).
+    virtual void appendJournal(const JournalEntry &entry) = 0;
+    // The last entry's number and hash; inside a write transaction, as it
+    // stands for the next entry. Empty for a store without a journal yet.
+    virtual JournalHead journalHead() = 0;
+    // The entries that pass the filter, newest first unless it says, each
+    // handed to `visit` until it returns false.
+    virtual void readJournal(const JournalFilter &filter, const std::function<bool(const JournalEntry &)> &visit) = 0;
 
 protected:
     TableStore() = default;

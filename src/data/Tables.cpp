@@ -113,17 +113,24 @@ TableDef exportLines()
     return def;
 }
 
+TableDef journaled(TableDef def)
+{
+    def.journaled = true;
+    return def;
+}
+
 } // namespace
 
 const TableDef &tableDef(TableId id)
 {
-    static const TableDef rubros = categories("Rubros", "RUB");
-    static const TableDef rubrosM = categories("RubrosM", "RUB1");
-    static const TableDef recibos = receipts("Recibos", "REC");
-    static const TableDef recibosM = receipts("RecibosM", "REM");
-    static const TableDef periodos = periods();
-    static const TableDef baseCuit = directory();
-    static const TableDef dorvika = settings();
+    // Every table the clerk changes keeps a journal; the agency file is made afresh each time.
+    static const TableDef rubros = journaled(categories("Rubros", "RUB"));
+    static const TableDef rubrosM = journaled(categories("RubrosM", "RUB1"));
+    static const TableDef recibos = journaled(receipts("Recibos", "REC"));
+    static const TableDef recibosM = journaled(receipts("RecibosM", "REM"));
+    static const TableDef periodos = journaled(periods());
+    static const TableDef baseCuit = journaled(directory());
+    static const TableDef dorvika = journaled(settings());
     static const TableDef exportar = exportLines();
     switch (id) {
     case TableId::Rubros: return rubros;

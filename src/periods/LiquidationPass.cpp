@@ -1,5 +1,6 @@
 #include "LiquidationPass.h"
 
+#include "Journal.h"
 #include "PeriodRecord.h"
 #include "Progress.h"
 #include "ReceiptRange.h"
@@ -31,6 +32,7 @@ QString LiquidationPass::procedure() const
 PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input, Progress *progress,
                                  TakenReceipts *taken) const
 {
+    const JournalScope journalAs(taken ? QStringLiteral("Exportación") : QStringLiteral("Liquidación"));
     const TableId receiptsId = receiptsOf(m_competence);
     for (TableId id : {TableId::Dorvika, TableId::Periodos, receiptsId}) {
         const OpenOutcome opened = session.open(id);

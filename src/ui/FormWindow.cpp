@@ -1,5 +1,6 @@
 #include "FormWindow.h"
 
+#include "Journal.h"
 #include "MessageService.h"
 #include "StoredTextCheck.h"
 #include "TableOpening.h"
@@ -140,8 +141,11 @@ QWidget *FormWindow::firstField() const
     return nullptr;
 }
 
+// What the form writes is journaled under its title: the number reserved
+// on opening, the delete, the save and the number given back on closing.
 bool FormWindow::prepare()
 {
+    const JournalScope journalAs(windowTitle());
     if (!openTables(session(), {m_tableId}))
         return false;
     m_request = session().takeRequest();
@@ -298,6 +302,7 @@ Result FormWindow::write()
 
 bool FormWindow::store()
 {
+    const JournalScope journalAs(windowTitle());
     while (true) {
         const Result r = write();
         if (r.isDone())
@@ -330,6 +335,7 @@ bool FormWindow::store()
 
 bool FormWindow::mayClose()
 {
+    const JournalScope journalAs(windowTitle());
     const bool closes = decideClose();
     if (closes && session().response() != Response::Completed)
         abandoned();

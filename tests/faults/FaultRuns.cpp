@@ -1,5 +1,6 @@
 #include "FaultRuns.h"
 
+#include "JournalCheck.h"
 #include "Table.h"
 #include "Tables.h"
 
@@ -7,6 +8,7 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -41,6 +43,8 @@ Figures &Figures::operator+=(const Figures &o)
     duplicates += o.duplicates;
     incomplete += o.incomplete;
     integrityFailures += o.integrityFailures;
+    unjournaled += o.unjournaled;
+    journalBreaks += o.journalBreaks;
     longestWaitMs = std::max(longestWaitMs, o.longestWaitMs);
     if (error.isEmpty())
         error = o.error;
@@ -70,6 +74,18 @@ void check(const QString &file, const QString &ownerKey, const QStringList &ackn
     for (const QString &n : acknowledged)
         if (!numbers.contains(n.toLongLong()))
             ++figures.lost;
+    // Each save is an add and a change in one transaction: both entries with the receipt, or neither.
+    if (!checkJournal(t).whole())
+        ++figures.journalBreaks;
+    std::map<QString, int> entries;
+    t.readJournal({}, [&entries](const JournalEntry &e) {
+        ++entries[e.recordKey];
+        return true;
+    });
+    for (const std::int64_t n : numbers)
+        if (entries.extract(QStringLiteral("NRORECIBO=%1").arg(n)).mapped() != 2)
+            ++figures.unjournaled;
+    figures.unjournaled += int(entries.size());
 }
 
 Figures killWhileSaving(const QString &child, const QString &file, const QString &ownerKey, int kills, int withinMs,
@@ -106,6 +122,7 @@ Figures killWhileSaving(const QString &child, const QString &file, const QString
     figures.lost = last.lost;
     figures.duplicates = last.duplicates;
     figures.incomplete = last.incomplete;
+    figures.unjournaled = last.unjournaled;
     return figures;
 }
 

@@ -15,6 +15,8 @@ struct Figures {
     int duplicates = 0;         // numbers held by more than one receipt
     int incomplete = 0;         // a number reserved without the rest of its receipt
     int integrityFailures = 0;  // checks of the file that did not say "ok"
+    int unjournaled = 0;        // a receipt without its two entries, or an entry without its receipt
+    int journalBreaks = 0;      // checks whose journal chain did not hold
     std::int64_t longestWaitMs = 0;
     QString error;              // a child that failed, or a file that did not open
 

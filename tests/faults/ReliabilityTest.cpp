@@ -20,6 +20,8 @@ void expectNothingLost(const faults::Figures &f)
     EXPECT_EQ(f.duplicates, 0);
     EXPECT_EQ(f.incomplete, 0);
     EXPECT_EQ(f.integrityFailures, 0);
+    EXPECT_EQ(f.unjournaled, 0);
+    EXPECT_EQ(f.journalBreaks, 0);
 }
 
 } // namespace

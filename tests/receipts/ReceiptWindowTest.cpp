@@ -5,6 +5,7 @@
 
 #include "ColumnAutoSize.h"
 #include "FocusHighlight.h"
+#include "JournalCheck.h"
 #include "PagedTableModel.h"
 #include "RefusalNote.h"
 #include "Sellados_ABM.h"
@@ -908,4 +909,102 @@ TEST_F(ReceiptScreens, RefusedLocatorValueSaysWhy)
     EXPECT_EQ(RefusalNote::current()->field(), locator);
     EXPECT_TRUE(RefusalNote::current()->text().contains(QString::fromUtf8("no es una fecha válida")));
     RefusalNote::dismiss();
+}
+
+// Every write of the receipt form, with the keys alone, is in the year's
+// journal in the write's own transaction: the number reserved on opening,
+// the receipt typed, a change of its plate, its delete, each with the values
+// before and after as stored; the name typed for a new CUIT is in the
+// directory's journal, under the same window.
+TEST_F(ReceiptScreens, TheFormsAddChangeAndDeleteAreJournaledWithTheirValues)
+{
+    ScriptedMessages script;
+    auto list = openList(Competence::Cars);
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        form->control(ReceiptField::OrderNumber)->setFocus();
+        QCoreApplication::processEvents();
+        typeNewReceipt("10/03/2026", "AB123CD");
+        ASSERT_EQ(QApplication::focusWidget(), form->saveButton());
+        press(Qt::Key_Return);
+    });
+    list->add();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    list->selectRow(0);
+    whenModal([&](QWidget *modal) {
+        auto *form = modal->findChild<Sellados_ABM *>();
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+        form->control(ReceiptField::OrderNumber)->setFocus();
+        QCoreApplication::processEvents();
+        for (int keys = 0; QApplication::focusWidget() != form->control(ReceiptField::Plate); ++keys) {
+            ASSERT_LT(keys, 30) << "never reached the plate";
+            typeAndTab({});
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        typeAndTab("AC456DE");
+        for (int keys = 0; QApplication::focusWidget() != form->saveButton(); ++keys) {
+            ASSERT_LT(keys, 30) << "never reached Grabar";
+            typeAndTab({});
+        }
+        press(Qt::Key_Return);
+    });
+    list->change();
+    list->selectRow(0);
+    script.expect(StdMsg::ConfirmDelete, MessageService::Answer::Yes);
+    list->remove();
+    ASSERT_EQ(receiptCount(Competence::Cars), 0);
+
+    Session s(state);
+    Table &receipts = opened(s, TableId::Recibos);
+    std::vector<JournalEntry> entries;
+    JournalFilter ofReceipt;
+    ofReceipt.recordKey = QStringLiteral("NRORECIBO=1");
+    ASSERT_TRUE(receipts.readJournal(ofReceipt, [&entries](const JournalEntry &e) {
+        entries.push_back(e);
+        return true;
+    }).isDone());
+    const auto change = [](const JournalEntry &e, const QString &field) {
+        for (const JournalChange &c : journal::parseChanges(e.changes))
+            if (c.field == field)
+                return std::make_pair(c.before.value_or(QStringLiteral("<ninguno>")), c.after.value_or(QStringLiteral("<ninguno>")));
+        return std::make_pair(QStringLiteral("<sin cambio>"), QStringLiteral("<sin cambio>"));
+    };
+    using Pair = std::pair<QString, QString>;
+    ASSERT_EQ(entries.size(), 4u);   // newest first
+    EXPECT_EQ(entries[0].action, journal::deleted);
+    EXPECT_EQ(change(entries[0], "DOMINIO"), Pair("AC456DE", "<ninguno>"));
+    EXPECT_EQ(change(entries[0], "TOTAL"), Pair("1800", "<ninguno>"));
+    EXPECT_EQ(entries[1].action, journal::changed);
+    EXPECT_EQ(journal::parseChanges(entries[1].changes).size(), 1u);   // only the plate
+    EXPECT_EQ(change(entries[1], "DOMINIO"), Pair("AB123CD", "AC456DE"));
+    EXPECT_EQ(entries[2].action, journal::changed);   // the receipt typed into the reserved number
+    EXPECT_EQ(change(entries[2], "BASEIMPONIBLE"), Pair("0", "100000"));
+    EXPECT_EQ(change(entries[2], "FECHACOBRO"), Pair("", "2026-03-10"));
+    EXPECT_EQ(change(entries[2], "CUIT_1"), Pair("", "20123456786"));
+    EXPECT_EQ(change(entries[2], "NRORECIBO"), Pair("<sin cambio>", "<sin cambio>"));
+    EXPECT_EQ(entries[3].action, journal::added);   // the number reserved on opening
+    EXPECT_EQ(change(entries[3], "NRORECIBO"), Pair("<ninguno>", "1"));
+    for (const JournalEntry &e : entries) {
+        EXPECT_EQ(e.table, "Recibos");
+        EXPECT_EQ(e.procedure, "Actualizando...Sellados");
+        EXPECT_EQ(e.station, journal::station());
+        EXPECT_FALSE(e.user.isEmpty());
+    }
+    EXPECT_TRUE(checkJournal(receipts).whole());
+
+    Table &directory = opened(s, TableId::BaseCuit);
+    JournalFilter ofName;
+    ofName.recordKey = QStringLiteral("CUIT=20000000060");
+    std::vector<JournalEntry> named;
+    directory.readJournal(ofName, [&named](const JournalEntry &e) {
+        named.push_back(e);
+        return true;
+    });
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].action, journal::added);
+    EXPECT_EQ(change(named[0], "NOMBRE"), Pair("<ninguno>", "GOMEZ ANA"));
+    EXPECT_EQ(named[0].procedure, "Actualizando...Sellados");
 }

@@ -2,6 +2,7 @@
 
 #include "FileModes.h"
 #include "FileSamples.h"
+#include "JournalTable.h"
 #include "OpenFiles.h"
 #include "ProcessOwner.h"
 #include "OutputFile.h"
@@ -12,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -350,6 +352,7 @@ OpenOutcome SqliteStore::open(const QString &fileName, const QString &ownerKey)
     close();
     m_fileName = fileName;
     m_ownerKey = ownerKey;
+    m_journalExists = false;
     OpenOutcome outcome;
     const std::string path = QDir::toNativeSeparators(fileName).toStdString();
     const TableLayout layout(m_def);
@@ -492,6 +495,15 @@ OpenOutcome SqliteStore::open(const QString &fileName, const QString &ownerKey)
                 TableLayout::keepFileId(*m_db);
             } catch (const std::exception &) {
                 // Held by another writer: a later opening gives it.
+            }
+            if (m_def.journaled) {
+                try {
+                    SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+                    journalTable::keep(*m_db);
+                    tx.commit();
+                } catch (const std::exception &) {
+                    // Held by another writer: the first journaled write lays it out.
+                }
             }
         }
         m_db->exec("SELECT count(*) FROM dvk_meta");   // the -wal and -shm exist from here on

@@ -74,6 +74,9 @@ public:
     bool ranksReady(const KeyDef &key, const RowFilter *filter) override;
     // Changes whenever another connection has committed to the file.
     std::int64_t changeMark() override;
+    void appendJournal(const JournalEntry &entry) override;
+    JournalHead journalHead() override;
+    void readJournal(const JournalFilter &filter, const std::function<bool(const JournalEntry &)> &visit) override;
     // How long a write waits for another's lock (10 s; tests make it short).
     static void setLockWait(int milliseconds);
     StandardMessage message(StdMsg id, const QString &errorText = {}, const QString &detail = {}) const;
@@ -88,6 +91,7 @@ private:
     Recovery recoveredWhole(QString &damage);
     QString foreignLogText() const;
     void checkSideFiles();
+    bool journalExists();
     SQLite::Statement &statement(const QString &sql);
     void readRow(SQLite::Statement &st, Record &into) const;
     std::optional<Record> firstRow(SQLite::Statement &st);
@@ -125,6 +129,7 @@ private:
     std::optional<Middle> m_middle;   // a hint for counting: never needed exact
     std::vector<std::pair<QString, std::unique_ptr<SQLite::Statement>>> m_statements;
     RankIndex m_ranks;
+    bool m_journalExists = false;   // once seen, for the connection's life
 };
 
 } // namespace dvk

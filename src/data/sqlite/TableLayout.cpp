@@ -1,5 +1,6 @@
 #include "TableLayout.h"
 
+#include "JournalTable.h"
 #include "TableError.h"
 #include "TableSql.h"
 
@@ -39,6 +40,14 @@ TableLayout::Check TableLayout::check(SQLite::Database &db, const QString &owner
         const bool declared = name == QLatin1String("dvk_meta") || name == QLatin1String("records")
                               || name == QLatin1String("sqlite_autoindex_dvk_meta_1") || m_def.key(name) != nullptr;
         const bool declaredType = object.type == QLatin1String(name == QLatin1String("dvk_meta") || name == QLatin1String("records") ? "table" : "index");
+        // The journal, only as the program lays it out (a declaration that
+        // keeps none may still read a file that has one).
+        const bool journal = ((name == journalTable::name && object.type == QLatin1String("table")
+                                  && object.sql == journalTable::createTable())
+                                 || (name == journalTable::keyIndex && object.type == QLatin1String("index")
+                                     && object.table == journalTable::name && object.sql == journalTable::createIndex()));
+        if (journal)
+            continue;
         if (!declared || !declaredType) {
             error = QStringLiteral("el archivo contiene un objeto ajeno a la tabla (%1 %2)").arg(object.type, tableSql::quoted(name));
             return Check::NotOurs;
@@ -64,6 +73,10 @@ TableLayout::Check TableLayout::check(SQLite::Database &db, const QString &owner
             return Check::Damaged;
         }
     }
+    if (objects.contains(journalTable::name) && !objects.contains(journalTable::keyIndex)) {
+        error = QStringLiteral("falta la clave del historial");
+        return Check::Damaged;
+    }
     return Check::Ok;
 }
 
@@ -77,6 +90,7 @@ bool TableLayout::rebuildKeys(SQLite::Database &db, QString &error) const
             db.exec(("DROP INDEX IF EXISTS " + tableSql::quoted(k.name)).toStdString());
             db.exec(tableSql::createIndex(m_def, k).toStdString());
         }
+        journalTable::rebuildIndex(db);
         tx.commit();
         db.exec("REINDEX");
         SQLite::Statement check(db, "PRAGMA quick_check");
@@ -114,6 +128,8 @@ bool TableLayout::createIfEmpty(SQLite::Database &db, const QString &ownerKey) c
     meta.bind(6, "1");
     meta.exec();
     keepFileId(db);
+    if (m_def.journaled)
+        journalTable::keep(db);
     tx.commit();
     return true;
 }
