@@ -1,4 +1,4 @@
-// Times a whole backup (consistent copies through SQLite's backup API, the
+// Times a whole backup (consistent copies taken by the store, today SQLite's backup API, the
 // zip, PRAGMA integrity_check of the copies meanwhile, reading the archive back
 // with every checksum) of a working
 // folder with a year of 1,000,000 car receipts, next to what the same takes
@@ -13,9 +13,9 @@
 #include "BackupRun.h"
 #include "NumberLocale.h"
 #include "ReceiptFile.h"
+#include "StoreSnapshot.h"
 #include "Table.h"
 #include "Tables.h"
-#include "StoreSnapshot.h"
 #include "Timing.h"
 
 #include <QCoreApplication>
