@@ -1,4 +1,4 @@
-// Times a whole backup (consistent copies through SQLite's backup API, the
+// Times a whole backup (consistent copies taken by the store, today SQLite's backup API, the
 // zip, PRAGMA integrity_check of the copies meanwhile, reading the archive back
 // with every checksum) of a working
 // folder with a year of 1,000,000 car receipts, next to what the same takes
@@ -13,9 +13,9 @@
 #include "BackupRun.h"
 #include "NumberLocale.h"
 #include "ReceiptFile.h"
+#include "StoreSnapshot.h"
 #include "Table.h"
 #include "Tables.h"
-#include "TableFiles.h"
 #include "Timing.h"
 
 #include <QCoreApplication>
@@ -74,12 +74,12 @@ int main(int argc, char **argv)
     const QString tools = QDir(base).filePath(QStringLiteral("herramientas"));
     require(QDir().mkpath(destination) && QDir().mkpath(tools), "cannot create the destination");
     qint64 bytes = 0;
-    for (const QString &f : tableFiles(root)) {
+    for (const QString &f : storeSnapshotAt(root)->tables()) {
         bytes += QFileInfo(QDir(root).filePath(f)).size();
         warmFileCache(QDir(root).filePath(f));
     }
     std::printf("working folder: %s, %lld receipts, %.1f MB in %lld files\n", qPrintable(root),
-                static_cast<long long>(count), double(bytes) / 1e6, static_cast<long long>(tableFiles(root).size()));
+                static_cast<long long>(count), double(bytes) / 1e6, static_cast<long long>(storeSnapshotAt(root)->tables().size()));
 
     const BackupSource source{root, QStringLiteral("bench"), 5012, QStringLiteral("Registro de prueba"), ownerKey};
     std::vector<double> ours, verifyOnly, withTools, withToolsFast, unzipTest;
@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         for (int level : {6, 1}) {
             const std::string zipFile = shellQuoted(QDir(tools).filePath(QStringLiteral("Respaldo.zip")));
             std::string command = "cd " + shellQuoted(tools) + " && rm -rf copia " + zipFile + " && mkdir -p copia/General copia/AUTOS/SELLADOS copia/MOTOS/SELLADOS";
-            for (const QString &f : tableFiles(root)) {
+            for (const QString &f : storeSnapshotAt(root)->tables()) {
                 const QString copy = QDir(tools).filePath(QStringLiteral("copia/") + f);
                 command += " && sqlite3 " + shellQuoted(QDir(root).filePath(f)) + " \".backup " +
                            shellQuoted(copy) + "\"";

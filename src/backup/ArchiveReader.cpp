@@ -3,8 +3,8 @@
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "Sha256.h"
-#include "SqliteFile.h"
 #include "StoreErrors.h"
+#include "StoreSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <memory>
 #include <set>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -318,6 +319,7 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
     if (const QString why = roomFor(unpackInto, listing.totalBytes, name); !why.isEmpty())
         return StepOutcome::failed(why);
 
+    const std::shared_ptr<const StoreSnapshot> store = storeSnapshotAt(unpackInto);
     FileChecks checks;
     std::int64_t bytesDone = 0;
     QByteArray buffer(chunk, Qt::Uninitialized);
@@ -339,22 +341,18 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
         // Its bytes are those of the manifest: every page and record of it is read
         // meanwhile, while the next file is unpacked.
         const std::atomic<bool> *stop = checks.stop();
-        checks.add([f, target, stop, damaged, &inspect]() -> QString {
+        checks.add([f, target, stop, damaged, &inspect, store]() -> QString {
             // Side by side with the pages' check; its finding counts after theirs.
             std::future<QString> inspected;
             if (inspect)
                 inspected = std::async(std::launch::async, inspect, target, f);
-            SqliteFile db;
-            if (!db.open(target, SqliteFile::Mode::Check))
-                return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, db.error()));
-            db.stopWhen(stop);
-            const QString found = db.quickCheck();
-            if (found != QLatin1String("ok"))
-                return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, SqliteFile::checkReason(found)));
-            std::map<QString, std::int64_t> counts;
-            if (!db.countRecords(counts) || counts != f.records)
+            const StoreSnapshot::CopyCheck found = store->checkCopy(target, false, stop);
+            if (found.found == StoreSnapshot::CopyCheck::Found::Unreadable)
+                return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, found.reason));
+            if (found.found == StoreSnapshot::CopyCheck::Found::Damaged)
+                return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, found.reason));
+            if (!found.records || *found.records != f.records)
                 return damaged(QStringLiteral("los registros de %1 no son los del manifiesto").arg(f.path));
-            db.close();
             return inspected.valid() ? inspected.get() : QString();
         });
     }

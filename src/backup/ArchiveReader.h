@@ -18,8 +18,8 @@ public:
     // More of an unpacked file than its pages and counts: what is wrong with it, empty when nothing.
     using Inspect = std::function<QString(const QString &unpackedFile, const BackupManifest::File &)>;
 
-    // Unpacks every database under a folder and reads each through PRAGMA
-    // quick_check, its record counts and `inspect`, all before this returns.
+    // Unpacks every table's copy under a folder and has the store read back its
+    // pages and records and count them, and `inspect` it, all before this returns.
     // Only a manifest that passed all of it is handed back.
     static StepOutcome verify(const QString &archive, const QString &unpackInto, BackupManifest &manifest,
                               ProgressPhase &progress, const Inspect &inspect = {});

@@ -4,23 +4,17 @@
 #include "KeyAdoption.h"
 #include "OutputFile.h"
 #include "ProgressPhase.h"
-#include "RankIndex.h"
-#include "SqliteFile.h"
-#include "TableFileCheck.h"
-#include "TableFiles.h"
+#include "StoreSnapshot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 namespace dvk {
-
-namespace {
-const char *const sideFiles[] = {"-wal", "-shm"};
-}
 
 ArchiveRestore::ArchiveRestore(BackupSource installation, QString ownerKey)
     : m_installation(std::move(installation)), m_ownerKey(std::move(ownerKey)),
@@ -49,9 +43,10 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
     phase.begin(1.0);
     // Opened as the table layer opens a file: what it would refuse, or what would end the program, is refused now,
     // each file as soon as it is unpacked.
+    const std::shared_ptr<const StoreSnapshot> copies = storeSnapshotAt(m_staging->path());
     const StepOutcome verified = ArchiveReader::verify(
-        archive, m_staging->path(), m_manifest, phase, [](const QString &unpacked, const BackupManifest::File &f) {
-            const QString problem = tableFileProblem(unpacked, f.path);
+        archive, m_staging->path(), m_manifest, phase, [copies](const QString &unpacked, const BackupManifest::File &f) {
+            const QString problem = copies->strictProblem(unpacked, f.path);
             return problem.isEmpty() ? problem : QStringLiteral("%1 del respaldo no sirve: %2").arg(f.path, problem);
         });
     if (!verified.isDone())
@@ -69,10 +64,10 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
             return adopted;
     m_otherInstallation = false;
     for (const BackupManifest::File &f : m_manifest.files) {
-        SqliteFile db;
-        const bool opens = db.open(QDir(m_staging->path()).filePath(f.path), SqliteFile::Mode::Check);
-        if (!opens || db.metaValue(QStringLiteral("owner")) != m_ownerKey) {
-            m_otherInstallation = opens;
+        QString error;
+        const std::optional<QString> key = copies->ownerKeyOf(QDir(m_staging->path()).filePath(f.path), error);
+        if (!key || *key != m_ownerKey) {
+            m_otherInstallation = key.has_value();
             return StepOutcome::failed(
                 QStringLiteral("El respaldo fue hecho en otra instalación: %1 no abre con la clave de esta").arg(f.path));
         }
@@ -87,12 +82,13 @@ void ArchiveRestore::step() const
 }
 
 // Every rename of the restore, in order: for each file of the archive the
-// current one and its -wal and -shm set aside, then the unpacked one put in;
+// current one and what the store keeps beside it set aside, then the unpacked one put in;
 // last the table files of today the archive lacks, set aside.
 RestoreJournal ArchiveRestore::plan()
 {
     const QDir working(m_installation.workingFolder);
     const QDir staged(m_staging->path());
+    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(m_installation.workingFolder);
     RestoreJournal journal;
     journal.startedAt = QDateTime::currentDateTime();
     journal.archiveCreatedAt = m_manifest.createdAt;
@@ -101,12 +97,10 @@ RestoreJournal ArchiveRestore::plan()
     const QString aside = journal.staging + QStringLiteral("/.anteriores/");
     using Kind = RestoreJournal::Step::Kind;
     auto setAside = [&](const QString &path) {
-        // Every connection is closed: a -wal or -shm left would be applied to the restored file.
-        for (const char *side : sideFiles)
-            if (QFileInfo::exists(working.filePath(path + QLatin1String(side))))
-                journal.steps.push_back({Kind::SetAside, path + QLatin1String(side), aside + path + QLatin1String(side)});
-        if (QFileInfo::exists(working.filePath(path)))
-            journal.steps.push_back({Kind::SetAside, path, aside + path});
+        // Every connection is closed: all the store keeps of the table goes aside.
+        for (const QString &part : store->storedParts(path))
+            if (QFileInfo::exists(working.filePath(part)))
+                journal.steps.push_back({Kind::SetAside, part, aside + part});
     };
     std::set<QString> archived;
     for (const BackupManifest::File &f : m_manifest.files) {
@@ -126,7 +120,7 @@ RestoreJournal ArchiveRestore::plan()
         journal.steps.push_back({Kind::PutIn, journal.staging + QLatin1Char('/') + f.path, f.path, f.size});
     }
     m_notInArchive.clear();
-    for (const QString &path : tableFiles(m_installation.workingFolder))
+    for (const QString &path : store->tables())
         if (!archived.contains(path)) {
             setAside(path);
             m_notInArchive.append(path);
@@ -139,8 +133,8 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
 {
     if (!m_staging)
         return StepOutcome::failed(QStringLiteral("El respaldo no fue verificado"));
-    // Closed tables' samples hold their files open; the files are about to be replaced.
-    RankIndex::releaseIdleFiles();
+    // What the process holds of closed tables is let go; their data is about to be replaced.
+    storeSnapshotAt(m_installation.workingFolder)->release();
     const QString folder = m_installation.workingFolder;
 
     // The data as it is now, verified like any backup, before anything changes.

@@ -6,7 +6,7 @@
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
-#include "SqliteFile.h"
+#include "StoreSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ bool syncToDisk(const QString &path)
     return ok;
 }
 
-// PRAGMA integrity_check and the record counts of every consistent copy, on a
+// The whole check and the record counts of every consistent copy, on a
 // thread with connections of its own, while the copies are packed and read
 // back: the read-back's SHA-256 then proves the archive holds the very bytes
 // checked here.
@@ -45,24 +45,17 @@ public:
     CopiesCheck(const QString &copiesFolder, const std::vector<BackupManifest::File> &files)
     {
         m_thread = std::thread([this, copiesFolder, files] {
+            const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(copiesFolder);
             for (const BackupManifest::File &f : files) {
-                SqliteFile db;
-                QString found;
-                if (!db.open(QDir(copiesFolder).filePath(f.path), SqliteFile::Mode::Check)) {
-                    found = db.error();
-                } else {
-                    db.stopWhen(&m_stop);
-                    found = db.integrityCheck();
-                }
+                const StoreSnapshot::CopyCheck found = store->checkCopy(QDir(copiesFolder).filePath(f.path), true, &m_stop);
                 if (m_stop)
                     break;
-                if (found != QLatin1String("ok")) {
+                if (found.found != StoreSnapshot::CopyCheck::Found::Sound) {
                     m_problem = QStringLiteral("La copia de %1 no pasa el control de integridad: %2")
-                                    .arg(f.path, SqliteFile::checkReason(found));
+                                    .arg(f.path, found.damage);
                     break;
                 }
-                std::map<QString, std::int64_t> counts;
-                if (!db.countRecords(counts) || counts != f.records) {
+                if (!found.records || *found.records != f.records) {
                     m_problem = QStringLiteral("Los registros de la copia de %1 no son los contados").arg(f.path);
                     break;
                 }

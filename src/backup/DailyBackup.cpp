@@ -1,14 +1,12 @@
 #include "DailyBackup.h"
 
 #include "OutputFile.h"
-#include "TableFiles.h"
+#include "StoreSnapshot.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace dvk {
 
@@ -19,15 +17,6 @@ const QString ownNames = QStringLiteral("Respaldo-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.
 QStringList archives(const QString &workingFolder)
 {
     return QDir(DailyBackup::folder(workingFolder)).entryList({ownNames}, QDir::Files, QDir::Name | QDir::Reversed);
-}
-
-QByteArray stamp(const QString &file)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || st.st_size == 0)
-        return {};
-    return QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
-           + QByteArray::number(qint64(st.st_mtim.tv_nsec));
 }
 
 // Two closes within a second keep both archives: the later takes the next free second.
@@ -56,13 +45,7 @@ QString DailyBackup::markFile(const QString &workingFolder)
 
 QByteArray DailyBackup::dataMark(const QString &workingFolder)
 {
-    QByteArray mark;
-    const QDir dir(workingFolder);
-    for (const QString &path : tableFiles(workingFolder)) {
-        const QString file = dir.filePath(path);
-        mark += path.toUtf8() + ' ' + stamp(file) + " wal " + stamp(file + QStringLiteral("-wal")) + '\n';
-    }
-    return mark;
+    return storeSnapshotAt(workingFolder)->changeMark();
 }
 
 bool DailyBackup::due(const QString &workingFolder)

@@ -22,7 +22,7 @@ public:
 
     // What the last archive was made of, beside the archives.
     static QString markFile(const QString &workingFolder);
-    // A cheap sign of change: every table file's and its -wal's size and time of change.
+    // A cheap sign of change, as the store gives it.
     static QByteArray dataMark(const QString &workingFolder);
 };
 

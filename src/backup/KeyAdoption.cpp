@@ -1,34 +1,19 @@
 #include "KeyAdoption.h"
 
 #include "Control.h"
-#include "SqliteFile.h"
+#include "StoreSnapshot.h"
 #include "Tables.h"
 
 #include <QDir>
-#include <sqlite3.h>
 
 namespace dvk::keyAdoption {
 
 namespace {
 
-const QString ownerName = QStringLiteral("owner");
-
 // The car registry's code as the settings record "*" holds it; -1 when it cannot be read.
-double storedRegistryCode(const QString &settingsFile)
+double storedRegistryCode(const StoreSnapshot &store, const QString &settingsCopy)
 {
-    SqliteFile db;
-    if (!db.open(settingsFile, SqliteFile::Mode::Check))
-        return -1;
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM records WHERE %2 = ?")
-                               .arg(field::settings::CODIGO, field::settings::DORVIKA)
-                               .toUtf8();
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-        return -1;
-    sqlite3_bind_text(st, 1, "*", 1, SQLITE_STATIC);
-    const double code = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : -1;
-    sqlite3_finalize(st);
-    return code;
+    return store.numberIn(settingsCopy, field::settings::CODIGO, field::settings::DORVIKA, QStringLiteral("*")).value_or(-1);
 }
 
 } // namespace
@@ -37,23 +22,24 @@ QString commonKey(const QString &folder, const std::vector<BackupManifest::File>
 {
     problem.clear();
     QString common;
+    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(folder);
     for (const BackupManifest::File &f : files) {
-        SqliteFile db;
-        if (!db.open(QDir(folder).filePath(f.path), SqliteFile::Mode::Check)) {
-            problem = QStringLiteral("%1 no abre: %2").arg(f.path, db.error());
+        QString error;
+        const std::optional<QString> key = store->ownerKeyOf(QDir(folder).filePath(f.path), error);
+        if (!key) {
+            problem = QStringLiteral("%1 no abre: %2").arg(f.path, error);
             return {};
         }
-        const QString key = db.metaValue(ownerName);
-        if (key.isEmpty()) {
+        if (key->isEmpty()) {
             problem = QStringLiteral("%1 no tiene clave de propietario").arg(f.path);
             return {};
         }
-        if (!common.isEmpty() && key != common) {
+        if (!common.isEmpty() && *key != common) {
             // One archive is one installation's: a mixture is not adopted whole.
             problem = QStringLiteral("sus archivos son de distintas instalaciones (%1)").arg(f.path);
             return {};
         }
-        common = key;
+        common = *key;
     }
     return common;
 }
@@ -61,7 +47,8 @@ QString commonKey(const QString &folder, const std::vector<BackupManifest::File>
 StepOutcome adopt(const QString &folder, const std::vector<BackupManifest::File> &files, const QString &key,
                   std::uint16_t registryCode)
 {
-    const double stored = storedRegistryCode(QDir(folder).filePath(fileNames::settings()));
+    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(folder);
+    const double stored = storedRegistryCode(*store, QDir(folder).filePath(fileNames::settings()));
     if (stored != double(registryCode))
         return StepOutcome::failed(
             stored < 0 ? QStringLiteral("El respaldo no tiene los datos del registro (%1)").arg(fileNames::settings())
@@ -74,13 +61,9 @@ StepOutcome adopt(const QString &folder, const std::vector<BackupManifest::File>
         return StepOutcome::failed(QStringLiteral("El respaldo no se puede tomar para esta instalación: %1").arg(problem));
     if (current == key)
         return StepOutcome::done();
-    for (const BackupManifest::File &f : files) {
-        SqliteFile db;
-        if (!db.open(QDir(folder).filePath(f.path), SqliteFile::Mode::Create) || !db.setMetaValue(ownerName, key)
-            || !db.close())
-            return StepOutcome::failed(
-                QStringLiteral("No se pudo preparar %1 para esta instalación: %2").arg(f.path, db.error()));
-    }
+    for (const BackupManifest::File &f : files)
+        if (const QString error = store->setOwnerKey(QDir(folder).filePath(f.path), key); !error.isEmpty())
+            return StepOutcome::failed(QStringLiteral("No se pudo preparar %1 para esta instalación: %2").arg(f.path, error));
     return StepOutcome::done();
 }
 

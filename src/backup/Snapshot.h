@@ -7,10 +7,9 @@ namespace dvk {
 
 class ProgressPhase;
 
-// Copies of every table file of a working folder as of one moment: a read
-// transaction is open on every file before any is copied, and each is copied
-// through SQLite's online backup, so receipts saved meanwhile by other
-// windows or programs are either wholly in or wholly out.
+// Copies of every table of a working folder as of one moment, taken by the
+// store, so receipts saved meanwhile by other windows or programs are either
+// wholly in or wholly out; each described for the manifest.
 class Snapshot {
 public:
     // Writes the copies under `into` at the files' own relative paths and

@@ -3,7 +3,6 @@
 #include "OutputFile.h"
 
 #include <cerrno>
-#include <sqlite3.h>
 #include <zip.h>
 
 namespace dvk {
@@ -41,26 +40,6 @@ QString zipReason(int zipCode, int systemCode)
     case ZIP_ER_TELL:
     case ZIP_ER_SEEK: return QStringLiteral("no se puede recorrer");
     default: return QStringLiteral("error %1 del formato zip").arg(zipCode);
-    }
-}
-
-QString sqliteReason(int code)
-{
-    switch (code & 0xFF) {
-    case SQLITE_NOTADB: return QStringLiteral("no es una base de datos");
-    case SQLITE_CORRUPT: return QStringLiteral("la base de datos está dañada");
-    case SQLITE_CANTOPEN: return QStringLiteral("no se puede abrir");
-    case SQLITE_FULL: return OutputFile::reason(ENOSPC);
-    case SQLITE_IOERR: return OutputFile::reason(EIO);
-    case SQLITE_NOMEM: return QStringLiteral("no hay memoria suficiente");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("está en uso por otro proceso");
-    case SQLITE_READONLY: return QStringLiteral("no puede escribirse");
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return QStringLiteral("no tiene permiso para leerla");
-    case SQLITE_CONSTRAINT: return QStringLiteral("tiene registros que violan sus claves");
-    case SQLITE_INTERRUPT: return QStringLiteral("se interrumpió");
-    default: return QStringLiteral("error %1 de la base de datos").arg(code);
     }
 }
 

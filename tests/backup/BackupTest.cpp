@@ -4,7 +4,7 @@
 #include "Progress.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
-#include "SqliteFile.h"
+#include "sqlite/SqliteFile.h"
 
 #include <QProcess>
 #include <QStandardPaths>

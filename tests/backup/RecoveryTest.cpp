@@ -9,7 +9,7 @@
 #include "ManifestEdit.h"
 #include "NewInstallationRestore.h"
 #include "OfficeFixture.h"
-#include "SqliteFile.h"
+#include "sqlite/SqliteFile.h"
 
 #include <QDirIterator>
 #include <zip.h>

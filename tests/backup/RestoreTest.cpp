@@ -4,7 +4,7 @@
 #include "BackupFixture.h"
 #include "ManifestEdit.h"
 #include "DailyBackup.h"
-#include "SqliteFile.h"
+#include "sqlite/SqliteFile.h"
 #include "WorkingFolderLock.h"
 
 #include <zip.h>

@@ -1,9 +1,9 @@
 #include "TableFileCheck.h"
 
-#include "StoreErrors.h"
+#include "SqliteFile.h"
 #include "TableError.h"
-#include "sqlite/TableLayout.h"
-#include "sqlite/TableSql.h"
+#include "TableLayout.h"
+#include "TableSql.h"
 #include "Tables.h"
 
 #include <QRegularExpression>
@@ -131,7 +131,7 @@ std::future<QString> apart(const QString &file, std::function<QString(SQLite::Da
         try {
             return check(*openAsOnDisk(file));
         } catch (const std::exception &e) {
-            return sqliteReason(tableErrorCode(e));
+            return SqliteFile::reason(tableErrorCode(e));
         }
     });
 }
@@ -201,7 +201,7 @@ QString tableFileProblem(const QString &file, const QString &relativePath)
                 problem = QStringLiteral("la clave %1 no tiene una entrada por cada registro").arg(def->qualifiedKeyName(def->keys[i]));
         return problem;
     } catch (const std::exception &e) {
-        return sqliteReason(tableErrorCode(e));
+        return SqliteFile::reason(tableErrorCode(e));
     }
 }
 

@@ -1,10 +1,11 @@
 #include "SqliteFile.h"
 
-#include "StoreErrors.h"
+#include "OutputFile.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
+#include <cerrno>
 #include <sqlite3.h>
 #include <vector>
 
@@ -30,7 +31,7 @@ SqliteFile::~SqliteFile() { close(); }
 
 bool SqliteFile::fail()
 {
-    m_error = m_db ? sqliteReason(sqlite3_extended_errcode(m_db)) : sqliteReason(SQLITE_NOMEM);
+    m_error = m_db ? reason(sqlite3_extended_errcode(m_db)) : reason(SQLITE_NOMEM);
     return false;
 }
 
@@ -200,6 +201,26 @@ bool SqliteFile::setMetaValue(const QString &name, const QString &value)
         return false;
     }
     return true;
+}
+
+QString SqliteFile::reason(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_NOTADB: return QStringLiteral("no es una base de datos");
+    case SQLITE_CORRUPT: return QStringLiteral("la base de datos está dañada");
+    case SQLITE_CANTOPEN: return QStringLiteral("no se puede abrir");
+    case SQLITE_FULL: return OutputFile::reason(ENOSPC);
+    case SQLITE_IOERR: return OutputFile::reason(EIO);
+    case SQLITE_NOMEM: return QStringLiteral("no hay memoria suficiente");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("está en uso por otro proceso");
+    case SQLITE_READONLY: return QStringLiteral("no puede escribirse");
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("no tiene permiso para leerla");
+    case SQLITE_CONSTRAINT: return QStringLiteral("tiene registros que violan sus claves");
+    case SQLITE_INTERRUPT: return QStringLiteral("se interrumpió");
+    default: return QStringLiteral("error %1 de la base de datos").arg(code);
+    }
 }
 
 } // namespace dvk

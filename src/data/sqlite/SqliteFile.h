@@ -45,6 +45,8 @@ public:
     void stopWhen(const std::atomic<bool> *stop);
     // What an integrity or quick check found, in the clerk's words.
     static QString checkReason(const QString &found);
+    // Why SQLite refused, in the clerk's words: its own texts are English.
+    static QString reason(int code);
     // A value of the file's own settings table, empty when it has none.
     QString metaValue(const QString &name);
     // Changes one value of the file's own settings table, which must hold it.
