@@ -160,6 +160,8 @@ void PgConnection::connect(const QString &uri)
                               : QStringLiteral("No se pudo conectar con el servidor: %1").arg(text),
                       refused ? QStringLiteral("28P01") : QStringLiteral("08001"));
     }
+    // The server's notices ("does not exist, skipping") are for a console, not the clerk's.
+    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
     // Every statement's result in the same words and numbers, whatever the server's defaults.
     PQclear(PQexec(m_conn, "SET datestyle = ISO; SET extra_float_digits = 1;"));
 }

@@ -2,12 +2,26 @@
 
 #include <QCryptographicHash>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace dvk {
 
 bool PgLocation::isPg(const QString &location)
 {
     return location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"));
+}
+
+QString PgLocation::shown(const QString &location)
+{
+    const qsizetype hash = location.indexOf(QLatin1Char('#'));
+    const QUrl url(hash < 0 ? location : location.left(hash));
+    QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems())
+        if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            query.removeAllQueryItems(key);
+    QUrl clean = url;
+    clean.setQuery(query);
+    return clean.toString(QUrl::RemovePassword) + (hash < 0 ? QString() : location.mid(hash));
 }
 
 QString PgLocation::serverName(const QString &name)

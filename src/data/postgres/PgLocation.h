@@ -17,6 +17,8 @@ struct PgLocation {
     QString table;    // "general_peri2026"
 
     static bool isPg(const QString &location);
+    // The location as messages may show it: never a password, even one typed into it.
+    static QString shown(const QString &location);
     // nullopt with `error` set when the location cannot name a table.
     static std::optional<PgLocation> parse(const QString &location, QString &error);
     // A server name of at most 63 bytes: longer ones end in a hash of the whole.

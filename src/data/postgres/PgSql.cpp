@@ -7,10 +7,11 @@
 namespace dvk {
 namespace {
 
-// NOCASE of the table files folds only a to z; "C" then compares the bytes.
+// NOCASE of the table files folds only A to Z, to lower case ("A_" before
+// "Ab"); "C" then compares the bytes.
 QString folded(const QString &term)
 {
-    return QStringLiteral("translate(%1, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') COLLATE \"C\"").arg(term);
+    return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"").arg(term);
 }
 
 QString columnType(FieldType type)

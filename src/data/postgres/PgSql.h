@@ -10,7 +10,7 @@ namespace dvk {
 
 // The SQL text of one table on the server: every name from the program's
 // declaration, quoted; every value a bound parameter. Text keys compare
-// and sort as the table files do: only a to z fold to upper case, then
+// and sort as the table files do: only A to Z fold to lower case, then
 // byte by byte; equal keys run in stored order.
 class PgSql {
 public:

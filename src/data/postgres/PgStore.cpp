@@ -63,7 +63,7 @@ StandardMessage PgStore::message(StdMsg id, const QString &error, const QString 
 OpenOutcome PgStore::open(const QString &location, const QString &ownerKey)
 {
     close();
-    m_location = location;
+    m_location = PgLocation::shown(location);
     m_ownerKey = ownerKey;
     OpenOutcome outcome;
     auto fatal = [&](StdMsg id, const QString &error) {
