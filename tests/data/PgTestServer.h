@@ -7,12 +7,13 @@
 #include <libpq-fe.h>
 
 // The throw-away cluster CTest starts for the tests (tests/support/pg_cluster.sh),
-// found through DVK_TEST_PG. Without it a test on the server fails, never skips.
+// found where the build put it (DVK_TEST_PG, which the environment may
+// override). Without it a test on the server fails, never skips.
 namespace pgtest {
 
 inline QString server()
 {
-    const QByteArray state = qgetenv("DVK_TEST_PG");
+    const QByteArray state = qEnvironmentVariableIsSet("DVK_TEST_PG") ? qgetenv("DVK_TEST_PG") : QByteArray(DVK_TEST_PG);
     QFile port(QString::fromLocal8Bit(state) + QStringLiteral("/port"));
     if (state.isEmpty() || !port.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "no PostgreSQL test server: run the tests through ctest, which starts one (DVK_TEST_PG)";
