@@ -2,6 +2,8 @@
 // engine; then what only a server has (its layout in a shared database, its
 // connection).
 #include "StoreFixture.h"
+#include "TableError.h"
+#include "Tables.h"
 
 using namespace dvk;
 
@@ -285,4 +287,49 @@ TEST_F(PgServer, APasswordInTheLocationIsRefusedAndNotShown)
     ASSERT_TRUE(outcome.fatal.has_value());
     EXPECT_TRUE(outcome.fatal->errorText.startsWith(QStringLiteral("No se pudo conectar con el servidor")))
         << outcome.fatal->errorText.toStdString();
+}
+
+// A duplicate the server's own unique index refuses (a writer that skipped
+// the table layer's check) is named as the table layer names the key.
+TEST_F(PgServer, TheServersDuplicateNamesTheKey)
+{
+    const TableDef &def = tableDef(TableId::Recibos);
+    const std::unique_ptr<TableStore> store = tableStoreAt(def, state.fileName(TableId::Recibos));
+    ASSERT_TRUE(store->open(state.fileName(TableId::Recibos), state.ownerKey()).opened());
+    Record rec(def);
+    rec.setInteger("NRORECIBO", 7);
+    store->begin(0);
+    store->insert(rec);
+    try {
+        store->insert(rec);
+        ADD_FAILURE() << "a second number 7 was stored";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(tableErrorText(e).contains(QStringLiteral("REC:x_Recibo"))) << tableErrorText(e).toStdString();
+    }
+    store->rollback(0);
+}
+
+// A login that may only read: told once, opened for reading, never written.
+TEST_F(PgServer, ALoginThatMayOnlyReadOpensReadOnly)
+{
+    {
+        Session s(state);
+        ASSERT_TRUE(addCategory(opened(s, TableId::Rubros), 1, "uno").isDone());
+    }
+    const QString role = QStringLiteral("lector_%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    ASSERT_EQ(sql(QStringLiteral("CREATE ROLE %1 LOGIN; GRANT SELECT ON general_rubros, dvk_tables TO %1").arg(role)), QString());
+    QString location = state.fileName(TableId::Rubros);
+    location.replace(QStringLiteral("postgresql://dvk@"), QStringLiteral("postgresql://%1@").arg(role));
+    state.setFileName(TableId::Rubros, location);
+    Session s(state);
+    const OpenOutcome outcome = s.open(TableId::Rubros);
+    ASSERT_TRUE(outcome.opened());
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].id, StdMsg::AccessDenied);
+    EXPECT_TRUE(outcome.readOnly);
+    Table &t = s.table(TableId::Rubros);
+    EXPECT_EQ(t.count(), 1);
+    const Result refused = addCategory(t, 2, "dos");
+    ASSERT_TRUE(refused.isFailed());
+    EXPECT_EQ(refused.error().id, StdMsg::AccessDenied);
 }
