@@ -170,6 +170,43 @@ TEST_P(StoreContract, AnotherInstallationsTableIsRefused)
     EXPECT_EQ(outcome.fatal->file, state.fileName(TableId::Rubros));
 }
 
+// A narrow read hands the asked fields in key order, within the range of
+// the key's first field, stops when told, and leaves the table usable.
+TEST_P(StoreContract, ARangeReadGivesTheFieldsInKeyOrderAndStopsWhenTold)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    const Date day = Date::fromYmd(2026, 3, 2);
+    for (int i = 1; i <= 12; ++i) {
+        t.clearBuffer();
+        t.buffer().setInteger("NRORECIBO", i);
+        t.buffer().setDate("FECHACOBRO", day.addDays((13 - i) / 3));   // later numbers on earlier days
+        t.buffer().setText("DOMINIO", QString::fromUtf8("ÑA%1").arg(i));
+        t.buffer().setDecimal("TOTAL", Decimal::fromCents(100 * i + 5));
+        ASSERT_TRUE(t.add().isDone());
+    }
+    const TableDef &def = t.def();
+    const KeyDef &byDate = *def.key("x_FechaCobro");
+    const std::vector<int> fields{def.fieldIndex("NRORECIBO"), def.fieldIndex("DOMINIO"), def.fieldIndex("TOTAL"),
+                                  def.fieldIndex("FECHACOBRO")};
+    QStringList seen;
+    ASSERT_TRUE(t.readRange(byDate, day.addDays(1), day.addDays(2), fields, [&](const FieldRow &row) {
+                     seen << QStringLiteral("%1 %2 %3 %4")
+                                 .arg(row.integer(0))
+                                 .arg(QString::fromUtf8(row.text(1).data(), qsizetype(row.text(1).size())))
+                                 .arg(row.decimal(2).cents())
+                                 .arg(row.date(3).dayNumber() - day.dayNumber());
+                     return true;
+                 }).isDone());
+    EXPECT_EQ(seen, QStringList({QString::fromUtf8("8 ÑA8 805 1"), QString::fromUtf8("9 ÑA9 905 1"),
+                                 QString::fromUtf8("10 ÑA10 1005 1"), QString::fromUtf8("5 ÑA5 505 2"),
+                                 QString::fromUtf8("6 ÑA6 605 2"), QString::fromUtf8("7 ÑA7 705 2")}));
+    int visited = 0;
+    ASSERT_TRUE(t.readRange(byDate, day, day.addDays(9), fields, [&](const FieldRow &) { return ++visited < 2; }).isDone());
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(t.count(), 12);   // the next statement runs
+}
+
 // ---------------------------------------------------------------- the server
 
 class PgServer : public StoreFixture {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <exception>
 
 namespace dvk {
 namespace {
@@ -246,18 +247,26 @@ void PgConnection::stream(const QString &sql, const PgParams &params, const std:
     PQsetSingleRowMode(m_conn);
     bool wanted = true;
     std::optional<PgError> error;
-    // Every result is taken, also after the visit stopped: the connection
-    // serves the next statement only once this one is done.
+    std::exception_ptr visitFailed;
+    // Every result is taken, also after the visit stopped or threw: the
+    // connection serves the next statement only once this one is done.
     while (pg_result *result = PQgetResult(m_conn)) {
         PgRows rows(result);
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_SINGLE_TUPLE) {
-            if (wanted && !error)
-                wanted = visit(rows);
+            if (wanted && !error && !visitFailed) {
+                try {
+                    wanted = visit(rows);
+                } catch (...) {
+                    visitFailed = std::current_exception();
+                }
+            }
         } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !error) {
             error = failure(result);
         }
     }
+    if (visitFailed)
+        std::rethrow_exception(visitFailed);
     if (error)
         throw *error;
 }
