@@ -303,6 +303,31 @@ TEST_F(PgServer, ALostConnectionFailsOneActionAndTheNextReconnects)
     EXPECT_EQ(t.count(), 2);
 }
 
+// Lost inside a transaction: nothing more of it runs on a new connection,
+// where it would be stored without the rest; its commit fails.
+TEST_F(PgServer, ALostConnectionEndsTheTransactionItHappenedIn)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    ASSERT_TRUE(addReceipt(t, 1).isDone());
+    {
+        Table::Transaction tx(t);
+        ASSERT_TRUE(addReceipt(t, 2).isDone());
+        ASSERT_EQ(sql("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                      "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+                  QString());
+        EXPECT_TRUE(addReceipt(t, 3).isFailed());
+        EXPECT_TRUE(addReceipt(t, 4).isFailed());
+        EXPECT_TRUE(tx.commit().isFailed());
+    }
+    EXPECT_TRUE(addReceipt(t, 5).isDone());
+    QStringList numbers;
+    t.setToStart("x_Recibo");
+    while (t.next().isDone())
+        numbers << QString::number(t.buffer().integer("NRORECIBO"));
+    EXPECT_EQ(numbers, QStringList({"1", "5"}));
+}
+
 // A location is shown in messages: a password typed into it is refused and never shown.
 TEST_F(PgServer, APasswordInTheLocationIsRefusedAndNotShown)
 {

@@ -136,6 +136,7 @@ PgConnection::~PgConnection()
 
 void PgConnection::close()
 {
+    m_transaction = false;
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
@@ -201,6 +202,8 @@ void PgConnection::ready()
         throw lost();
     if (PQstatus(m_conn) == CONNECTION_OK)
         return;
+    if (m_transaction)
+        throw lost();
     PQreset(m_conn);
     m_prepared.clear();
     if (PQstatus(m_conn) != CONNECTION_OK)
