@@ -96,7 +96,8 @@ protected:
     TableStore() = default;
 };
 
-// The store of a table at a location (today a table file's path).
+// The store of a table at a location: a table file's path, or a table on a
+// PostgreSQL server ("postgresql://HOST:PORT/DB#General/Peri2026.DVK", see PgLocation.h).
 std::unique_ptr<TableStore> tableStoreAt(const TableDef &def, const QString &location);
 // How long a write waits for another's lock, for every store of the process
 // (10 s, also the lock recovery time; tests make it short).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Control.h"
+#include "PgTestServer.h"
 #include "ProgramState.h"
 #include "Session.h"
 #include "Table.h"
@@ -45,17 +46,19 @@ protected:
     dvk::ProgramState state;
 };
 
-// An engine the table layer's tests run on: how it places a table of the
-// working folder (today every engine's location is the file's path).
+// An engine the table layer's tests run on: where it keeps the tables of a
+// working folder, made fresh for one test; empty for the folder itself.
+// A table's location is then that place, "#", and the file's place in the folder.
 struct StoreEngine {
     const char *name;
-    QString (*location)(const QString &fileName);
+    QString (*place)();
 };
 
 inline const std::vector<StoreEngine> &storeEngines()
 {
     static const std::vector<StoreEngine> engines{
-        {"Sqlite", [](const QString &fileName) { return fileName; }},
+        {"Sqlite", [] { return QString(); }},
+        {"Postgres", [] { return pgtest::freshDatabase(); }},
     };
     return engines;
 }
@@ -76,9 +79,14 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
+        place = GetParam().place();
+        if (place.isEmpty())
+            return;
         for (dvk::TableId id : dvk::allTables)
-            state.setFileName(id, GetParam().location(state.fileName(id)));
+            state.setFileName(id, place + QLatin1Char('#') + QDir(dir.path()).relativeFilePath(state.fileName(id)));
     }
+
+    QString place;   // the engine's place for the folder, empty for the folder itself
 };
 
 // Runs a suite of EngineFixture tests on every engine.
