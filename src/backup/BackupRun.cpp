@@ -2,6 +2,7 @@
 
 #include "ArchiveReader.h"
 #include "ArchiveWriter.h"
+#include "JournalProof.h"
 #include "Leftovers.h"
 #include "OutputFile.h"
 #include "ProgressPhase.h"
@@ -59,6 +60,12 @@ public:
                     m_problem = QStringLiteral("Los registros de la copia de %1 no son los contados").arg(f.path);
                     break;
                 }
+                if (journalProof::carriesHead(f))
+                    if (const QString differs = journalProof::mismatch(f, store->journalOf(QDir(copiesFolder).filePath(f.path), &m_stop));
+                        !differs.isEmpty() && !m_stop) {
+                        m_problem = QStringLiteral("La copia no es la que se describió: %1").arg(differs);
+                        break;
+                    }
             }
             m_done = true;
         });

@@ -1,5 +1,6 @@
 #include "Snapshot.h"
 
+#include "JournalProof.h"
 #include "ProgressPhase.h"
 #include "Sha256.h"
 #include "StoreSnapshot.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 
 namespace dvk {
 
@@ -32,8 +34,8 @@ StepOutcome Snapshot::take(const QString &workingFolder, const QString &into, st
                            ProgressPhase &progress)
 {
     std::vector<StoreSnapshot::Taken> taken;
-    const StepOutcome outcome = storeSnapshotAt(workingFolder)->take(
-        into, taken, [&progress](double fraction) { return progress.report(fraction); });
+    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(workingFolder);
+    const StepOutcome outcome = store->take(into, taken, [&progress](double fraction) { return progress.report(fraction); });
     if (!outcome.isDone())
         return outcome;
     files.clear();
@@ -43,7 +45,10 @@ StepOutcome Snapshot::take(const QString &workingFolder, const QString &into, st
         entry.records = std::move(t.records);
         const QString copy = QDir(into).filePath(entry.path);
         entry.size = QFileInfo(copy).size();
-        entry.sha256 = fileSha256(copy);
+        // The journal's head as of the copy's moment, walked while the copy is hashed.
+        std::future<QString> hashed = std::async(std::launch::async, fileSha256, copy);
+        journalProof::record(entry, store->journalOf(copy, nullptr));
+        entry.sha256 = hashed.get();
         if (entry.sha256.isEmpty())
             return StepOutcome::failed(QStringLiteral("No se pudo leer la copia de %1").arg(entry.path));
         files.push_back(std::move(entry));
