@@ -60,26 +60,30 @@ TEST_F(BackupFixture, ArchiveHoldsEveryTableFileWithItsManifest)
 // backup of the data, and the break goes with it for the journal's check to tell.
 TEST_F(BackupFixture, ManifestCarriesTheJournalHeadOfEveryFileWhoseChainHolds)
 {
-    std::map<QString, JournalHead> heads;
+    // Per file "entries hash", or "none".
+    using Heads = std::map<std::string, std::string>;
+    const auto text = [](std::int64_t entries, const QString &hash) {
+        return std::to_string(entries) + ' ' + hash.toStdString();
+    };
+    Heads expected;
     for (const JournalStore &store : journaledStores(dir.path())) {
         Table t(*store.def);
         ASSERT_TRUE(t.open(store.file, state.ownerKey()).opened());
-        heads[QDir(dir.path()).relativeFilePath(store.file)] = t.journalHead();
+        const JournalHead head = t.journalHead();
+        expected[QDir(dir.path()).relativeFilePath(store.file).toStdString()] = text(head.entries, head.lastHash);
     }
-    ASSERT_EQ(heads.size(), 6u);
-    EXPECT_EQ(heads[QStringLiteral("AUTOS/SELLADOS/REC2026.DVK")].entries, 30);
-    EXPECT_EQ(heads[QStringLiteral("General/Peri2026.DVK")], JournalHead{});
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(expected["AUTOS/SELLADOS/REC2026.DVK"].substr(0, 3), "30 ");
+    EXPECT_EQ(expected["General/Peri2026.DVK"], "0 ");
 
-    const auto manifestHeads = [](const BackupManifest &m) {
-        std::map<QString, std::optional<JournalHead>> found;
+    const auto manifestHeads = [&](const BackupManifest &m) {
+        Heads found;
         for (const BackupManifest::File &f : m.files)
-            found[f.path] = f.journalEntries ? std::optional<JournalHead>(JournalHead{*f.journalEntries, f.journalHash})
-                                             : std::nullopt;
+            found[f.path.toStdString()] = f.journalEntries ? text(*f.journalEntries, f.journalHash) : "none";
         return found;
     };
     const BackupResult r = backupTo(outside.path());
     ASSERT_TRUE(r.outcome.isDone()) << r.outcome.error.toStdString();
-    std::map<QString, std::optional<JournalHead>> expected(heads.begin(), heads.end());
     EXPECT_EQ(manifestHeads(r.manifest), expected);
     QString problem;
     const std::optional<BackupManifest> written = ArchiveReader::manifestOf(r.archive, problem);
@@ -95,7 +99,7 @@ TEST_F(BackupFixture, ManifestCarriesTheJournalHeadOfEveryFileWhoseChainHolds)
     }
     const BackupResult broken = backupTo(outside.path());
     ASSERT_TRUE(broken.outcome.isDone()) << broken.outcome.error.toStdString();
-    expected[QStringLiteral("General/Rubros.DVK")] = std::nullopt;
+    expected["General/Rubros.DVK"] = "none";
     EXPECT_EQ(manifestHeads(broken.manifest), expected);
     QTemporaryDir unpacked;
     BackupManifest m;
