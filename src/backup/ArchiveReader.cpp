@@ -348,6 +348,9 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
             std::future<QString> inspected;
             if (inspect)
                 inspected = std::async(std::launch::async, inspect, target, f);
+            std::future<StoreSnapshot::CopyJournal> journal;
+            if (journalProof::carriesHead(f))
+                journal = std::async(std::launch::async, [&store, &target, stop] { return store->journalOf(target, stop); });
             const StoreSnapshot::CopyCheck found = store->checkCopy(target, false, stop);
             if (found.found == StoreSnapshot::CopyCheck::Found::Unreadable)
                 return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, found.reason));
@@ -355,8 +358,8 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
                 return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, found.reason));
             if (!found.records || *found.records != f.records)
                 return damaged(QStringLiteral("los registros de %1 no son los del manifiesto").arg(f.path));
-            if (journalProof::carriesHead(f))
-                if (const QString differs = journalProof::mismatch(f, store->journalOf(target, stop)); !differs.isEmpty())
+            if (journal.valid())
+                if (const QString differs = journalProof::mismatch(f, journal.get()); !differs.isEmpty())
                     return damaged(differs);
             return inspected.valid() ? inspected.get() : QString();
         });

@@ -38,19 +38,25 @@ StepOutcome Snapshot::take(const QString &workingFolder, const QString &into, st
     const StepOutcome outcome = store->take(into, taken, [&progress](double fraction) { return progress.report(fraction); });
     if (!outcome.isDone())
         return outcome;
+    // The journal's head of every copy as of its moment, each walked on a thread of its own while the copies are hashed.
+    const StoreSnapshot &copies = *store;
+    std::vector<std::future<StoreSnapshot::CopyJournal>> journals;
+    for (const StoreSnapshot::Taken &t : taken)
+        journals.push_back(std::async(std::launch::async, [&copies, copy = QDir(into).filePath(t.table)] {
+            return copies.journalOf(copy, nullptr);
+        }));
     files.clear();
-    for (StoreSnapshot::Taken &t : taken) {
+    for (size_t i = 0; i < taken.size(); ++i) {
+        StoreSnapshot::Taken &t = taken[i];
         BackupManifest::File entry;
         entry.path = t.table;
         entry.records = std::move(t.records);
         const QString copy = QDir(into).filePath(entry.path);
         entry.size = QFileInfo(copy).size();
-        // The journal's head as of the copy's moment, walked while the copy is hashed.
-        std::future<QString> hashed = std::async(std::launch::async, fileSha256, copy);
-        journalProof::record(entry, store->journalOf(copy, nullptr));
-        entry.sha256 = hashed.get();
+        entry.sha256 = fileSha256(copy);
         if (entry.sha256.isEmpty())
             return StepOutcome::failed(QStringLiteral("No se pudo leer la copia de %1").arg(entry.path));
+        journalProof::record(entry, journals[i].get());
         files.push_back(std::move(entry));
     }
     return StepOutcome::done();
