@@ -1,5 +1,6 @@
 #include "ArchiveReader.h"
 
+#include "JournalProof.h"
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "Sha256.h"
@@ -291,7 +292,8 @@ StepOutcome openArchive(const QString &archive, const OpenArchive &za)
 
 bool sameFiles(const BackupManifest::File &a, const BackupManifest::File &b)
 {
-    return a.path == b.path && a.size == b.size && a.sha256 == b.sha256 && a.records == b.records;
+    return a.path == b.path && a.size == b.size && a.sha256 == b.sha256 && a.records == b.records
+           && a.journalEntries == b.journalEntries && a.journalHash == b.journalHash;
 }
 
 } // namespace
@@ -346,6 +348,9 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
             std::future<QString> inspected;
             if (inspect)
                 inspected = std::async(std::launch::async, inspect, target, f);
+            std::future<StoreSnapshot::CopyJournal> journal;
+            if (journalProof::carriesHead(f))
+                journal = std::async(std::launch::async, [&store, &target, stop] { return store->journalOf(target, stop); });
             const StoreSnapshot::CopyCheck found = store->checkCopy(target, false, stop);
             if (found.found == StoreSnapshot::CopyCheck::Found::Unreadable)
                 return damaged(QStringLiteral("%1 no es una base de datos: %2").arg(f.path, found.reason));
@@ -353,6 +358,9 @@ StepOutcome ArchiveReader::verify(const QString &archive, const QString &unpackI
                 return damaged(QStringLiteral("%1 no pasa el control de integridad: %2").arg(f.path, found.reason));
             if (!found.records || *found.records != f.records)
                 return damaged(QStringLiteral("los registros de %1 no son los del manifiesto").arg(f.path));
+            if (journal.valid())
+                if (const QString differs = journalProof::mismatch(f, journal.get()); !differs.isEmpty())
+                    return damaged(differs);
             return inspected.valid() ? inspected.get() : QString();
         });
     }

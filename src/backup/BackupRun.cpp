@@ -2,6 +2,7 @@
 
 #include "ArchiveReader.h"
 #include "ArchiveWriter.h"
+#include "JournalProof.h"
 #include "Leftovers.h"
 #include "OutputFile.h"
 #include "ProgressPhase.h"
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -47,7 +49,12 @@ public:
         m_thread = std::thread([this, copiesFolder, files] {
             const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(copiesFolder);
             for (const BackupManifest::File &f : files) {
-                const StoreSnapshot::CopyCheck found = store->checkCopy(QDir(copiesFolder).filePath(f.path), true, &m_stop);
+                const QString copy = QDir(copiesFolder).filePath(f.path);
+                // Its journal walked beside the whole check.
+                std::future<StoreSnapshot::CopyJournal> journal;
+                if (journalProof::carriesHead(f))
+                    journal = std::async(std::launch::async, [&store, &copy, this] { return store->journalOf(copy, &m_stop); });
+                const StoreSnapshot::CopyCheck found = store->checkCopy(copy, true, &m_stop);
                 if (m_stop)
                     break;
                 if (found.found != StoreSnapshot::CopyCheck::Found::Sound) {
@@ -59,6 +66,11 @@ public:
                     m_problem = QStringLiteral("Los registros de la copia de %1 no son los contados").arg(f.path);
                     break;
                 }
+                if (journal.valid())
+                    if (const QString differs = journalProof::mismatch(f, journal.get()); !differs.isEmpty() && !m_stop) {
+                        m_problem = QStringLiteral("La copia no es la que se describió: %1").arg(differs);
+                        break;
+                    }
             }
             m_done = true;
         });

@@ -1,5 +1,6 @@
 #include "Snapshot.h"
 
+#include "JournalProof.h"
 #include "ProgressPhase.h"
 #include "Sha256.h"
 #include "StoreSnapshot.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 
 namespace dvk {
 
@@ -32,12 +34,20 @@ StepOutcome Snapshot::take(const QString &workingFolder, const QString &into, st
                            ProgressPhase &progress)
 {
     std::vector<StoreSnapshot::Taken> taken;
-    const StepOutcome outcome = storeSnapshotAt(workingFolder)->take(
-        into, taken, [&progress](double fraction) { return progress.report(fraction); });
+    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(workingFolder);
+    const StepOutcome outcome = store->take(into, taken, [&progress](double fraction) { return progress.report(fraction); });
     if (!outcome.isDone())
         return outcome;
+    // The journal's head of every copy as of its moment, each walked on a thread of its own while the copies are hashed.
+    const StoreSnapshot &copies = *store;
+    std::vector<std::future<StoreSnapshot::CopyJournal>> journals;
+    for (const StoreSnapshot::Taken &t : taken)
+        journals.push_back(std::async(std::launch::async, [&copies, copy = QDir(into).filePath(t.table)] {
+            return copies.journalOf(copy, nullptr);
+        }));
     files.clear();
-    for (StoreSnapshot::Taken &t : taken) {
+    for (size_t i = 0; i < taken.size(); ++i) {
+        StoreSnapshot::Taken &t = taken[i];
         BackupManifest::File entry;
         entry.path = t.table;
         entry.records = std::move(t.records);
@@ -46,6 +56,7 @@ StepOutcome Snapshot::take(const QString &workingFolder, const QString &into, st
         entry.sha256 = fileSha256(copy);
         if (entry.sha256.isEmpty())
             return StepOutcome::failed(QStringLiteral("No se pudo leer la copia de %1").arg(entry.path));
+        journalProof::record(entry, journals[i].get());
         files.push_back(std::move(entry));
     }
     return StepOutcome::done();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Journal.h"
 #include "StepOutcome.h"
 
 #include <QByteArray>
@@ -44,6 +45,21 @@ public:
         std::optional<Counts> records;   // when sound and counted
     };
 
+    // What the journal a copy carries proves.
+    struct CopyJournal {
+        bool kept = false;                    // the copy has one; a file laid out before has none
+        JournalHead head;                     // as far as its chain holds
+        std::optional<JournalBreak> broken;
+        QString error;                        // it could not be read: why
+        // The head the copy proves: none without a journal, or with one not whole.
+        std::optional<JournalHead> provenHead() const
+        {
+            if (!kept || broken || !error.isEmpty())
+                return std::nullopt;
+            return head;
+        }
+    };
+
     virtual ~StoreSnapshot() = default;
     StoreSnapshot(const StoreSnapshot &) = delete;
     StoreSnapshot &operator=(const StoreSnapshot &) = delete;
@@ -84,6 +100,9 @@ public:
     // nullopt when the copy has none or cannot be read.
     virtual std::optional<double> numberIn(const QString &copy, const QString &field, const QString &keyField,
                                            const QString &keyValue) const = 0;
+    // Walks the chain of the copy's journal, oldest first, every entry hashed.
+    // Stops, with `error` said, once `stop` is set.
+    virtual CopyJournal journalOf(const QString &copy, const std::atomic<bool> *stop) const = 0;
 
 protected:
     StoreSnapshot() = default;

@@ -1,6 +1,7 @@
 #include "ArchiveReader.h"
 #include "BackupFixture.h"
 #include "DailyBackup.h"
+#include "JournalCheck.h"
 #include "Progress.h"
 #include "ProgressPhase.h"
 #include "Snapshot.h"
@@ -52,6 +53,60 @@ TEST_F(BackupFixture, ArchiveHoldsEveryTableFileWithItsManifest)
             EXPECT_EQ(f.records.at(QStringLiteral("records")), 5);
         }
     }
+}
+
+// Every file's journal head as of the backup's moment goes into the manifest, as the table layer tells it. A
+// journal whose chain no longer holds in the working folder is backed up with no head: the archive stays a
+// backup of the data, and the break goes with it for the journal's check to tell.
+TEST_F(BackupFixture, ManifestCarriesTheJournalHeadOfEveryFileWhoseChainHolds)
+{
+    // Per file "entries hash", or "none".
+    using Heads = std::map<std::string, std::string>;
+    const auto text = [](std::int64_t entries, const QString &hash) {
+        return std::to_string(entries) + ' ' + hash.toStdString();
+    };
+    Heads expected;
+    for (const JournalStore &store : journaledStores(dir.path())) {
+        Table t(*store.def);
+        ASSERT_TRUE(t.open(store.file, state.ownerKey()).opened());
+        const JournalHead head = t.journalHead();
+        expected[QDir(dir.path()).relativeFilePath(store.file).toStdString()] = text(head.entries, head.lastHash);
+    }
+    ASSERT_EQ(expected.size(), 6u);
+    EXPECT_EQ(expected["AUTOS/SELLADOS/REC2026.DVK"].substr(0, 3), "30 ");
+    EXPECT_EQ(expected["General/Peri2026.DVK"], "0 ");
+
+    const auto manifestHeads = [&](const BackupManifest &m) {
+        Heads found;
+        for (const BackupManifest::File &f : m.files)
+            found[f.path.toStdString()] = f.journalEntries ? text(*f.journalEntries, f.journalHash) : "none";
+        return found;
+    };
+    const BackupResult r = backupTo(outside.path());
+    ASSERT_TRUE(r.outcome.isDone()) << r.outcome.error.toStdString();
+    EXPECT_EQ(manifestHeads(r.manifest), expected);
+    QString problem;
+    const std::optional<BackupManifest> written = ArchiveReader::manifestOf(r.archive, problem);
+    ASSERT_TRUE(written.has_value()) << problem.toStdString();
+    EXPECT_EQ(manifestHeads(*written), expected);
+
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path(QStringLiteral("General/Rubros.DVK"))).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "UPDATE dvk_diario SET usuario = 'otro' WHERE numero = 2", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const BackupResult broken = backupTo(outside.path());
+    ASSERT_TRUE(broken.outcome.isDone()) << broken.outcome.error.toStdString();
+    expected["General/Rubros.DVK"] = "none";
+    EXPECT_EQ(manifestHeads(broken.manifest), expected);
+    QTemporaryDir unpacked;
+    BackupManifest m;
+    ProgressPhase phase(nullptr);
+    phase.begin(1);
+    const StepOutcome verified = ArchiveReader::verify(broken.archive, unpacked.path(), m, phase);
+    EXPECT_TRUE(verified.isDone()) << verified.error.toStdString();
 }
 
 // The program's own windows keep their tables open while it backs up. Their

@@ -4,6 +4,7 @@
 #include "BackupFixture.h"
 #include "ManifestEdit.h"
 #include "DailyBackup.h"
+#include "Journal.h"
 #include "sqlite/SqliteFile.h"
 #include "WorkingFolderLock.h"
 
@@ -83,8 +84,16 @@ void forgeEntry(const QString &archive, const QString &entry, const QByteArray &
     ASSERT_EQ(zip_close(za), 0);
 }
 
-// Runs SQL on a table file of the archive and puts the file back with a manifest that agrees with it.
-void doctorEntry(const QString &archive, const QString &entry, const char *sql)
+void run(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+}
+
+// Changes a table file of the archive through `doctor` and puts the file back with a manifest that agrees with it.
+void doctorEntry(const QString &archive, const QString &entry, const std::function<void(sqlite3 *)> &doctor)
 {
     QTemporaryDir work;
     const QString file = QDir(work.path()).filePath(QStringLiteral("doctored.db"));
@@ -95,10 +104,7 @@ void doctorEntry(const QString &archive, const QString &entry, const char *sql)
     }
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
+    doctor(db);
     sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     std::map<QString, std::int64_t> records;
@@ -110,6 +116,67 @@ void doctorEntry(const QString &archive, const QString &entry, const char *sql)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     forgeEntry(archive, entry, f.readAll(), records);
+}
+
+void doctorEntry(const QString &archive, const QString &entry, const char *sql)
+{
+    doctorEntry(archive, entry, [sql](sqlite3 *db) { run(db, sql); });
+}
+
+// The last journal entry of a file, as stored.
+JournalEntry lastJournalEntry(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT numero, fecha, estacion, usuario, procedimiento, tabla, clave, accion, cambios, "
+                                 "anterior, hash FROM dvk_diario ORDER BY numero DESC LIMIT 1",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    JournalEntry e;
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const auto text = [st](int c) { return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))); };
+        e = {sqlite3_column_int64(st, 0), text(1), text(2), text(3), text(4), text(5), text(6), text(7), text(8), text(9), text(10)};
+    }
+    sqlite3_finalize(st);
+    return e;
+}
+
+void writeJournalEntry(sqlite3 *db, const JournalEntry &e)
+{
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT OR REPLACE INTO dvk_diario (numero, fecha, estacion, usuario, procedimiento, tabla, "
+                                 "clave, accion, cambios, anterior, hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(st, 1, e.number);
+    int n = 2;
+    std::vector<QByteArray> texts;
+    for (const QString *t : {&e.when, &e.station, &e.user, &e.procedure, &e.table, &e.recordKey, &e.action, &e.changes,
+                             &e.previousHash, &e.hash})
+        texts.push_back(t->toUtf8());
+    for (const QByteArray &t : texts)
+        sqlite3_bind_text(st, n++, t.constData(), int(t.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+}
+
+// A forger's entry after the last, its hash computed as the program does: the chain still holds.
+void appendForgedEntry(sqlite3 *db)
+{
+    const JournalEntry last = lastJournalEntry(db);
+    JournalEntry e = journal::entryAfter({last.number, last.hash}, last.table, last.recordKey, journal::deleted, {});
+    e.hash = journal::hashOf(e);
+    writeJournalEntry(db, e);
+}
+
+// The last entry's content changed and its hash made right: the chain still holds.
+void rewriteLastEntry(sqlite3 *db)
+{
+    JournalEntry e = lastJournalEntry(db);
+    e.station = QStringLiteral("otra");
+    e.hash = journal::hashOf(e);
+    writeJournalEntry(db, e);
 }
 
 } // namespace
@@ -304,6 +371,70 @@ TEST_F(RestoreFixture, DoctoredTableFileIsRefusedWithNothingChanged)
         }
         EXPECT_EQ(digests(), before);
     }
+}
+
+// The journal a table file carries changed in the archive, the file's digest and counts recomputed over it: the
+// archive is refused naming the file, also where the chain itself still holds and only the manifest's head tells.
+TEST_F(RestoreFixture, JournalEditedCutOrExtendedInTheArchiveIsRefusedNamingTheFile)
+{
+    const auto sql = [](const char *text) { return [text](sqlite3 *db) { run(db, text); }; };
+    const QString receipts = QStringLiteral("el historial de AUTOS/SELLADOS/REC2026.DVK ");
+    struct Case {
+        const char *name;
+        const char *file;
+        std::function<void(sqlite3 *)> doctor;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"an entry edited", "AUTOS/SELLADOS/REC2026.DVK", sql("UPDATE dvk_diario SET estacion = 'otra' WHERE numero = 3"),
+         receipts + "fue alterado: la entrada 3 fue modificada"},
+        {"an entry removed", "General/Rubros.DVK", sql("DELETE FROM dvk_diario WHERE numero = 2"),
+         "el historial de General/Rubros.DVK fue alterado: falta la entrada 2: fue quitada"},
+        {"the last entry removed", "AUTOS/SELLADOS/REC2026.DVK",
+         sql("DELETE FROM dvk_diario WHERE numero = (SELECT max(numero) FROM dvk_diario)"),
+         receipts + "fue recortado: tiene 29 entradas y el manifiesto registra 30"},
+        {"every entry removed", "MOTOS/SELLADOS/REC2026.DVK", sql("DELETE FROM dvk_diario"),
+         "el historial de MOTOS/SELLADOS/REC2026.DVK fue recortado: tiene 0 entradas y el manifiesto registra 12"},
+        {"the journal dropped", "AUTOS/SELLADOS/REC2026.DVK", sql("DROP TABLE dvk_diario"),
+         "falta el historial de AUTOS/SELLADOS/REC2026.DVK"},
+        {"an entry appended with its hash made right", "AUTOS/SELLADOS/REC2026.DVK", appendForgedEntry,
+         receipts + "tiene entradas agregadas: tiene 31 y el manifiesto registra 30"},
+        {"the last entry rewritten with its hash made right", "General/BaseCuit.DVK", rewriteLastEntry,
+         "el historial de General/BaseCuit.DVK no es el del manifiesto: su última entrada no coincide"},
+    };
+    const auto before = digests();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString copy = QDir(outside.path()).filePath(QStringLiteral("copia/Respaldo.zip"));
+        QDir().mkpath(QFileInfo(copy).path());
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(archive, copy));
+        doctorEntry(copy, QString::fromLatin1(c.file), c.doctor);
+        {
+            ArchiveRestore r = restorer();
+            const StepOutcome checked = r.check(copy, nullptr);
+            EXPECT_EQ(checked.kind, StepOutcome::Kind::Failed);
+            EXPECT_EQ(checked.error, QStringLiteral("El respaldo Respaldo.zip está dañado: ") + c.error);
+        }
+        EXPECT_EQ(digests(), before);
+    }
+}
+
+// An archive made before the manifest carried journal heads is taken as before.
+TEST_F(RestoreFixture, ArchiveWithoutJournalHeadsIsRestored)
+{
+    editManifest(archive, [](BackupManifest &m) {
+        for (BackupManifest::File &f : m.files) {
+            ASSERT_TRUE(f.journalEntries.has_value()) << f.path.toStdString();
+            f.journalEntries.reset();
+            f.journalHash.clear();
+        }
+    });
+    ArchiveRestore r = restorer();
+    const StepOutcome checked = r.check(archive, nullptr);
+    ASSERT_TRUE(checked.isDone()) << checked.error.toStdString();
+    ASSERT_TRUE(r.replace(nullptr).isDone());
+    EXPECT_EQ(contents(), backedUp);
 }
 
 // The archive is the whole data set: a table file of today it has no copy of is set aside with the others (it

@@ -74,3 +74,58 @@ TEST_F(BackupFixture, ATakeStopsWhenItsReportSaysSo)
     std::vector<StoreSnapshot::Taken> taken;
     EXPECT_TRUE(storeSnapshotAt(dir.path())->take(copies.path(), taken, [](double) { return false; }).isCancelled());
 }
+
+// The journal a copy carries is walked whole: its head, where it breaks, none in a file laid out before it.
+TEST_F(BackupFixture, AJournalOfACopyIsWalkedToItsHeadOrItsBreak)
+{
+    const QString receipts = QStringLiteral("AUTOS/SELLADOS/REC2026.DVK");
+    JournalHead head;
+    {
+        Table t(tableDef(TableId::Recibos));
+        ASSERT_TRUE(t.open(path(receipts), state.ownerKey()).opened());
+        head = t.journalHead();
+    }
+    ASSERT_EQ(head.entries, 30);
+    QTemporaryDir copies;
+    std::vector<StoreSnapshot::Taken> taken;
+    ASSERT_TRUE(storeSnapshotAt(dir.path())->take(copies.path(), taken, [](double) { return true; }).isDone());
+    const std::unique_ptr<StoreSnapshot> check = storeSnapshotAt(copies.path());
+    const QString copy = QDir(copies.path()).filePath(receipts);
+    const StoreSnapshot::CopyJournal whole = check->journalOf(copy, nullptr);
+    EXPECT_TRUE(whole.kept);
+    EXPECT_EQ(whole.provenHead(), std::optional<JournalHead>(head));
+
+    struct Case {
+        const char *name;
+        const char *sql;
+        bool kept;
+        std::optional<JournalBreak::Kind> broken;
+        std::int64_t at;
+    };
+    const Case cases[] = {
+        {"an entry edited", "UPDATE dvk_diario SET cambios = '[]' WHERE numero = 7", true, JournalBreak::Kind::Edited, 7},
+        {"an entry removed", "DELETE FROM dvk_diario WHERE numero = 7", true, JournalBreak::Kind::Removed, 7},
+        {"no journal: a file laid out before", "DROP TABLE dvk_diario", false, std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString doctored = copy + QStringLiteral(".doctored");
+        QFile::remove(doctored);
+        ASSERT_TRUE(QFile::copy(copy, doctored));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(doctored).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const StoreSnapshot::CopyJournal found = check->journalOf(doctored, nullptr);
+        EXPECT_EQ(found.error, QString());
+        EXPECT_EQ(found.kept, c.kept);
+        EXPECT_FALSE(found.provenHead().has_value());
+        ASSERT_EQ(found.broken.has_value(), c.broken.has_value());
+        if (c.broken) {
+            EXPECT_EQ(found.broken->kind, *c.broken);
+            EXPECT_EQ(found.broken->number, c.at);
+            EXPECT_EQ(found.head.entries, c.at - 1) << "the head as far as the chain holds";
+        }
+    }
+    EXPECT_FALSE(check->journalOf(copy + QStringLiteral("-no"), nullptr).error.isEmpty());
+}

@@ -1,5 +1,6 @@
 #include "SqliteSnapshot.h"
 
+#include "JournalTable.h"
 #include "RankIndex.h"
 #include "SqliteFile.h"
 #include "TableFileCheck.h"
@@ -226,6 +227,73 @@ std::optional<double> SqliteSnapshot::numberIn(const QString &copy, const QStrin
         number = sqlite3_column_double(st, 0);
     sqlite3_finalize(st);
     return number;
+}
+
+StoreSnapshot::CopyJournal SqliteSnapshot::journalOf(const QString &copy, const std::atomic<bool> *stop) const
+{
+    CopyJournal result;
+    SqliteFile db;
+    if (!db.open(copy, SqliteFile::Mode::Check)) {
+        result.error = db.error();
+        return result;
+    }
+    if (stop)
+        db.stopWhen(stop);
+    sqlite3_stmt *st = nullptr;
+    const auto failed = [&]() {
+        result.error = SqliteFile::reason(sqlite3_extended_errcode(db.handle()));
+        sqlite3_finalize(st);
+        return result;
+    };
+    if (sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &st,
+                           nullptr)
+        != SQLITE_OK)
+        return failed();
+    const QByteArray name = journalTable::name.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return failed();
+    result.kept = sqlite3_column_int(st, 0) > 0;
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (!result.kept)
+        return result;
+
+    // Read as the table layer reads it, so the copy is judged by the same check.
+    if (sqlite3_prepare_v2(db.handle(),
+                           "SELECT numero, fecha, estacion, usuario, procedimiento, tabla, clave, accion, cambios, "
+                           "anterior, hash FROM dvk_diario ORDER BY numero",
+                           -1, &st, nullptr)
+        != SQLITE_OK)
+        return failed();
+    const auto text = [&st](int column) {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(st, column));
+    };
+    JournalChainCheck chain;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        JournalEntry e;
+        e.number = sqlite3_column_int64(st, 0);
+        e.when = text(1);
+        e.station = text(2);
+        e.user = text(3);
+        e.procedure = text(4);
+        e.table = text(5);
+        e.recordKey = text(6);
+        e.action = text(7);
+        e.changes = text(8);
+        e.previousHash = text(9);
+        e.hash = text(10);
+        if (!chain.add(e))
+            break;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return failed();
+    sqlite3_finalize(st);
+    result.broken = chain.finish();
+    result.head = chain.head();
+    return result;
 }
 
 } // namespace dvk

@@ -25,6 +25,7 @@ public:
     QString setOwnerKey(const QString &copy, const QString &key) const override;
     std::optional<double> numberIn(const QString &copy, const QString &field, const QString &keyField,
                                    const QString &keyValue) const override;
+    CopyJournal journalOf(const QString &copy, const std::atomic<bool> *stop) const override;
 
 private:
     QString m_folder;
