@@ -32,7 +32,7 @@ void JournalWatch::start(const QString &workingFolder, const QString &ownerKey)
         const std::vector<JournalCheckResult> results =
             checkJournals(journaledStores(workingFolder), ownerKey, &m_stop);
         if (!m_stop)
-            emit checked(journalProblems(results));
+            emit checked(journalProblems(results, workingFolder));
     });
 }
 

@@ -73,13 +73,16 @@ std::vector<JournalCheckResult> checkJournals(const std::vector<JournalStore> &s
     return results;
 }
 
-QString journalProblems(const std::vector<JournalCheckResult> &results)
+QString journalProblems(const std::vector<JournalCheckResult> &results, const QString &workingFolder)
 {
     QStringList lines;
     for (const JournalCheckResult &r : results) {
         const QString name = QFileInfo(r.file).fileName();
         const QString folder = QFileInfo(QFileInfo(r.file).absolutePath()).fileName();
-        const QString where = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+        const QString inFolder = workingFolder.isEmpty() ? QString() : QDir(workingFolder).relativeFilePath(r.file);
+        const QString where = !inFolder.isEmpty() && !inFolder.startsWith(QLatin1String("..")) ? inFolder
+                              : folder.isEmpty()                                              ? name
+                                                                                              : folder + QLatin1Char('/') + name;
         if (r.broken)
             lines << QStringLiteral("El historial de %1 fue alterado: %2.").arg(where, r.broken->text);
         else if (!r.readError.isEmpty())

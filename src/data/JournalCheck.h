@@ -34,6 +34,7 @@ JournalCheckResult checkJournal(Table &table);
 std::vector<JournalCheckResult> checkJournals(const std::vector<JournalStore> &stores, const QString &ownerKey,
                                               const std::atomic<bool> *stop = nullptr);
 // The clerk's account of the faults found, one line per store; empty when all are whole.
-QString journalProblems(const std::vector<JournalCheckResult> &results);
+// Each store is named by its path in the working folder (AUTOS and MOTOS keep files of one name).
+QString journalProblems(const std::vector<JournalCheckResult> &results, const QString &workingFolder = QString());
 
 } // namespace dvk

@@ -119,6 +119,39 @@ TEST_F(JournalTamper, TheChainCheckNamesTheEntryEditedRemovedOrInserted)
     }
 }
 
+// The car and motorcycle receipts of a year are files of one name: the
+// clerk's account names each by its path in the working folder.
+TEST_F(JournalTamper, TheAccountNamesTheCompetenceOfTheFileTampered)
+{
+    const struct {
+        TableId table;
+        const char *where;
+        const char *other;
+    } cases[] = {
+        {TableId::Recibos, "AUTOS/SELLADOS/REC2026.DVK", "MOTOS/"},
+        {TableId::RecibosM, "MOTOS/SELLADOS/REC2026.DVK", "AUTOS/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString file = state.fileName(c.table);
+        for (const QString &f : {file, file + "-wal", file + "-shm"})
+            QFile::remove(f);
+        {
+            Session s(state);
+            writeFive(opened(s, c.table));
+        }
+        {
+            RawFile raw(file);
+            ASSERT_EQ(raw.exec("UPDATE dvk_diario SET estacion = 'otra' WHERE numero = 2"), SQLITE_OK);
+        }
+        const QString told = journalProblems(checkJournals(journaledStores(dir.path()), state.ownerKey()), dir.path());
+        EXPECT_TRUE(told.startsWith(QStringLiteral("El historial de %1 fue alterado").arg(QLatin1String(c.where))))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1String(c.other))) << told.toStdString();
+        QFile::remove(file);
+    }
+}
+
 // A file laid out before the journal was kept opens as it did, gains the
 // journal on its first writable opening, and its first change is entry 1.
 TEST_F(JournalTamper, AFileWithoutTheJournalOpensAndGainsIt)
