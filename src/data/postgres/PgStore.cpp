@@ -47,6 +47,7 @@ void PgStore::setLockWait(int milliseconds)
 void PgStore::close()
 {
     m_ranks.detach();
+    m_watch.stop();
     m_db.close();
     m_sql.reset();
     m_readOnly = false;
@@ -128,6 +129,14 @@ OpenOutcome PgStore::open(const QString &location, const QString &ownerKey)
         // Without an identity the table shares no samples and counts as before.
     }
     m_ranks.attach(*this, !m_readOnly);
+    try {
+        PgParams p;
+        const PgRows mark = m_db.exec(QStringLiteral("SELECT version FROM %1 WHERE name = %2").arg(PgSql::quoted(metaTable), p.add(m_sql->table())), p);
+        m_mark = mark.count() > 0 ? mark.integer(0, 0) : 0;
+    } catch (const std::exception &e) {
+        return fatal(StdMsg::OpenError, QString::fromUtf8(e.what()));
+    }
+    m_watch.watch(m_server, m_sql->table());
     return outcome;
 }
 
@@ -608,9 +617,9 @@ std::int64_t PgStore::changeMark()
 {
     if (!isOpen())
         return 0;
-    PgParams p;
-    const PgRows rows = m_db.exec(QStringLiteral("SELECT version FROM %1 WHERE name = %2").arg(PgSql::quoted(metaTable), p.add(m_sql->table())), p);
-    return rows.count() > 0 ? rows.integer(0, 0) : 0;
+    if (const std::optional<std::int64_t> told = m_watch.poll())
+        m_mark = *told;
+    return m_mark;
 }
 
 } // namespace dvk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PgChangeWatch.h"
 #include "PgConnection.h"
 #include "PgLocation.h"
 #include "PgSql.h"
@@ -48,6 +49,8 @@ public:
 
     QString integrityCheck() override;
     bool ranksReady(const KeyDef &key, const RowFilter *filter) override;
+    // Read on a connection of its own that never holds the caller long
+    // (a list polls it every second): the last version the server told.
     std::int64_t changeMark() override;
 
     // One journal on the server, each store's chain under its table's name;
@@ -90,6 +93,8 @@ private:
     QString m_server;     // the connection URI, for the samples' own connections
     QString m_identity;   // which table on which server, for sharing samples
     RankIndex m_ranks;
+    PgChangeWatch m_watch;
+    std::int64_t m_mark = 0;
 };
 
 } // namespace dvk
