@@ -9,14 +9,15 @@ namespace {
 
 // One reading of a table's samples: one REPEATABLE READ READ ONLY
 // transaction, so every key is read at the version it began at; the
-// version now is asked on a second connection, outside that snapshot.
+// version now is asked outside that snapshot, on the samples' connection.
 class PgSampleReader final : public SampleReader {
 public:
-    PgSampleReader(const TableDef &def, const QString &server, const QString &table)
-        : m_def(def), m_server(server), m_sql(def, table)
+    PgSampleReader(PgSamples &samples, const TableDef &def, const QString &server, const QString &table)
+        : m_samples(samples), m_def(def), m_sql(def, table)
     {
-        m_db.connect(m_server);
+        m_db.connect(server);
     }
+    ~PgSampleReader() override { m_samples.readerGone(); }
 
     std::optional<StoreVersion> begin() override
     {
@@ -26,12 +27,7 @@ public:
         return tableVersion(m_db, m_sql);
     }
 
-    std::optional<StoreVersion> versionNow() override
-    {
-        if (!m_now.isOpen())
-            m_now.connect(m_server);
-        return tableVersion(m_now, m_sql);
-    }
+    std::optional<StoreVersion> versionNow() override { return m_samples.versionNow(m_sql); }
 
     // The server numbers the records in the key's order and sends only
     // every stride-th: a few thousand rows for a million records.
@@ -69,11 +65,10 @@ public:
     }
 
 private:
+    PgSamples &m_samples;
     const TableDef &m_def;
-    const QString m_server;
     const PgSql m_sql;
     PgConnection m_db;
-    PgConnection m_now;
 };
 
 } // namespace
@@ -97,11 +92,31 @@ std::optional<StoreVersion> tableVersion(PgConnection &db, const PgSql &sql)
 
 std::unique_ptr<SampleReader> PgSamples::reader(const TableDef &def)
 {
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_readers;
+    }
     try {
-        return std::make_unique<PgSampleReader>(def, m_server, m_table);
+        return std::make_unique<PgSampleReader>(*this, def, m_server, m_table);
     } catch (const std::exception &) {
+        readerGone();
         return nullptr;   // the server out of reach: the table counts as before
     }
+}
+
+std::optional<StoreVersion> PgSamples::versionNow(const PgSql &sql)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_now.isOpen())
+        m_now.connect(m_server);
+    return tableVersion(m_now, sql);
+}
+
+void PgSamples::readerGone()
+{
+    const std::lock_guard lock(m_mutex);
+    if (--m_readers == 0)
+        m_now.close();
 }
 
 } // namespace dvk

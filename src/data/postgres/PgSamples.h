@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace dvk {
@@ -20,8 +21,9 @@ namespace dvk {
 std::optional<StoreVersion> tableVersion(PgConnection &db, const PgSql &sql);
 
 // The server's side of one table's shared samples: each reading on a
-// connection of its own. The version is kept by the server whether or not
-// a table is open, so no connection needs to be kept for it.
+// connection of its own, the version now asked by all of them on one more,
+// held while any reads. The version is kept by the server whether or not a
+// table is open, so no connection needs to be kept for it.
 class PgSamples final : public SampleStore {
 public:
     PgSamples(QString server, QString table) : m_server(std::move(server)), m_table(std::move(table)) {}
@@ -31,9 +33,16 @@ public:
     std::unique_ptr<StoreConnection> lendKeeper() override { return nullptr; }
     bool takeKeeper(std::unique_ptr<StoreConnection> &) override { return false; }
 
+    // For the readers, which all go before the samples do.
+    std::optional<StoreVersion> versionNow(const PgSql &sql);
+    void readerGone();
+
 private:
     const QString m_server;   // the connection URI
     const QString m_table;
+    std::mutex m_mutex;
+    int m_readers = 0;
+    PgConnection m_now;
 };
 
 } // namespace dvk
