@@ -428,9 +428,8 @@ TEST_F(PgServer, TheChangeMarkGoesOnAfterALostConnection)
     EXPECT_EQ(tb.count(), 2);
 }
 
-// A server that takes the connection and never answers: each poll gives up
-// within its step (waiting out a connect timeout on every poll would take
-// this test past its own timeout), and none of them fails.
+// A server that takes the connection and never answers, and one that
+// refuses it: no poll fails or waits the connection out.
 TEST(PgChangeWatch, AServerThatNeverAnswersHoldsNoPollLong)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -457,6 +456,19 @@ TEST(PgChangeWatch, AServerThatNeverAnswersHoldsNoPollLong)
         SCOPED_TRACE(server.toStdString());
         PgChangeWatch watch;
         watch.watch(server, QStringLiteral("general_rubros"));
+        EXPECT_FALSE(watch.poll());
+        if (server == silent) {
+            // The poll came back while its connection still waits for the
+            // server: it did not wait the connection out.
+            const int accepted = ::accept(listener, nullptr, nullptr);
+            ASSERT_GE(accepted, 0);
+            char buffer[512];
+            ssize_t got = 0;
+            while ((got = ::recv(accepted, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+            }
+            EXPECT_EQ(got, -1) << "the watch closed its connection before the poll returned";
+            ::close(accepted);
+        }
         for (int i = 0; i < 40; ++i) {
             EXPECT_FALSE(watch.poll());
             EXPECT_FALSE(watch.connected());
