@@ -223,10 +223,6 @@ std::optional<std::int64_t> RankIndex::countBefore(const KeyDef &key, const Boun
     if (!m_source || !bound.record || key.parts.empty())
         return std::nullopt;
     const bool descending = key.parts.front().descending;
-    if (const std::optional<Anchor> anchor = anchorBefore(key, filter, bound))
-        if (const std::optional<std::int64_t> n = m_source->countFrom(
-                key, anchor->position ? Bound::row(*anchor->position, true) : Bound::edge(), bound, filter))
-            return anchor->rank + *n;
     if (bound.kind == Bound::Kind::Row) {
         const std::optional<std::int64_t> keys = countBefore(key, Bound::key(*bound.record, true), filter);
         if (!keys)

@@ -76,15 +76,6 @@ public:
     // The records from one bound to the other, as the table counts them.
     virtual std::int64_t countRange(const KeyDef &key, const Bound &from, const Bound &to,
                                     const RowFilter *filter) = 0;
-    // The records from a sample's row (inclusive; an edge: the start) to
-    // the bound, in one count where the store seeks a key with its stored
-    // position at once; nullopt where it does not, and the index counts in
-    // the runs and ranges above.
-    virtual std::optional<std::int64_t> countFrom(const KeyDef &, const Bound & /*sample*/, const Bound & /*to*/,
-                                                  const RowFilter *)
-    {
-        return std::nullopt;
-    }
 };
 
 } // namespace dvk

@@ -460,12 +460,6 @@ std::int64_t PgStore::countRange(const KeyDef &key, const Bound &from, const Bou
     return countBetween(key, from, to, filter);
 }
 
-// The server seeks a key with its stored position in one row comparison.
-std::optional<std::int64_t> PgStore::countFrom(const KeyDef &key, const Bound &sample, const Bound &to, const RowFilter *filter)
-{
-    return countBetween(key, sample, to, filter);
-}
-
 void PgStore::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
                         const std::function<bool(const FieldRow &)> &visit)
 {

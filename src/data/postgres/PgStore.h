@@ -83,8 +83,6 @@ private:
     std::int64_t countRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
                           const RowFilter *filter) override;
     std::int64_t countRange(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter) override;
-    std::optional<std::int64_t> countFrom(const KeyDef &key, const Bound &sample, const Bound &to,
-                                          const RowFilter *filter) override;
 
     const TableDef &m_def;
     QString m_location;
