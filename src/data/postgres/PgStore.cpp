@@ -133,8 +133,8 @@ OpenOutcome PgStore::open(const QString &location, const QString &ownerKey)
         PgParams p;
         const PgRows mark = m_db.exec(QStringLiteral("SELECT version FROM %1 WHERE name = %2").arg(PgSql::quoted(metaTable), p.add(m_sql->table())), p);
         m_mark = mark.count() > 0 ? mark.integer(0, 0) : 0;
-    } catch (const std::exception &e) {
-        return fatal(StdMsg::OpenError, QString::fromUtf8(e.what()));
+    } catch (const std::exception &) {
+        // The watch tells it once the server answers.
     }
     m_watch.watch(m_server, m_sql->table());
     return outcome;
