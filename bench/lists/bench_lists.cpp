@@ -10,10 +10,13 @@
 // ready, locating a value up to the located rows being ready, and jumping to
 // the middle and to the end.
 //
-//   bench_lists [folder [records [reps]]]     default <temp>/dvk-bench 1000000 50
+//   bench_lists [--servidor URI] [folder [records [reps]]]     default <temp>/dvk-bench 1000000 50
 //
 // The generated files are kept in the folder, so later runs skip generation;
-// the receipt file is the one bench_store uses.
+// the receipt file is the one bench_store uses. With --servidor (or
+// DVK_BENCH_PG) the lists are on a PostgreSQL server: the files' records are
+// copied into it first (bench/lists/on_server.sh starts a throw-away one),
+// and the anchors are the server's own.
 #include "CategoryNames.h"
 #include "Date.h"
 #include "ListBench.h"
@@ -22,9 +25,11 @@
 #include "PagedTableModel.h"
 #include "ReceiptFile.h"
 #include "Record.h"
+#include "ServerCopy.h"
 #include "Table.h"
 #include "Tables.h"
 #include "Timing.h"
+#include "postgres/PgLocation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,6 +38,7 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -87,17 +93,42 @@ std::unique_ptr<PagedTableModel> model(const List &list, Opened &o)
 // A probe for locating: the key field of the list's key set to `value`.
 using Probe = std::function<Record(int rep)>;
 
-// The anchors: SQLite alone, on a connection of its own, through its own interface.
+// The anchors: the engine alone, on a connection of its own, through its own interface.
 class Anchor {
 public:
-    explicit Anchor(const QString &file)
+    virtual ~Anchor() = default;
+    virtual double seekDate(int day) = 0;
+    virtual double seekPlate(const QByteArray &plate) = 0;
+    virtual double count() = 0;
+};
+
+class FileAnchor final : public Anchor {
+public:
+    explicit FileAnchor(const QString &file)
     {
         require(sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
                     SQLITE_OK,
                 "cannot open " + file.toStdString());
     }
-    ~Anchor() { sqlite3_close(m_db); }
+    ~FileAnchor() override { sqlite3_close(m_db); }
 
+    double seekDate(int day) override
+    {
+        return time("SELECT rowid FROM records WHERE FECHACOBRO >= ?1 ORDER BY FECHACOBRO, rowid LIMIT 1",
+                    [&](sqlite3_stmt *st) { sqlite3_bind_int(st, 1, day); });
+    }
+    double seekPlate(const QByteArray &plate) override
+    {
+        return time("SELECT rowid FROM records WHERE DOMINIO >= ?1 ORDER BY DOMINIO, rowid LIMIT 1", [&](sqlite3_stmt *st) {
+            sqlite3_bind_text(st, 1, plate.constData(), int(plate.size()), SQLITE_TRANSIENT);
+        });
+    }
+    double count() override
+    {
+        return time("SELECT count(*) FROM records", [](sqlite3_stmt *) {});
+    }
+
+private:
     // The time of one run of `sql` to its end, its one parameter bound by `bind`.
     double time(const char *sql, const std::function<void(sqlite3_stmt *)> &bind)
     {
@@ -113,8 +144,49 @@ public:
         });
     }
 
-private:
     sqlite3 *m_db = nullptr;
+};
+
+// The server alone, as the engine orders the keys (its expression indexes):
+// each statement sent with its parameter and read to its end.
+class ServerAnchor final : public Anchor {
+public:
+    ServerAnchor(const QString &server, const QString &table)
+        : m_conn(PQconnectdb(server.toUtf8().constData())), m_table('"' + table.toStdString() + '"')
+    {
+        require(PQstatus(m_conn) == CONNECTION_OK, std::string("cannot connect: ") + PQerrorMessage(m_conn));
+    }
+    ~ServerAnchor() override { PQfinish(m_conn); }
+
+    double seekDate(int day) override
+    {
+        return time("SELECT rowid FROM " + m_table + " WHERE \"FECHACOBRO\" >= $1::bigint ORDER BY \"FECHACOBRO\", rowid LIMIT 1",
+                    QByteArray::number(day));
+    }
+    double seekPlate(const QByteArray &plate) override
+    {
+        const std::string folded = "translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') COLLATE \"C\"";
+        const auto fold = [&](const std::string &term) { return QString::fromStdString(folded).arg(QString::fromStdString(term)).toStdString(); };
+        return time("SELECT rowid FROM " + m_table + " WHERE " + fold("\"DOMINIO\"") + " >= " + fold("$1::text") + " ORDER BY "
+                        + fold("\"DOMINIO\"") + ", rowid LIMIT 1",
+                    plate);
+    }
+    double count() override { return time("SELECT count(*) FROM " + m_table, std::nullopt); }
+
+private:
+    double time(const std::string &sql, const std::optional<QByteArray> &parameter)
+    {
+        return timeMs([&] {
+            const char *values[] = {parameter ? parameter->constData() : nullptr};
+            PGresult *r = PQexecParams(m_conn, sql.c_str(), parameter ? 1 : 0, nullptr, values, nullptr, nullptr, 0);
+            const bool rows = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
+            PQclear(r);
+            require(rows, "no row from " + sql);
+        });
+    }
+
+    PGconn *m_conn;
+    const std::string m_table;
 };
 
 // One painting of the view, as the window's first show or its next frame.
@@ -142,6 +214,14 @@ void printRowSpread(const std::vector<int> &rows)
 int main(int argc, char **argv)
 {
     setProgramName("bench_lists");
+    // Before Qt sees the arguments.
+    QString server = qEnvironmentVariable("DVK_BENCH_PG");
+    if (argc > 2 && std::string(argv[1]) == "--servidor") {
+        server = QString::fromLocal8Bit(argv[2]);
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -166,10 +246,22 @@ int main(int argc, char **argv)
                 double(QFileInfo(categoryFile).size()) / 1e6);
     warmFileCache(receiptFile);
     warmFileCache(categoryFile);
+    // The lists' locations: the files themselves, or their tables on the server.
+    const QString receiptList = server.isEmpty() ? receiptFile : serverCopy(receiptFile, tableDef(TableId::Recibos), count, server);
+    const QString categoryList =
+        server.isEmpty() ? categoryFile : serverCopy(categoryFile, tableDef(TableId::Rubros), count, server);
+    if (!server.isEmpty())
+        std::printf("on the PostgreSQL server: anchors are the server's own statements\n");
+    const auto anchorOf = [&]() -> std::unique_ptr<Anchor> {
+        if (server.isEmpty())
+            return std::make_unique<FileAnchor>(receiptFile);
+        QString error;
+        return std::make_unique<ServerAnchor>(server, PgLocation::parse(receiptList, error)->table);
+    };
 
-    const List categories{"category list", TableId::Rubros, categoryFile, QStringLiteral("x_Descrip"),
+    const List categories{"category list", TableId::Rubros, categoryList, QStringLiteral("x_Descrip"),
                           [](std::shared_ptr<CategoryNames>) { return categoryListColumns(); }, false};
-    const List receipts{"receipt list", TableId::Recibos, receiptFile, QStringLiteral("x_FechaCobro"),
+    const List receipts{"receipt list", TableId::Recibos, receiptList, QStringLiteral("x_FechaCobro"),
                         [](std::shared_ptr<CategoryNames> names) { return receiptListColumns(std::move(names)); },
                         true};
     const int rowCount = int(count);
@@ -180,7 +272,7 @@ int main(int argc, char **argv)
     {
         const std::vector<QString> plates = existingPlates(receiptFile, count, reps);
         const std::vector<QString> days = existingTexts(receiptFile, "FECHACOBRO", count, reps, 13);
-        Anchor anchor(receiptFile);
+        const std::unique_ptr<Anchor> anchor = anchorOf();
         std::vector<double> opening, openingTables, openingModel, openingView, firstPaint, byDate, toPlates, byPlate, toDates, back, repaint;
         std::vector<double> seekDate, seekPlate, counting;
         std::vector<double> locateDate, locatePlate;
@@ -193,7 +285,7 @@ int main(int argc, char **argv)
             plateProbe.setText("DOMINIO", plates[size_t(i)]);
 
             auto start = Clock::now();
-            Opened o = openTables(receipts, categoryFile);
+            Opened o = openTables(receipts, categoryList);
             const auto tablesOpen = Clock::now();
             auto m = model(receipts, o);
             m->setKey(QStringLiteral("x_FechaCobro"));
@@ -252,12 +344,9 @@ int main(int argc, char **argv)
             }
             repaint.push_back(timeMs([&] { paint(*view); }));
 
-            seekDate.push_back(anchor.time("SELECT rowid FROM records WHERE FECHACOBRO >= ?1 ORDER BY FECHACOBRO, rowid LIMIT 1",
-                                           [&](sqlite3_stmt *st) { sqlite3_bind_int(st, 1, dateProbe.date("FECHACOBRO").dayNumber()); }));
-            const QByteArray plate = plates[size_t(i)].toUtf8();
-            seekPlate.push_back(anchor.time("SELECT rowid FROM records WHERE DOMINIO >= ?1 ORDER BY DOMINIO, rowid LIMIT 1",
-                                            [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, plate.constData(), int(plate.size()), SQLITE_TRANSIENT); }));
-            counting.push_back(anchor.time("SELECT count(*) FROM records", [](sqlite3_stmt *) {}));
+            seekDate.push_back(anchor->seekDate(dateProbe.date("FECHACOBRO").dayNumber()));
+            seekPlate.push_back(anchor->seekPlate(plates[size_t(i)].toUtf8()));
+            counting.push_back(anchor->count());
         }
         std::printf("  windows whose both orders were sampled when they opened: %d of %d", sampledAtOpening, reps);
         if (lastUnsampled >= 0)
@@ -316,7 +405,7 @@ int main(int argc, char **argv)
         std::vector<double> fresh;
         for (int i = 0; i < reps; ++i) {
             const auto start = Clock::now();
-            Opened o = openTables(*list, categoryFile);
+            Opened o = openTables(*list, categoryList);
             auto m = model(*list, o);
             m->setKey(list->key);
             readVisibleFrom(*m, 0);
@@ -327,7 +416,7 @@ int main(int argc, char **argv)
         printStats("fresh Table (and names) opened, then the list", fresh, target, true);
 
         // The table opened once: a fresh model on it each time.
-        Opened o = openTables(*list, categoryFile);
+        Opened o = openTables(*list, categoryList);
         std::vector<double> whole, setKey, page;
         for (int i = 0; i < reps; ++i) {
             const auto start = Clock::now();
@@ -405,7 +494,7 @@ int main(int argc, char **argv)
     };
     for (const Locating &l : locatings) {
         std::printf(" %s, by %s, %s at random\n", l.list->name, qPrintable(l.key), l.what);
-        Opened o = openTables(*l.list, categoryFile);
+        Opened o = openTables(*l.list, categoryList);
         std::vector<double> whole, locate, rows;
         std::vector<int> located;
         for (int i = 0; i < reps; ++i) {
@@ -435,7 +524,7 @@ int main(int argc, char **argv)
                 "near them cached (a jump by offset)\n");
     for (const List *list : {&categories, &receipts}) {
         std::printf(" %s, by %s\n", list->name, qPrintable(list->key));
-        Opened o = openTables(*list, categoryFile);
+        Opened o = openTables(*list, categoryList);
         std::vector<double> middle, last, middleRow, lastRow;
         for (int i = 0; i < reps; ++i) {
             {

@@ -157,19 +157,26 @@ void writeAsForms(Table &t, std::mt19937 &random, int firstNumber, int inserts, 
 
 } // namespace
 
-class RankedPositions : public StoreFixture {
+// The session's receipt table, filled and sampled by date.
+template <class Fixture>
+class Sampled : public Fixture {
 protected:
-    // The session's receipt table, filled and sampled by date.
     Table &sampledReceipts(Session &session, std::mt19937 &random)
     {
-        Table &t = opened(session, TableId::Recibos);
+        Table &t = this->opened(session, TableId::Recibos);
         fillReceipts(t, receiptCount, random);
         EXPECT_TRUE(waitForSamples(t, receiptKey("x_FechaCobro")));
         return t;
     }
 };
 
-TEST_F(RankedPositions, StayExactThroughTheTablesOwnInsertsChangesAndDeletes)
+// On a table file.
+class RankedPositions : public Sampled<StoreFixture> {};
+// On every engine.
+class RankedPositionsOnEngines : public Sampled<EngineFixture> {};
+DVK_ON_EVERY_ENGINE(RankedPositionsOnEngines);
+
+TEST_P(RankedPositionsOnEngines, StayExactThroughTheTablesOwnInsertsChangesAndDeletes)
 {
     Session s(state);
     Table &t = opened(s, TableId::Recibos);
@@ -236,7 +243,7 @@ TEST_F(RankedPositions, ChangesFromOutsideTheProcesssTablesAreCountedAtOnceAndSa
     expectExactPositions(t, byDate);
 }
 
-TEST_F(RankedPositions, TheProcesssTablesOnAFileShareTheSamplesAndFollowEachOthersCommits)
+TEST_P(RankedPositionsOnEngines, TheProcesssTablesOnAFileShareTheSamplesAndFollowEachOthersCommits)
 {
     Session first(state);
     Session second(state);
@@ -355,7 +362,7 @@ TEST_F(RankedPositions, AClosedTablesSamplesServeTheNextOneUnlessTheFileChangedM
     expectExactPositions(t, byDate);
 }
 
-TEST_F(RankedPositions, DescendingKeysAndFilteredListsStayExact)
+TEST_P(RankedPositionsOnEngines, DescendingKeysAndFilteredListsStayExact)
 {
     Session s(state);
     Table &t = opened(s, TableId::Periodos);
@@ -390,6 +397,90 @@ TEST_F(RankedPositions, DescendingKeysAndFilteredListsStayExact)
         EXPECT_TRUE(t.positionsSampled(byWeek, filter));
         expectExactPositions(t, byWeek, filter);
     }
+}
+
+TEST_P(RankedPositionsOnEngines, AnotherStationsCommitsAreCountedAtOnceAndAClosedTablesSamplesServeTheNextOne)
+{
+    const KeyDef &byDate = receiptKey("x_FechaCobro");
+    const KeyDef &byPlate = receiptKey("x_Dominio");
+    std::mt19937 random(19);
+    {
+        Session own(state);
+        Table &t = sampledReceipts(own, random);
+        ASSERT_TRUE(waitForSamples(t, byPlate));
+        // Another station's commits: the samples no longer describe the store.
+        reserveInAnotherProcess(state, 40);
+        EXPECT_FALSE(t.positionsSampled(byDate));
+        expectExactPositions(t, byDate);
+        ASSERT_TRUE(waitForSamples(t, byDate));
+        expectExactPositions(t, byDate);
+        // Another station's commit while the samples are being read.
+        t.count();
+        reserveInAnotherProcess(state, 5);
+        expectExactPositions(t, byPlate);
+        ASSERT_TRUE(waitForSamples(t, byPlate));
+        expectExactPositions(t, byPlate);
+        writeAsForms(t, random, receiptCount + 101, 20, 40);
+    }
+    {
+        Session s(state);
+        Table &t = opened(s, TableId::Recibos);
+        EXPECT_TRUE(t.positionsSampled(byPlate)) << "kept from the table closed before, moved by its commits";
+        expectExactPositions(t, byPlate);
+    }
+    // Another station's commit while no table of the process has the store open.
+    reserveInAnotherProcess(state, 20);
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    EXPECT_FALSE(t.positionsSampled(byPlate));
+    expectExactPositions(t, byPlate);
+    ASSERT_TRUE(waitForSamples(t, byPlate));
+    expectExactPositions(t, byPlate);
+}
+
+// The store orders text keys exactly as the rank index compares them (only
+// A to Z folded, to lower case, then byte by byte): otherwise a count from
+// a sample counts the wrong records.
+TEST_P(RankedPositionsOnEngines, TextKeysOrderAsTheRankIndexComparesThem)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    const QStringList texts{QStringLiteral("A_"), QStringLiteral("Ab"), QStringLiteral("ab"), QStringLiteral("a"),
+                            QString(), QStringLiteral("["), QStringLiteral("Z"), QStringLiteral("z"),
+                            QStringLiteral("`"), QStringLiteral("^"), QStringLiteral("~"), QStringLiteral("@"),
+                            QStringLiteral("ñ"), QStringLiteral("Ñ"), QStringLiteral("é"), QStringLiteral("É"),
+                            QStringLiteral("e"), QStringLiteral("ABC 1"), QStringLiteral("abc1"), QStringLiteral("abc"),
+                            QStringLiteral("ÿ"), QStringLiteral("€"), QStringLiteral("Œ"),
+                            QStringLiteral("aBc"), QStringLiteral("0"), QStringLiteral("9z"), QStringLiteral("a b")};
+    {
+        Table::Transaction tx(t);
+        ASSERT_TRUE(tx.started().isDone());
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < texts.size(); ++i) {
+                t.clearBuffer();
+                t.buffer().setInteger("NRORECIBO", round * 100 + i + 1);
+                t.buffer().setText("DOMINIO", texts[i]);
+                ASSERT_TRUE(t.add().isDone());
+            }
+        ASSERT_TRUE(tx.commit().isDone());
+    }
+    const KeyDef &byPlate = receiptKey("x_Dominio");
+    const std::vector<Record> stored = t.page(byPlate, Direction::Forward, Bound::edge(), 1000);
+    ASSERT_EQ(stored.size(), size_t(2 * texts.size()));
+    std::vector<Record> compared = stored;
+    std::sort(compared.begin(), compared.end(), [&](const Record &a, const Record &b) {
+        return RankIndex::compare(byPlate, positionOf(byPlate, a), positionOf(byPlate, b), true) < 0;
+    });
+    for (size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(stored[i].rowId(), compared[i].rowId())
+            << i << ": the store has \"" << stored[i].text("DOMINIO").toStdString() << "\", the index \""
+            << compared[i].text("DOMINIO").toStdString() << "\"";
+    // A bound finds its equal keys in any case, as the index's search does.
+    Record probe(tableDef(TableId::Recibos));
+    probe.setText("DOMINIO", QStringLiteral("AB"));
+    const std::vector<Record> from = t.page(byPlate, Direction::Forward, Bound::key(probe), 1);
+    ASSERT_EQ(from.size(), 1u);
+    EXPECT_EQ(from.front().text("DOMINIO").toLower(), QStringLiteral("ab"));
 }
 
 // ---------------------------------------------------------------- any store

@@ -4,6 +4,12 @@
 #include "StoreFixture.h"
 #include "TableError.h"
 #include "Tables.h"
+#include "postgres/PgChangeWatch.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <thread>
 
 using namespace dvk;
 
@@ -394,4 +400,95 @@ TEST_F(PgServer, ALoginThatMayOnlyReadOpensReadOnly)
     const Result refused = addCategory(t, 2, "dos");
     ASSERT_TRUE(refused.isFailed());
     EXPECT_EQ(refused.error().id, StdMsg::AccessDenied);
+}
+
+// A list polls the mark every second: a lost connection neither fails the
+// poll nor stops it, and the next commit is seen once the server is back.
+TEST_F(PgServer, TheChangeMarkGoesOnAfterALostConnection)
+{
+    Session a(state);
+    Session b(state);
+    Table &ta = opened(a, TableId::Rubros);
+    Table &tb = opened(b, TableId::Rubros);
+    ASSERT_TRUE(addCategory(ta, 1, "uno").isDone());
+    const std::int64_t before = tb.changeMark();
+    ASSERT_EQ(sql("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                  "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+              QString());
+    EXPECT_EQ(tb.changeMark(), before);
+    ASSERT_TRUE(addCategory(ta, 2, "dos").isDone() || addCategory(ta, 2, "dos").isDone());
+    bool seen = false;
+    for (int i = 0; i < 600 && !seen; ++i) {
+        seen = tb.changeMark() != before;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen);
+    tb.count();   // the table's own connection: its first read fails, the next reconnects
+    EXPECT_EQ(tb.count(), 2);
+}
+
+// A server that takes the connection and never answers, and one that
+// refuses it: no poll fails or waits the connection out.
+TEST(PgChangeWatch, AServerThatNeverAnswersHoldsNoPollLong)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&at), &size), 0);
+    const QString silent = QStringLiteral("postgresql://dvk@127.0.0.1:%1/dvk").arg(ntohs(at.sin_port));
+    // And one where nothing listens any more.
+    const int gone = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in closed{};
+    closed.sin_family = AF_INET;
+    closed.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(gone, reinterpret_cast<sockaddr *>(&closed), sizeof closed), 0);
+    size = sizeof closed;
+    ASSERT_EQ(::getsockname(gone, reinterpret_cast<sockaddr *>(&closed), &size), 0);
+    ::close(gone);
+    const QString refusing = QStringLiteral("postgresql://dvk@127.0.0.1:%1/dvk").arg(ntohs(closed.sin_port));
+    for (const QString &server : {silent, refusing}) {
+        SCOPED_TRACE(server.toStdString());
+        PgChangeWatch watch;
+        watch.watch(server, QStringLiteral("general_rubros"));
+        EXPECT_FALSE(watch.poll());
+        if (server == silent) {
+            // The poll came back while its connection still waits for the
+            // server: it did not wait the connection out.
+            const int accepted = ::accept(listener, nullptr, nullptr);
+            ASSERT_GE(accepted, 0);
+            char buffer[512];
+            ssize_t got = 0;
+            while ((got = ::recv(accepted, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+            }
+            EXPECT_EQ(got, -1) << "the watch closed its connection before the poll returned";
+            ::close(accepted);
+        }
+        for (int i = 0; i < 40; ++i) {
+            EXPECT_FALSE(watch.poll());
+            EXPECT_FALSE(watch.connected());
+        }
+    }
+    ::close(listener);
+}
+
+// On a server that answers, the watch tells the version at once, and each
+// write transaction's move of it at the next poll.
+TEST_F(PgServer, TheChangeWatchTellsEachCommitAtTheNextPoll)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Rubros);
+    ASSERT_TRUE(addCategory(t, 1, "uno").isDone());
+    PgChangeWatch watch;
+    watch.watch(database, QStringLiteral("general_rubros"));
+    const std::optional<std::int64_t> first = watch.poll();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(watch.connected());
+    ASSERT_TRUE(addCategory(t, 2, "dos").isDone());
+    EXPECT_EQ(watch.poll(), *first + 1);
 }

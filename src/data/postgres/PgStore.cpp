@@ -1,5 +1,7 @@
 #include "PgStore.h"
 
+#include "PgSamples.h"
+
 #include <QStringList>
 
 #include <atomic>
@@ -30,7 +32,7 @@ private:
 
 } // namespace
 
-PgStore::PgStore(const TableDef &def) : m_def(def) {}
+PgStore::PgStore(const TableDef &def) : m_def(def), m_ranks(def) {}
 
 PgStore::~PgStore()
 {
@@ -44,6 +46,8 @@ void PgStore::setLockWait(int milliseconds)
 
 void PgStore::close()
 {
+    m_ranks.detach();
+    m_watch.stop();
     m_db.close();
     m_sql.reset();
     m_readOnly = false;
@@ -114,6 +118,25 @@ OpenOutcome PgStore::open(const QString &location, const QString &ownerKey)
     if (m_readOnly)
         outcome.messages.push_back(message(StdMsg::AccessDenied));
     outcome.readOnly = m_readOnly;
+    m_server = at->server;
+    m_identity.clear();
+    try {
+        PgParams p;
+        const PgRows oid = m_db.exec(QStringLiteral("SELECT to_regclass(%1::text)::oid").arg(p.add(m_sql->name())), p);
+        // The location as shown names the server without its password.
+        m_identity = m_location + QLatin1Char('#') + oid.string(0, 0);
+    } catch (const std::exception &) {
+        // Without an identity the table shares no samples and counts as before.
+    }
+    m_ranks.attach(*this, !m_readOnly);
+    try {
+        PgParams p;
+        const PgRows mark = m_db.exec(QStringLiteral("SELECT version FROM %1 WHERE name = %2").arg(PgSql::quoted(metaTable), p.add(m_sql->table())), p);
+        m_mark = mark.count() > 0 ? mark.integer(0, 0) : 0;
+    } catch (const std::exception &) {
+        // The watch tells it once the server answers.
+    }
+    m_watch.watch(m_server, m_sql->table());
     return outcome;
 }
 
@@ -330,12 +353,18 @@ std::optional<Record> PgStore::keyAt(const KeyDef &key, std::int64_t offset, std
 {
     if (offset < 0)
         return std::nullopt;
-    // From the nearer end: the server walks the index as far as the offset.
-    const bool fromEnd = total > 0 && offset >= total / 2 && offset < total;
+    // From the nearest sample the server walks less than a stride; without
+    // samples from the nearer end, as far as the offset.
+    std::optional<RankIndex::Anchor> anchor = m_ranks.anchorAt(key, filter, offset);
+    if (anchor && !anchor->position)
+        anchor.reset();
+    const bool fromEnd = !anchor && total > 0 && offset >= total / 2 && offset < total;
     PgParams p;
+    const QString from = anchor ? m_sql->boundCondition(key, Bound::row(*anchor->position, true), false, false, p) : QString();
+    const std::int64_t skip = anchor ? offset - anchor->rank : fromEnd ? total - 1 - offset : offset;
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1 OFFSET %5::bigint")
-                            .arg(m_sql->keyColumns(key), m_sql->name(), PgSql::where({PgSql::filterCondition(filter)}),
-                                 m_sql->keyOrder(key, fromEnd), p.add(fromEnd ? total - 1 - offset : offset));
+                            .arg(m_sql->keyColumns(key), m_sql->name(), PgSql::where({from, PgSql::filterCondition(filter)}),
+                                 m_sql->keyOrder(key, fromEnd), p.add(skip));
     const PgRows rows = m_db.exec(sql, p);
     if (rows.count() == 0)
         return std::nullopt;
@@ -355,21 +384,80 @@ std::optional<Record> PgStore::keyAt(const KeyDef &key, std::int64_t offset, std
     return at;
 }
 
+std::int64_t PgStore::countWhere(const QString &where, const PgParams &params)
+{
+    return m_db.exec(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_sql->name(), where), params).integer(0, 0);
+}
+
 std::int64_t PgStore::countBefore(const KeyDef &key, const Bound &bound, std::int64_t, const RowFilter *filter)
 {
     if (bound.kind == Bound::Kind::Edge)
         return 0;
+    if (const std::optional<std::int64_t> ranked = m_ranks.countBefore(key, bound, filter))
+        return *ranked;
     PgParams p;
-    const QString where = PgSql::where({m_sql->boundCondition(key, bound, false, true, p), PgSql::filterCondition(filter)});
-    return m_db.exec(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_sql->name(), where), p).integer(0, 0);
+    return countWhere(PgSql::where({m_sql->boundCondition(key, bound, false, true, p), PgSql::filterCondition(filter)}), p);
 }
 
 std::int64_t PgStore::countBetween(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
 {
+    const bool whole = from.kind == Bound::Kind::Edge && to.kind == Bound::Kind::Edge;
+    if (whole)
+        if (const std::optional<std::int64_t> total = m_ranks.total(filter))
+            return *total;
     PgParams p;
-    const QString where = PgSql::where({m_sql->boundCondition(key, from, false, false, p),
-                                        m_sql->boundCondition(key, to, false, true, p), PgSql::filterCondition(filter)});
-    return m_db.exec(QStringLiteral("SELECT count(*) FROM %1%2").arg(m_sql->name(), where), p).integer(0, 0);
+    const std::int64_t n = countWhere(PgSql::where({m_sql->boundCondition(key, from, false, false, p),
+                                                    m_sql->boundCondition(key, to, false, true, p),
+                                                    PgSql::filterCondition(filter)}),
+                                      p);
+    // A table counted whole is one a list shows: sample it for what comes next.
+    if (whole && n >= RankIndex::worthSampling)
+        m_ranks.sample(key, filter);
+    return n;
+}
+
+bool PgStore::ranksReady(const KeyDef &key, const RowFilter *filter)
+{
+    return isOpen() && !key.parts.empty() && m_ranks.ready(key, filter);
+}
+
+// ---------------------------------------------------------------- rank source
+
+std::optional<StoreVersion> PgStore::version()
+{
+    if (!isOpen())
+        return std::nullopt;
+    try {
+        return tableVersion(m_db, *m_sql);
+    } catch (const std::exception &) {
+        return std::nullopt;   // unknown: the samples are not used
+    }
+}
+
+std::optional<QString> PgStore::storeIdentity()
+{
+    return m_identity.isEmpty() ? std::nullopt : std::optional<QString>(m_identity);
+}
+
+std::unique_ptr<SampleStore> PgStore::sampleStore(bool)
+{
+    return std::make_unique<PgSamples>(m_server, m_sql->table());
+}
+
+// One seek in the key's index: its equal keys, then the stored position.
+std::int64_t PgStore::countRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive, const RowFilter *filter)
+{
+    PgParams p;
+    const QString equal = m_sql->keyEquals(key, *row.record, p);
+    const QString side = QStringLiteral("rowid %1 %2::bigint")
+                             .arg(QString(greater ? QStringLiteral(">") : QStringLiteral("<")) + (inclusive ? QStringLiteral("=") : QString()),
+                                  p.add(row.record->rowId()));
+    return countWhere(PgSql::where({equal, side, PgSql::filterCondition(filter)}), p);
+}
+
+std::int64_t PgStore::countRange(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter)
+{
+    return countBetween(key, from, to, filter);
 }
 
 void PgStore::readRange(const KeyDef &key, const FieldValue &low, const FieldValue &high, const std::vector<int> &fields,
@@ -405,6 +493,8 @@ void PgStore::begin(int level)
         m_db.exec(QStringLiteral("SELECT set_config('lock_timeout', %1::text, true)").arg(wait.add(QStringLiteral("%1ms").arg(lockWaitMs.load()))),
                   wait);
         m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_sql->name()));
+        // With the lock held only this transaction moves the version, by one.
+        m_ranks.begin();
         PgParams p;
         m_db.exec(QStringLiteral("UPDATE %1 SET version = version + 1 WHERE name = %2").arg(PgSql::quoted(metaTable), p.add(m_sql->table())), p);
     } catch (...) {
@@ -426,15 +516,18 @@ void PgStore::commit(int level)
     }
     m_db.exec(QStringLiteral("COMMIT"));
     m_db.setTransaction(false);
+    m_ranks.committed();
 }
 
 void PgStore::rollback(int level)
 {
     if (level > 0) {
+        m_ranks.rolledBack(false);
         m_db.exec(QStringLiteral("ROLLBACK TO t%1").arg(level));
         m_db.exec(QStringLiteral("RELEASE t%1").arg(level));
         return;
     }
+    m_ranks.rolledBack(true);
     m_db.setTransaction(false);
     if (!m_db.inTransaction())
         return;   // lost with the connection: the server rolled it back
@@ -477,14 +570,17 @@ std::int64_t PgStore::insert(const Record &rec)
                       + (type == FieldType::Text ? QStringLiteral("::text")
                                                  : type == FieldType::Real ? QStringLiteral("::double precision") : QStringLiteral("::bigint"));
     }
+    Record stored = rec;
     try {
-        return m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
-                             .arg(m_sql->name(), cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
-                         p)
-            .integer(0, 0);
+        stored.setRowId(m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                                      .arg(m_sql->name(), cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                                  p)
+                            .integer(0, 0));
     } catch (const PgError &e) {
         rethrowNamed(e);
     }
+    m_ranks.inserted(stored);
+    return stored.rowId();
 }
 
 void PgStore::update(const Record &rec)
@@ -497,26 +593,33 @@ void PgStore::update(const Record &rec)
                     + (type == FieldType::Text ? QStringLiteral("::text")
                                                : type == FieldType::Real ? QStringLiteral("::double precision") : QStringLiteral("::bigint"));
     }
+    const std::optional<Record> before = row(rec.rowId());
     try {
         m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = %3::bigint").arg(m_sql->name(), sets.join(QStringLiteral(", ")), p.add(rec.rowId())), p);
     } catch (const PgError &e) {
         rethrowNamed(e);
+    }
+    if (before) {
+        m_ranks.removed(*before);
+        m_ranks.inserted(rec);
     }
 }
 
 void PgStore::erase(std::int64_t rowId)
 {
     PgParams p;
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = %2::bigint").arg(m_sql->name(), p.add(rowId)), p);
+    const PgRows gone = m_db.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = %2::bigint RETURNING %3").arg(m_sql->name(), p.add(rowId), m_sql->recordColumns()), p);
+    for (Record &r : records(gone))
+        m_ranks.removed(r);
 }
 
 std::int64_t PgStore::changeMark()
 {
     if (!isOpen())
         return 0;
-    PgParams p;
-    const PgRows rows = m_db.exec(QStringLiteral("SELECT version FROM %1 WHERE name = %2").arg(PgSql::quoted(metaTable), p.add(m_sql->table())), p);
-    return rows.count() > 0 ? rows.integer(0, 0) : 0;
+    if (const std::optional<std::int64_t> told = m_watch.poll())
+        m_mark = *told;
+    return m_mark;
 }
 
 } // namespace dvk

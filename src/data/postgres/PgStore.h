@@ -1,8 +1,11 @@
 #pragma once
 
+#include "PgChangeWatch.h"
 #include "PgConnection.h"
 #include "PgLocation.h"
 #include "PgSql.h"
+#include "RankIndex.h"
+#include "RankSource.h"
 #include "TableStore.h"
 
 #include <optional>
@@ -13,8 +16,9 @@ namespace dvk {
 // begins by locking the table IN SHARE ROW EXCLUSIVE MODE under the store's
 // lock wait: that mode excludes every other writer of the table and no
 // reader, as BEGIN IMMEDIATE does on a table file. Each one also moves the
-// table's version in dvk_tables, the change mark every station reads alike.
-class PgStore final : public TableStore {
+// table's version in dvk_tables, the change mark every station reads alike
+// and the version its sampled ranks are marked with.
+class PgStore final : public TableStore, private RankSource {
 public:
     explicit PgStore(const TableDef &def);
     ~PgStore() override;
@@ -44,8 +48,9 @@ public:
     void erase(std::int64_t rowId) override;
 
     QString integrityCheck() override;
-    // Counts are the server's own for now: no sampled ranks.
-    bool ranksReady(const KeyDef &, const RowFilter *) override { return false; }
+    bool ranksReady(const KeyDef &key, const RowFilter *filter) override;
+    // Read on a connection of its own that never holds the caller long
+    // (a list polls it every second): the last version the server told.
     std::int64_t changeMark() override;
 
     // One journal on the server, each store's chain under its table's name;
@@ -70,6 +75,14 @@ private:
     std::vector<Record> records(const PgRows &rows) const;
     // A duplicate the server refused, named as the table layer names keys.
     [[noreturn]] void rethrowNamed(const PgError &e) const;
+    std::int64_t countWhere(const QString &where, const PgParams &params);
+    // What the rank index reads through this connection.
+    std::optional<StoreVersion> version() override;
+    std::optional<QString> storeIdentity() override;
+    std::unique_ptr<SampleStore> sampleStore(bool keep) override;
+    std::int64_t countRun(const KeyDef &key, const Bound &row, bool greater, bool inclusive,
+                          const RowFilter *filter) override;
+    std::int64_t countRange(const KeyDef &key, const Bound &from, const Bound &to, const RowFilter *filter) override;
 
     const TableDef &m_def;
     QString m_location;
@@ -77,6 +90,11 @@ private:
     std::optional<PgSql> m_sql;
     PgConnection m_db;
     bool m_readOnly = false;
+    QString m_server;     // the connection URI, for the samples' own connections
+    QString m_identity;   // which table on which server, for sharing samples
+    RankIndex m_ranks;
+    PgChangeWatch m_watch;
+    std::int64_t m_mark = 0;
 };
 
 } // namespace dvk
