@@ -1,6 +1,7 @@
 #include "Sellados_Ver.h"
 
 #include "CategoryNames.h"
+#include "JournalText.h"
 #include "MessageService.h"
 #include "PagedTableModel.h"
 #include "Sellados_ABM.h"
@@ -63,7 +64,21 @@ bool Sellados_Ver::mayChange(ListWindow &list, const Record &receipt, Request re
         messages().show(read.error(), &list);
         return false;
     }
-    return !settled || messages().ask(settled->question(request == Request::Delete), &list) == 1;
+    if (!settled)
+        return true;
+    const OwnMessage question = settled->question(request == Request::Delete);
+    const bool goesOn = messages().ask(question, &list) == 1;
+    // The auditors see that the clerk was told, and what was answered.
+    const JournalScope journalAs(list.windowTitle());
+    const Result noted = list.model()->table().journalEvent(journal::asked, journal::recordKey(receipt),
+                                                        {{journal::detail::QUESTION, std::nullopt, question.text},
+                                                         {journal::detail::ANSWER, std::nullopt,
+                                                          goesOn ? QStringLiteral("Si") : QStringLiteral("No")}});
+    if (noted.isFailed()) {
+        messages().show(noted.error(), &list);
+        return false;
+    }
+    return goesOn;
 }
 
 Sellados_Ver::Sellados_Ver(std::shared_ptr<Session> session, Competence competence, QWidget *parent)
