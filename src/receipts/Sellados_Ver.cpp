@@ -1,6 +1,7 @@
 #include "Sellados_Ver.h"
 
 #include "CategoryNames.h"
+#include "Historial_Ver.h"
 #include "JournalText.h"
 #include "MessageService.h"
 #include "PagedTableModel.h"
@@ -45,6 +46,8 @@ ListDefinition Sellados_Ver::definition(Competence competence, std::shared_ptr<C
         return new Sellados_ABM(std::move(session), competence);
     };
     d.mayOpenForm = &Sellados_Ver::mayChange;
+    d.buttons = {{QStringLiteral("&Historial"), QStyle::SP_FileDialogInfoView,
+                  [competence](ListWindow &list) { Historial_Ver::open(list, competence); }, true, true}};
     return d;
 }
 
