@@ -205,8 +205,10 @@ Settlements Settlements::read(Table &periods, Result &error)
 const Settlements::Period *Settlements::settledAt(const QDateTime &when, const EntryDates &dates) const
 {
     const Period *found = nullptr;
+    // Times are to the second: an entry of the liquidation's own second
+    // counts as after it, as it may be.
     for (const Period &p : m_periods) {
-        if (p.first.isValid() && !(p.first < when))
+        if (p.first.isValid() && when < p.first)
             continue;
         const auto holds = [&p](const std::optional<Date> &d) { return d && !d->isNull() && *d >= p.from && *d <= p.to; };
         // The newest such period, as the question before a change names it.
@@ -240,13 +242,13 @@ std::set<QString> changedAfterLiquidation(const Settlements &settlements, const 
             filter.from = earliest.date().addDays(-1);   // the entries' own local dates may lie a day either side
         const Result read = table->readJournal(filter, [&](const JournalEntry &e) {
             const QDateTime when = journal::timeOf(e);
-            if (!sinceEver && when <= earliest)
+            if (!sinceEver && when < earliest)
                 return false;
             const EntryDates around = dates.take(e);
             if (!journal::changesRecord(e))
                 return true;
             for (const Settlements::Period &p : settlements.periods()) {
-                if (p.last.isValid() && !(p.last < when))
+                if (p.last.isValid() && when < p.last)
                     continue;
                 const auto holds = [&p](const std::optional<Date> &d) { return d && !d->isNull() && *d >= p.from && *d <= p.to; };
                 if (holds(around.before) || holds(around.after))
