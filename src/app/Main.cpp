@@ -91,6 +91,7 @@ void Main::createMenus()
     reports->addAction(procedureAction(QStringLiteral("Totales Diarios"), QStringLiteral("TotalesDiarios_Elige")));
     reports->addAction(procedureAction(QStringLiteral("Control Diario"), QStringLiteral("DetalleDiario_elige")));
     reports->addAction(procedureAction(QString::fromUtf8("Depósitos"), QStringLiteral("Periodos_elige")));
+    reports->addAction(procedureAction(QStringLiteral("Historial de cambios"), QStringLiteral("Historial_Elige")));
 
     QMenu *exports = menuBar()->addMenu(QStringLiteral("&Exportar"));
     exports->addAction(procedureAction(QStringLiteral("Generar Archivo"), QStringLiteral("Exportar_Elige")));
