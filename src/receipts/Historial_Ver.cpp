@@ -144,8 +144,16 @@ void Historial_Ver::build()
     layout->addLayout(buttons);
     connect(m_close, &QPushButton::clicked, this, [this] { close(); });
     setTabOrder(m_list->table(), m_close);
-    resize(m_list->columnsWidth() + 40, 380);
+    resize(sizeHint());
     focusWhenShown(m_list->table());
+}
+
+QSize Historial_Ver::sizeHint() const
+{
+    if (!m_list)
+        return ProcedureWindow::sizeHint();
+    // The frame, the list's scroll bar and the margins besides the columns.
+    return {m_list->columnsWidth() + 70, 400};
 }
 
 } // namespace dvk

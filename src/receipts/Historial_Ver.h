@@ -33,6 +33,8 @@ public:
     static void open(ListWindow &list, Competence competence);
 
     bool prepare() override;
+    // Room for every column at its width: the window opened by a list takes it.
+    QSize sizeHint() const override;
 
     // The rows of entries read newest first.
     static std::vector<QStringList> rows(const std::vector<JournalEntry> &entries, const Settlements &settlements,

@@ -29,10 +29,10 @@ constexpr double lineHeight = 0.16;
 constexpr Column when{left, 1.2};
 constexpr Column station{1.65, 0.95};
 constexpr Column user{2.65, 0.75};
-constexpr Column procedure{3.45, 1.45};
-constexpr Column table{4.95, 1.0};
-constexpr Column record{6.0, 1.2};
-constexpr Column action{7.25, right - 7.25};
+constexpr Column procedure{3.45, 1.3};
+constexpr Column table{4.8, 1.0};
+constexpr Column record{5.85, 1.45};
+constexpr Column action{7.35, right - 7.35};
 constexpr double changeIndent = 1.65;
 
 const TypeFace body = TypeFace::regular(8);
