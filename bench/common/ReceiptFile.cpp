@@ -58,6 +58,9 @@ bool holdsExactly(const QString &file, const TableDef &def, std::int64_t count, 
         SQLite::Statement del(db, "DELETE FROM records WHERE " + column + " > ?");
         del.bind(1, static_cast<std::int64_t>(count));
         del.exec();
+        // The journal the benchmark's own writes left goes with them.
+        if (db.tableExists("dvk_diario"))
+            db.exec("DELETE FROM dvk_diario");
         db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         SQLite::Statement st(db, "SELECT count(*), min(" + column + "), max(" + column + ") FROM records");
         st.executeStep();

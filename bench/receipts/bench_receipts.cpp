@@ -15,6 +15,7 @@
 #include "CuitCheck.h"
 #include "Date.h"
 #include "Decimal.h"
+#include "JournalCheck.h"
 #include "ListBench.h"
 #include "NumberLocale.h"
 #include "PagedTableModel.h"
@@ -273,6 +274,86 @@ private:
     SQLite::Statement m_addReceipt, m_addEntry;
 };
 
+// The store of a filled receipt over its reserved number, as save() ends:
+// one put() and its commit, on the same file with and without the journal
+// entry in the transaction. Each receipt is reserved and taken away untimed.
+void saveWithAndWithoutJournal(const QString &receiptFile, const Record &filled, int reps)
+{
+    TableDef plainDef = tableDef(TableId::Recibos);
+    plainDef.journaled = false;
+    Table journaled(tableDef(TableId::Recibos));
+    Table plain(plainDef);
+    require(journaled.open(receiptFile, ownerKey).opened() && plain.open(receiptFile, ownerKey).opened(),
+            "cannot open the receipts twice");
+    std::vector<double> with, without;
+    for (int i = 0; i < reps; ++i)
+        for (Table *t : {&plain, &journaled}) {
+            t->clearBuffer();
+            require(t->addAutoNumbered().isDone(), "cannot reserve a number");
+            const std::int64_t number = t->buffer().integer("NRORECIBO");
+            for (int f = 0; f < filled.fieldCount(); ++f)
+                t->buffer().setValue(f, filled.value(f));
+            t->buffer().setInteger("NRORECIBO", number);
+            (t == &plain ? without : with).push_back(timeMs([&] { require(t->put().isDone(), "cannot store"); }));
+            require(t->remove().isDone(), "cannot take the receipt away");
+        }
+    printStats("put() + commit of a filled receipt, without the journal", without);
+    printStats("put() + commit of a filled receipt, with its journal entry", with);
+    std::printf("  ratio with / without the journal: %.2f (aim: within 1.2)\n", stats(with).median / stats(without).median);
+    // Of the difference, what is the entry's own making (values as text, JSON, SHA-256) rather than its store.
+    Record blank(tableDef(TableId::Recibos));
+    std::vector<double> making;
+    for (int i = 0; i < reps; ++i)
+        making.push_back(timeMs([&] {
+            const JournalEntry e = journal::entryAfter({}, QStringLiteral("Recibos"), journal::recordKey(filled),
+                                                       journal::changed, journal::changesBetween(&blank, &filled));
+            require(!e.hash.isEmpty(), "no hash");
+        }));
+    printStats("  of it the entry's making (texts, JSON, SHA-256)", making);
+}
+
+// The chain check of a year's journal: `entries` entries in one store,
+// written once and kept; walked whole three times.
+void chainCheck(const QString &file, std::int64_t entries)
+{
+    {
+        Table t(tableDef(TableId::BaseCuit));
+        require(t.open(file, ownerKey).opened(), "cannot open the journal's file");
+        if (t.journalHead().entries != entries) {
+            t.close();
+            removeFile(file);
+            require(t.open(file, ownerKey).opened(), "cannot create the journal's file");
+            const double ms = timeMs([&] {
+                Table::Transaction tx(t);
+                Generator g;
+                for (std::int64_t n = 0; n < entries; ++n) {
+                    // Adds and changes of directory entries, about the size of a receipt's change.
+                    if (n % 2 == 0) {
+                        t.clearBuffer();
+                        t.buffer().setText("CUIT", QString::fromStdString(g.cuit()));
+                        t.buffer().setText("NOMBRE", QStringLiteral("CONTRIBUYENTE %1").arg(n));
+                        require(t.add().isDone(), "cannot add an entry");
+                    } else {
+                        t.buffer().setText("NOMBRE", QStringLiteral("CONTRIBUYENTE CAMBIADO %1").arg(n));
+                        require(t.put().isDone(), "cannot change an entry");
+                    }
+                }
+                require(tx.commit().isDone(), "cannot store the entries");
+            });
+            std::printf("%lld journal entries written in %.1f s\n", static_cast<long long>(entries), ms / 1000.0);
+        }
+    }
+    std::vector<double> walks;
+    for (int i = 0; i < 3; ++i)
+        walks.push_back(timeMs([&] {
+            Table t(tableDef(TableId::BaseCuit));
+            require(t.open(file, ownerKey).opened(), "cannot open the journal's file");
+            const JournalCheckResult r = checkJournal(t);
+            require(r.whole() && r.head.entries == entries, "the chain did not hold");
+        }));
+    printStats("chain check of the whole journal (opened, read, every hash)", walks);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -310,6 +391,8 @@ int main(int argc, char **argv)
     state.setFileName(TableId::RubrosM, categoryFile);
     state.setFileName(TableId::BaseCuit, directoryFile);
     state.setFileName(TableId::Dorvika, settingsFile);
+    // The form looks up the period a receipt falls in: none is liquidated here.
+    state.setFileName(TableId::Periodos, QDir(small).filePath(QStringLiteral("Peri2025.DVK")));
 
     BenchWindow window;
     // The list's session: the form opened from the list works on it, so its
@@ -393,6 +476,13 @@ int main(int argc, char **argv)
     std::printf("  ratios: save(), names known / one commit %.2f; two new names / two commits %.2f\n",
                 stats(savingKnown).median / stats(anchorOne).median, stats(savingNew).median / stats(anchorTwo).median);
 
+    {
+        // The last receipt stored, as the filled record each comparison stores.
+        Record filled = receipts.buffer();
+        std::printf("\nthe save's store with and without the journal, %d receipts each, alternating\n", reps);
+        saveWithAndWithoutJournal(receiptFile, filled, reps);
+    }
+
     printStats("back in the list: reload, rowOf, its rows ready", back, listTarget, true);
     printStats("  of it reload (counts the receipts)", backReload);
     printStats("  of it rowOf the new receipt (counts those before)", backRowOf);
@@ -445,6 +535,9 @@ int main(int argc, char **argv)
             }));
         printStats("with a fresh Table and names opened", fresh, listTarget, true);
     }
+
+    std::printf("\nthe journal's chain check, 250000 entries (a busy year of one store)\n");
+    chainCheck(QDir(small).filePath(QStringLiteral("Diario.DVK")), 250000);
 
     session.reset();
     names.reset();

@@ -30,10 +30,14 @@ QByteArray BackupManifest::toJson() const
         QJsonObject counts;
         for (const auto &[table, n] : f.records)
             counts.insert(table, double(n));
-        list.append(QJsonObject{{QStringLiteral("path"), f.path},
-                                {QStringLiteral("size"), double(f.size)},
-                                {QStringLiteral("sha256"), f.sha256},
-                                {QStringLiteral("records"), counts}});
+        QJsonObject file{{QStringLiteral("path"), f.path},
+                         {QStringLiteral("size"), double(f.size)},
+                         {QStringLiteral("sha256"), f.sha256},
+                         {QStringLiteral("records"), counts}};
+        if (f.journalEntries)
+            file.insert(QStringLiteral("journal"), QJsonObject{{QStringLiteral("entries"), double(*f.journalEntries)},
+                                                               {QStringLiteral("lastHash"), f.journalHash}});
+        list.append(file);
     }
     QJsonObject root{{QStringLiteral("program"), program},
                            {QStringLiteral("version"), version},
@@ -77,6 +81,10 @@ std::optional<BackupManifest> BackupManifest::fromJson(const QByteArray &json)
         const QJsonObject counts = o.value(QStringLiteral("records")).toObject();
         for (auto it = counts.begin(); it != counts.end(); ++it)
             f.records[it.key()] = std::int64_t(it.value().toDouble());
+        if (const QJsonValue journal = o.value(QStringLiteral("journal")); journal.isObject()) {
+            f.journalEntries = std::int64_t(journal.toObject().value(QStringLiteral("entries")).toDouble());
+            f.journalHash = journal.toObject().value(QStringLiteral("lastHash")).toString();
+        }
         m.files.push_back(std::move(f));
     }
     if (m.files.empty())

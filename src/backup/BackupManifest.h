@@ -17,6 +17,11 @@ struct BackupManifest {
         std::int64_t size = 0;
         QString sha256;                             // lower-case hex
         std::map<QString, std::int64_t> records;    // per table of the file
+        // Where the file's journal stood (Table::journalHead()): its last
+        // entry's number and hash, so the archive proves the journal it
+        // carries. Absent for a file without one and in older archives.
+        std::optional<std::int64_t> journalEntries;
+        QString journalHash;
     };
 
     QString version;

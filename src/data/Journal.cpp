@@ -8,6 +8,9 @@
 #include <QLocale>
 #include <QSysInfo>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -66,17 +69,54 @@ std::vector<JournalChange> changesBetween(const Record *before, const Record *af
     return changes;
 }
 
+namespace {
+
+// A JSON string, as QJsonDocument reads it back; written by hand since it is
+// made at every save.
+void appendJson(QString &out, const std::optional<QString> &text)
+{
+    if (!text) {
+        out += QLatin1String("null");
+        return;
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : *text) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('"');
+}
+
+} // namespace
+
 QString changesText(const std::vector<JournalChange> &changes)
 {
-    QJsonArray list;
+    QString out;
+    out.reserve(int(changes.size()) * 48);
+    out += QLatin1Char('[');
     for (const JournalChange &c : changes) {
-        QJsonObject o;
-        o.insert(QStringLiteral("campo"), c.field);
-        o.insert(QStringLiteral("antes"), c.before ? QJsonValue(*c.before) : QJsonValue());
-        o.insert(QStringLiteral("despues"), c.after ? QJsonValue(*c.after) : QJsonValue());
-        list.append(o);
+        if (out.size() > 1)
+            out += QLatin1Char(',');
+        out += QLatin1String("{\"campo\":");
+        appendJson(out, c.field);
+        out += QLatin1String(",\"antes\":");
+        appendJson(out, c.before);
+        out += QLatin1String(",\"despues\":");
+        appendJson(out, c.after);
+        out += QLatin1Char('}');
     }
-    return QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    out += QLatin1Char(']');
+    return out;
 }
 
 std::vector<JournalChange> parseChanges(const QString &text)
@@ -120,16 +160,19 @@ QString hashOf(const JournalEntry &e)
 
 namespace {
 
+// The C library's local time: QDateTime's offset lookup costs more than the rest of an entry.
 QString localNow()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const int offset = now.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-           + QStringLiteral("%1%2:%3")
-                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-                 .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                 .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[64];
+    const long offset = local.tm_gmtoff;
+    const long minutes = std::labs(offset) / 60;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return QString::fromLatin1(text);
 }
 
 } // namespace

@@ -260,3 +260,23 @@ TEST_F(BackupFixture, EveryCloseAfterAChangeMakesOneMoreDailyBackupKeepingTen)
     EXPECT_FALSE(left.contains(two.first())) << "the oldest went";
     EXPECT_EQ(left.first(), two.last());
 }
+
+// A file's journal head goes through the manifest as written; an archive
+// made before the journal existed reads as one without it.
+TEST(BackupManifestJournal, TheJournalHeadIsKeptAndAnOlderManifestHasNone)
+{
+    BackupManifest m;
+    m.version = QStringLiteral("2.021-test");
+    m.createdAt = QDateTime::currentDateTime();
+    BackupManifest::File withJournal{QStringLiteral("AUTOS/SELLADOS/REC2026.DVK"), 4096, QString(64, QLatin1Char('a')),
+                                     {{QStringLiteral("records"), 3}}, 7, QString(64, QLatin1Char('b'))};
+    BackupManifest::File older{QStringLiteral("General/Rubros.DVK"), 4096, QString(64, QLatin1Char('c')),
+                               {{QStringLiteral("records"), 5}}, std::nullopt, QString()};
+    m.files = {withJournal, older};
+    const std::optional<BackupManifest> back = BackupManifest::fromJson(m.toJson());
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->files.size(), 2u);
+    EXPECT_EQ(back->files[0].journalEntries, std::optional<std::int64_t>(7));
+    EXPECT_EQ(back->files[0].journalHash, QString(64, QLatin1Char('b')));
+    EXPECT_FALSE(back->files[1].journalEntries.has_value());
+}

@@ -165,3 +165,32 @@ TEST_F(JournalTamper, AJournalOfAnotherShapeIsRefused)
     ASSERT_TRUE(outcome.fatal.has_value());
     EXPECT_EQ(outcome.fatal->id, StdMsg::RebuildFailed);
 }
+
+// The journal's key index dropped is a damaged key: made again on opening, the entries as they were.
+TEST_F(JournalTamper, ADroppedJournalIndexIsMadeAgain)
+{
+    const QString file = state.fileName(TableId::Recibos);
+    {
+        Session s(state);
+        writeFive(opened(s, TableId::Recibos));
+    }
+    {
+        RawFile raw(file);
+        ASSERT_EQ(raw.exec("DROP INDEX dvk_diario_clave"), SQLITE_OK);
+    }
+    Session s(state);
+    const OpenOutcome outcome = s.open(TableId::Recibos);
+    ASSERT_TRUE(outcome.opened());
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].id, StdMsg::InvalidKey);
+    EXPECT_TRUE(checkJournal(s.table(TableId::Recibos)).whole());
+    RawFile raw(file);
+    EXPECT_EQ(journalRows(raw), 5);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw.handle(), "SELECT count(*) FROM sqlite_master WHERE name = 'dvk_diario_clave'", -1, &st,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+}

@@ -40,9 +40,9 @@ TableLayout::Check TableLayout::check(SQLite::Database &db, const QString &owner
         const bool declared = name == QLatin1String("dvk_meta") || name == QLatin1String("records")
                               || name == QLatin1String("sqlite_autoindex_dvk_meta_1") || m_def.key(name) != nullptr;
         const bool declaredType = object.type == QLatin1String(name == QLatin1String("dvk_meta") || name == QLatin1String("records") ? "table" : "index");
-        // The journal, in a journaled table's file only and only as the program lays it out.
-        const bool journal = m_def.journaled
-                             && ((name == journalTable::name && object.type == QLatin1String("table")
+        // The journal, only as the program lays it out (a declaration that
+        // keeps none may still read a file that has one).
+        const bool journal = ((name == journalTable::name && object.type == QLatin1String("table")
                                   && object.sql == journalTable::createTable())
                                  || (name == journalTable::keyIndex && object.type == QLatin1String("index")
                                      && object.table == journalTable::name && object.sql == journalTable::createIndex()));
@@ -90,8 +90,7 @@ bool TableLayout::rebuildKeys(SQLite::Database &db, QString &error) const
             db.exec(("DROP INDEX IF EXISTS " + tableSql::quoted(k.name)).toStdString());
             db.exec(tableSql::createIndex(m_def, k).toStdString());
         }
-        if (m_def.journaled)
-            journalTable::rebuildIndex(db);
+        journalTable::rebuildIndex(db);
         tx.commit();
         db.exec("REINDEX");
         SQLite::Statement check(db, "PRAGMA quick_check");
