@@ -61,6 +61,45 @@ const std::map<QString, QString> &receiptLabels()
     return labels;
 }
 
+// The prompts of the other tables' forms, and of the period list's columns
+// for the totals no form shows.
+const std::map<QString, QString> &labelsOf(TableId id)
+{
+    namespace c = field::category;
+    namespace d = field::directory;
+    namespace st = field::settings;
+    namespace p = field::period;
+    static const std::map<QString, QString> categories = {
+        {c::ID, QStringLiteral("Id")},           {c::TRAMITE, QStringLiteral("Tramite")},
+        {c::ALICUOTA, QStringLiteral("Alicuota")}, {c::CUIT_1, QStringLiteral("Cuit 1")},
+        {c::CUIT_2, QStringLiteral("Cuit 2")},   {c::CONDICION, QString::fromUtf8("En Condición de")},
+        {c::MINIMO, QString::fromUtf8("Mínimo")},
+    };
+    static const std::map<QString, QString> directory = {
+        {d::CUIT, QString::fromUtf8("CUIT Nº")}, {d::NOMBRE, QStringLiteral("Nombre")}};
+    static const std::map<QString, QString> settings = {
+        {st::CODIGO, QString::fromUtf8("Código")},     {st::REGISTRO, QStringLiteral("Registro")},
+        {st::CUIT, QStringLiteral("CUIT")},            {st::VALORFOJA, QStringLiteral("Valor Fijo")},
+        {st::ID_RUBRO_COPIAS, QString::fromUtf8("Código Rubro")}, {st::ANO, QString::fromUtf8("Año de Trabajo")},
+        {st::REGIMEN, QStringLiteral("Regimen")},
+    };
+    static const std::map<QString, QString> periods = {
+        {p::ANIO, QString::fromUtf8("Año")},           {p::SEMANA, QStringLiteral("Semana")},
+        {p::FECHADESDE, QStringLiteral("Fecha Desde")}, {p::FECHAHASTA, QStringLiteral("Fecha Hasta")},
+        {p::FECHADEPOSITO, QString::fromUtf8("Fecha Depósito")}, {p::FILAS, QStringLiteral("Filas")},
+        {p::BASE, QStringLiteral("Base")},             {p::SELLADOS, QStringLiteral("Total Depositado")},
+    };
+    static const std::map<QString, QString> none;
+    switch (id) {
+    case TableId::Rubros:
+    case TableId::RubrosM: return categories;
+    case TableId::BaseCuit: return directory;
+    case TableId::Dorvika: return settings;
+    case TableId::Periodos: return periods;
+    default: return none;
+    }
+}
+
 const std::map<QString, QString> &detailLabels()
 {
     static const std::map<QString, QString> labels = {
@@ -139,7 +178,14 @@ QString fieldLabel(const QString &table, const QString &field)
             return QStringLiteral("Dominio MOTO");
         if (const auto l = receiptLabels().find(field); l != receiptLabels().end())
             return l->second;
+        return field;
     }
+    for (TableId id : allTables)
+        if (tableDef(id).name == table) {
+            const std::map<QString, QString> &labels = labelsOf(id);
+            if (const auto l = labels.find(field); l != labels.end())
+                return l->second;
+        }
     return field;
 }
 

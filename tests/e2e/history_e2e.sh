@@ -78,10 +78,10 @@ shot list-after
 keys Escape                   # the list, whose Alt+R is its "Ce&rrar"
 step 0.5
 
-# "Reportes > Historial de cambios", the last item: today's changes, all tables and stations.
+# "Reportes > Historial de cambios", the one before the last: today's changes, all tables and stations.
 focus_main
 today=$(date +%d/%m/%Y)
-keys alt+r Up
+keys alt+r Up Up
 step 0.5
 shot report-menu
 keys Return
