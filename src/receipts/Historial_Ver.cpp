@@ -13,13 +13,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace dvk {
 namespace {
 
-enum Column { When, Station, User, Procedure, Action, Change, Period, Columns };
+// The mark before the change, whose long lines run off to the right.
+enum Column { When, Station, User, Procedure, Action, Period, Change, Columns };
 
 std::vector<ListColumn> columns()
 {
@@ -34,7 +36,7 @@ std::vector<ListColumn> columns()
     };
     return {column(When, 70, Qt::AlignHCenter, QStringLiteral("00/00/0000 00:00:00")),
             column(Station, 50), column(User, 40), column(Procedure, 70), column(Action, 45),
-            column(Change, 150), column(Period, 60)};
+            column(Period, 75), column(Change, 150)};
 }
 
 } // namespace
@@ -43,8 +45,8 @@ const QStringList &Historial_Ver::headers()
 {
     static const QStringList h = {QStringLiteral("Fecha y hora"), QString::fromUtf8("Estación"),
                                   QStringLiteral("Usuario"),      QStringLiteral("Procedimiento"),
-                                  QString::fromUtf8("Acción"),    QStringLiteral("Cambio"),
-                                  QString::fromUtf8("Período")};
+                                  QString::fromUtf8("Acción"),    QString::fromUtf8("Período"),
+                                  QStringLiteral("Cambio")};
     return h;
 }
 
@@ -146,6 +148,26 @@ void Historial_Ver::build()
     setTabOrder(m_list->table(), m_close);
     resize(sizeHint());
     focusWhenShown(m_list->table());
+}
+
+void Historial_Ver::showEvent(QShowEvent *event)
+{
+    ProcedureWindow::showEvent(event);
+    if (m_widened || !m_list)
+        return;
+    m_widened = true;
+    QWidget *host = window();
+    const QRect area = host->screen() ? host->screen()->availableGeometry() : QRect();
+    const int wanted = sizeHint().width() + host->width() - width();
+    if (area.isEmpty() || host->width() >= wanted)
+        return;
+    host->resize(std::min(wanted, area.width()), host->height());
+    QRect frame = host->frameGeometry();
+    if (frame.right() > area.right())
+        frame.moveRight(area.right());
+    if (frame.left() < area.left())
+        frame.moveLeft(area.left());
+    host->move(frame.topLeft());
 }
 
 QSize Historial_Ver::sizeHint() const

@@ -48,6 +48,11 @@ public:
     // The columns' headers, in order.
     static const QStringList &headers();
 
+protected:
+    // Qt opens a window at two thirds of the screen at most: wider, up to
+    // the whole screen, when its columns need it.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void build();
 
@@ -57,6 +62,7 @@ private:
     ListView *m_list = nullptr;
     QLabel *m_note = nullptr;
     QPushButton *m_close = nullptr;
+    bool m_widened = false;
 };
 
 } // namespace dvk

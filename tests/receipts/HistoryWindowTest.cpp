@@ -26,7 +26,7 @@ using namespace dvk;
 
 namespace {
 
-enum Column { When, Station, User, Procedure, Action, Change, Period };
+enum Column { When, Station, User, Procedure, Action, Period, Change };
 
 class HistoryScreens : public ReceiptFixture {
 protected:
@@ -169,6 +169,8 @@ TEST_F(HistoryScreens, AltHShowsTheHighlightedReceiptsChangesNewestFirstAndEscGo
         EXPECT_EQ(list->focusWidget(), list->view());
 
         ASSERT_GE(rows.size(), 3u);
+        EXPECT_EQ(Historial_Ver::headers()[Change], "Cambio");
+        EXPECT_EQ(Historial_Ver::headers()[Period], QString::fromUtf8("Período"));
         const QStringList &newest = rows[0];
         EXPECT_EQ(newest[Action], QString::fromUtf8("Modificación"));
         EXPECT_EQ(newest[Procedure], "Actualizando...Sellados");
