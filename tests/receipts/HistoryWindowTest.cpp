@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QtTest/QTest>
+#include <sqlite3.h>
 
 using namespace dvk;
 
@@ -297,4 +298,22 @@ TEST_F(HistoryScreens, ChangesAfterALiquidationAreMarkedUntilTheNextOneAndTheQue
     QThread::msleep(1100);
     liquidate();
     EXPECT_EQ(periodState(), "");
+}
+
+// A receipt stored before the journal was kept has no entries: the window
+// says so rather than showing an empty list.
+TEST_F(HistoryScreens, AReceiptWithoutEntriesIsToldSo)
+{
+    ASSERT_EQ(storeValid(), 1);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(state.fileName(TableId::Recibos).toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM dvk_diario", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::optional<Record> r = stored(Competence::Cars, 1);
+    ASSERT_TRUE(r);
+    Historial_Ver window(std::make_shared<Session>(state), Competence::Cars, *r);
+    ASSERT_TRUE(window.prepare());
+    EXPECT_EQ(window.model()->rowCount(), 0);
+    EXPECT_FALSE(window.note()->isHidden());
+    EXPECT_TRUE(window.note()->text().startsWith("El recibo no tiene cambios en el historial")) << window.note()->text().toStdString();
 }
