@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <limits>
 
 namespace dvk {
 namespace {
@@ -25,7 +26,7 @@ QString keyWith(const QString &key, const QString &field, const QString &value)
     return parts.join(QStringLiteral(", "));
 }
 
-bool keyNames(const QString &key, const QString &field)
+bool keyHasField(const QString &key, const QString &field)
 {
     for (const QString &p : key.split(QStringLiteral(", ")))
         if (p.startsWith(field + QLatin1Char('=')))
@@ -41,7 +42,7 @@ std::optional<QString> keyBefore(const JournalEntry &entry, const std::vector<Jo
     QString key = entry.recordKey;
     bool moved = false;
     for (const JournalChange &c : changes)
-        if (c.before && keyNames(key, c.field)) {
+        if (c.before && keyHasField(key, c.field)) {
             key = keyWith(key, c.field, *c.before);
             moved = true;
         }
