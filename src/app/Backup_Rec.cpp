@@ -181,6 +181,8 @@ void Backup_Rec::restoreFrom(const QString &archive, const BackupManifest &liste
     if (!restorer.notInArchive().isEmpty())
         text += QStringLiteral("|No estaban en el respaldo y se quitaron de la carpeta de trabajo (quedan en ese archivo): %1.")
                     .arg(restorer.notInArchive().join(QStringLiteral(", ")));
+    if (!restorer.unjournaled().isEmpty())
+        text += QString::fromUtf8("|La recuperación no quedó en el historial: %1.").arg(restorer.unjournaled());
     tell(text, true);
 }
 

@@ -90,6 +90,8 @@ void Main::createMenus()
     QMenu *reports = menuBar()->addMenu(QStringLiteral("&Reportes"));
     reports->addAction(procedureAction(QStringLiteral("Totales Diarios"), QStringLiteral("TotalesDiarios_Elige")));
     reports->addAction(procedureAction(QStringLiteral("Control Diario"), QStringLiteral("DetalleDiario_elige")));
+    // Before the last, which the clerks reach with Up as the menu opens.
+    reports->addAction(procedureAction(QStringLiteral("Historial de cambios"), QStringLiteral("Historial_Elige")));
     reports->addAction(procedureAction(QString::fromUtf8("Depósitos"), QStringLiteral("Periodos_elige")));
 
     QMenu *exports = menuBar()->addMenu(QStringLiteral("&Exportar"));

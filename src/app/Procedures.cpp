@@ -9,6 +9,7 @@
 #include "Excel_Elige.h"
 #include "Exportar_Elige.h"
 #include "FrameRestoreHost.h"
+#include "Historial_Elige.h"
 #include "PeriodReports.h"
 #include "Periodos_VEr.h"
 #include "ProcedureRegistry.h"
@@ -32,6 +33,8 @@ void registerProcedures(ProcedureRegistry &registry)
     registry.add(QStringLiteral("Periodos_VEr"), [](std::shared_ptr<Session> s, AppContext &c) { return new Periodos_VEr(std::move(s), c.printer()); });
     registry.add(QStringLiteral("Periodos_elige"),
                  [](std::shared_ptr<Session> s, AppContext &c) { return new Periodos_elige(std::move(s), c.printer()); });
+    registry.add(QStringLiteral("Historial_Elige"),
+                 [](std::shared_ptr<Session> s, AppContext &c) { return new Historial_Elige(std::move(s), c.printer()); });
     registry.add(QStringLiteral("TotalesDiarios_Elige"),
                  [](std::shared_ptr<Session> s, AppContext &c) { return TotalesDiarios_Elige(std::move(s), c.printer()); });
     registry.add(QStringLiteral("DetalleDiario_elige"),

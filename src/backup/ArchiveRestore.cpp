@@ -5,6 +5,7 @@
 #include "OutputFile.h"
 #include "ProgressPhase.h"
 #include "StoreSnapshot.h"
+#include "RestoreEntry.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,7 @@ QString ArchiveRestore::safetyArchiveName(const QDateTime &when)
 
 StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
 {
+    m_archive = archive;
     // Beside the working files, so they are put in by renaming, never by copying.
     errno = 0;
     m_staging = std::make_unique<QTemporaryDir>(QDir(m_installation.workingFolder).filePath(QStringLiteral(".recuperando-XXXXXX")));
@@ -188,6 +190,8 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
     step();
     m_staging->remove();   // the previous files set aside go with it
     m_staging.reset();
+    m_unjournaled = journalRestore(folder, m_ownerKey, m_archive, m_manifest,
+                                   m_adopt && !m_manifest.ownerKey.isEmpty() && m_manifest.ownerKey != m_ownerKey);
     return StepOutcome::done();
 }
 

@@ -36,6 +36,9 @@ public:
     // The safety archive of the data as it was, once replace() made it.
     const QString &safetyArchive() const { return m_safetyArchive; }
 
+    // Why the restore done could not be journaled; empty when it was.
+    const QString &unjournaled() const { return m_unjournaled; }
+
     // Today's table files the archive has no copy of, set aside by replace().
     const QStringList &notInArchive() const { return m_notInArchive; }
 
@@ -59,6 +62,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_staging;
     BackupManifest m_manifest;
     QString m_safetyArchive;
+    QString m_archive;
+    QString m_unjournaled;
     QStringList m_notInArchive;
     Rename m_rename;
     RestoreJournal::BeforeStep m_beforeStep;

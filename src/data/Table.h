@@ -116,6 +116,9 @@ public:
     JournalHead journalHead(Result *error = nullptr);
     // The entries that pass the filter, newest first unless it says.
     Result readJournal(const JournalFilter &filter, const std::function<bool(const JournalEntry &)> &visit);
+    // An entry that changes no record (a question answered, a liquidation,
+    // a restore) filed under `recordKey`, in its own transaction or the open one.
+    Result journalEvent(const QString &action, const QString &recordKey, const std::vector<JournalChange> &details);
 
     // The stored record's values as read, for the change check.
     const std::optional<Record> &asRead() const { return m_asRead; }

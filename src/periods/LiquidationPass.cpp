@@ -1,6 +1,7 @@
 #include "LiquidationPass.h"
 
 #include "Journal.h"
+#include "JournalText.h"
 #include "PeriodRecord.h"
 #include "Progress.h"
 #include "ReceiptRange.h"
@@ -113,9 +114,21 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
         p.setDate(field::period::FECHADEPOSITO, input.deposit);
     }
 
+    // The liquidation itself is journaled with the totals it stored, even
+    // when they did not change: the period list tells from it which receipts
+    // changed since.
+    Table::Transaction tx(periods);
+    if (tx.started().isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, tx.started().error());
     const Result stored = exists ? periods.put() : periods.add();
     if (stored.isFailed())
         return PassOutcome::failed(PassOutcome::Kind::StoreFailed, stored.error());
+    const Result noted = periods.journalEvent(journal::liquidated, journal::recordKey(periods.buffer()), {});
+    if (noted.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, noted.error());
+    const Result committed = tx.commit();
+    if (committed.isFailed())
+        return PassOutcome::failed(PassOutcome::Kind::StoreFailed, committed.error());
     return PassOutcome::completed();
 }
 

@@ -1,6 +1,7 @@
 #include "Periodos_VEr.h"
 
 #include "DailyReportWindows.h"
+#include "JournalHistory.h"
 #include "MessageService.h"
 #include "PagedTableModel.h"
 #include "PeriodReports.h"
@@ -12,8 +13,14 @@
 namespace dvk {
 namespace {
 
-std::vector<ListColumn> columns()
+std::vector<ListColumn> columns(std::shared_ptr<const std::set<QString>> modified)
 {
+    ListColumn state;
+    state.header = QStringLiteral("Estado");
+    state.widthUnits = 110;
+    state.text = [modified](const Record &r) {
+        return modified && modified->count(journal::recordKey(r)) ? Periodos_VEr::modifiedText : QString();
+    };
     const FieldFormat date = FieldFormat::date();
     return {
         ListColumn::field(QStringLiteral("Año"), field::period::ANIO, FieldFormat::integer(5, false, true), Qt::AlignHCenter, 32),
@@ -24,6 +31,7 @@ std::vector<ListColumn> columns()
         ListColumn::field(QStringLiteral("Filas"), field::period::FILAS, FieldFormat::integer(6, true, true), Qt::AlignRight, 32),
         ListColumn::field(QStringLiteral("Base"), field::period::BASE, FieldFormat::amount(19, true, false), Qt::AlignRight, 76),
         ListColumn::field(QStringLiteral("Total Depositado"), field::period::SELLADOS, FieldFormat::amount(17, true, false), Qt::AlignRight, 68),
+        state,
     };
 }
 
@@ -46,13 +54,15 @@ Periodos_VEr &overview(ListWindow &list)
 
 } // namespace
 
-ListDefinition Periodos_VEr::definition()
+const QString Periodos_VEr::modifiedText = QString::fromUtf8("Modificado después de liquidar");
+
+ListDefinition Periodos_VEr::definition(std::shared_ptr<const std::set<QString>> modified)
 {
     ListDefinition d;
     d.procedure = QStringLiteral("Periodos_VEr");
     d.title = QStringLiteral("PERIODOS");
     d.table = TableId::Periodos;
-    d.columns = columns();
+    d.columns = columns(std::move(modified));
     d.maintenance = false;
     d.followsChanges = true;
     d.minimumWidth = 480;
@@ -74,14 +84,47 @@ ListDefinition Periodos_VEr::definition()
 }
 
 Periodos_VEr::Periodos_VEr(std::shared_ptr<Session> session, QPrinter &printer, QWidget *parent)
-    : ListWindow(std::move(session), definition(), parent), m_printer(printer)
+    : Periodos_VEr(std::move(session), printer, std::make_shared<std::set<QString>>(), parent)
 {
+}
+
+Periodos_VEr::Periodos_VEr(std::shared_ptr<Session> session, QPrinter &printer,
+                           std::shared_ptr<std::set<QString>> modified, QWidget *parent)
+    : ListWindow(std::move(session), definition(modified), parent), m_printer(printer), m_modified(std::move(modified))
+{
+}
+
+void Periodos_VEr::readModified()
+{
+    m_modified->clear();
+    Result read = Result::done();
+    const Settlements settlements = Settlements::read(session().table(TableId::Periodos), read);
+    if (read.isFailed())
+        return;   // the list itself tells a table it cannot read
+    if (settlements.periods().empty())
+        return;
+    // The year's receipts on connections of their own: the list's session
+    // may hold a form's buffers.
+    const ProgramState &state = session().state();
+    std::vector<std::unique_ptr<Table>> tables;
+    std::vector<Table *> receipts;
+    for (TableId id : {TableId::Recibos, TableId::RecibosM}) {
+        auto t = std::make_unique<Table>(tableDef(id));
+        if (!t->open(state.fileName(id), state.ownerKey()).opened())
+            continue;
+        receipts.push_back(t.get());
+        tables.push_back(std::move(t));
+    }
+    *m_modified = changedAfterLiquidation(settlements, receipts, read);
 }
 
 bool Periodos_VEr::prepare()
 {
     if (!ListWindow::prepare())
         return false;
+    // Each time the rows are read again; they show it when next painted.
+    readModified();
+    connect(model(), &PagedTableModel::reread, this, [this] { readModified(); });
     connect(model(), &QAbstractItemModel::modelReset, this, &Periodos_VEr::followRows);
     connect(model(), &QAbstractItemModel::layoutChanged, this, &Periodos_VEr::followRows);
     connect(model(), &QAbstractItemModel::rowsInserted, this, &Periodos_VEr::followRows);

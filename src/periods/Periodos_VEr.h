@@ -3,6 +3,8 @@
 #include "Competence.h"
 #include "ListWindow.h"
 
+#include <set>
+
 class QPrinter;
 
 namespace dvk {
@@ -19,7 +21,10 @@ public:
 
     bool prepare() override;
 
-    static ListDefinition definition();
+    // `modified`: the periods (by record key) whose receipts changed after
+    // their liquidation, marked "Modificado después de liquidar".
+    static ListDefinition definition(std::shared_ptr<const std::set<QString>> modified = {});
+    static const QString modifiedText;
 
     // "Imprimir Depósito": the highlighted period into GLO:PERIODO and
     // GLO:ANIOEXP, then its settlement form.
@@ -42,12 +47,19 @@ public:
     QPushButton *motorcycleMovementsButton() const;
 
 private:
+    Periodos_VEr(std::shared_ptr<Session> session, QPrinter &printer, std::shared_ptr<std::set<QString>> modified,
+                 QWidget *parent);
     void copyDates();
     void movements(Competence competence);
     // "Imprimir Depósito" can print only while the list holds a period.
     void followRows();
 
+    // Which periods' receipts changed after their last liquidation, read
+    // again with the list.
+    void readModified();
+
     QPrinter &m_printer;
+    std::shared_ptr<std::set<QString>> m_modified;
 };
 
 } // namespace dvk

@@ -1,6 +1,8 @@
 #include "Sellados_Ver.h"
 
 #include "CategoryNames.h"
+#include "Historial_Ver.h"
+#include "JournalText.h"
 #include "MessageService.h"
 #include "PagedTableModel.h"
 #include "Sellados_ABM.h"
@@ -44,6 +46,8 @@ ListDefinition Sellados_Ver::definition(Competence competence, std::shared_ptr<C
         return new Sellados_ABM(std::move(session), competence);
     };
     d.mayOpenForm = &Sellados_Ver::mayChange;
+    d.buttons = {{QStringLiteral("&Historial"), QStyle::SP_FileDialogInfoView,
+                  [competence](ListWindow &list) { Historial_Ver::open(list, competence); }, true, true}};
     return d;
 }
 
@@ -63,7 +67,21 @@ bool Sellados_Ver::mayChange(ListWindow &list, const Record &receipt, Request re
         messages().show(read.error(), &list);
         return false;
     }
-    return !settled || messages().ask(settled->question(request == Request::Delete), &list) == 1;
+    if (!settled)
+        return true;
+    const OwnMessage question = settled->question(request == Request::Delete);
+    const bool goesOn = messages().ask(question, &list) == 1;
+    // The auditors see that the clerk was told, and what was answered.
+    const JournalScope journalAs(list.windowTitle());
+    const Result noted = list.model()->table().journalEvent(journal::asked, journal::recordKey(receipt),
+                                                        {{journal::detail::QUESTION, std::nullopt, question.text},
+                                                         {journal::detail::ANSWER, std::nullopt,
+                                                          goesOn ? QStringLiteral("Si") : QStringLiteral("No")}});
+    if (noted.isFailed()) {
+        messages().show(noted.error(), &list);
+        return false;
+    }
+    return goesOn;
 }
 
 Sellados_Ver::Sellados_Ver(std::shared_ptr<Session> session, Competence competence, QWidget *parent)

@@ -1,7 +1,7 @@
 #include "ListView.h"
 
 #include "ColumnAutoSize.h"
-#include "PagedTableModel.h"
+#include "ListRows.h"
 #include "RowWindow.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@
 
 namespace dvk {
 
-ListView::ListView(PagedTableModel *list, QWidget *parent, int windowRows)
+ListView::ListView(ListRows *list, QWidget *parent, int windowRows)
     : QFrame(parent), m_window(new RowWindow(list, windowRows, this)),
       m_table(new QTableView(this)), m_bar(new QScrollBar(Qt::Vertical, this))
 {

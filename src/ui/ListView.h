@@ -7,7 +7,7 @@ class QTableView;
 
 namespace dvk {
 
-class PagedTableModel;
+class ListRows;
 class RowWindow;
 
 // The list control every list window shows: whole rows, centred headers,
@@ -24,7 +24,7 @@ public:
     // Qt's view takes a window of this size in about a millisecond.
     static constexpr int defaultWindowRows = 1 << 16;
 
-    explicit ListView(PagedTableModel *list, QWidget *parent = nullptr, int windowRows = defaultWindowRows);
+    explicit ListView(ListRows *list, QWidget *parent = nullptr, int windowRows = defaultWindowRows);
 
     QTableView *table() const { return m_table; }
     QScrollBar *scrollBar() const { return m_bar; }

@@ -186,6 +186,8 @@ QPushButton *ListWindow::addButton(QWidget *parent, const ListButton &definition
             action(*this);
     });
     m_extraButtons.emplace_back(definition.text, b);
+    if (definition.onRecord && definition.enabled)
+        m_recordButtons.push_back(b);
     return b;
 }
 
@@ -247,6 +249,8 @@ void ListWindow::updateButtons()
     m_change->setEnabled(any);
     m_delete->setEnabled(any);
     m_choose->setEnabled(any);
+    for (QPushButton *b : m_recordButtons)
+        b->setEnabled(any);
 }
 
 void ListWindow::setTab(int index)

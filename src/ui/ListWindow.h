@@ -31,6 +31,7 @@ struct ListButton {
     QStyle::StandardPixmap icon = QStyle::SP_FileDialogContentsView;
     std::function<void(ListWindow &)> action;
     bool enabled = true;   // false while what it starts is not built
+    bool onRecord = false; // acts on the highlighted record: disabled while the list is empty
 };
 
 // One sort order of a list, with the locator that jumps within it, the
@@ -130,6 +131,7 @@ private:
     std::vector<FieldEdit *> m_locatorEdits;   // nullptr for a tab without a locator
     QStackedWidget *m_tabButtons = nullptr;
     std::vector<std::pair<QString, QPushButton *>> m_extraButtons;
+    std::vector<QPushButton *> m_recordButtons;
     QTimer *m_changes = nullptr;
     std::int64_t m_changeMark = 0;
     bool m_followsActivation = false;

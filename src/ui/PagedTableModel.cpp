@@ -5,7 +5,7 @@
 namespace dvk {
 
 PagedTableModel::PagedTableModel(Table &table, std::vector<ListColumn> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns))
+    : ListRows(parent), m_table(table), m_columns(std::move(columns))
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ListColumn.h"
+#include "ListRows.h"
 #include "Table.h"
 
-#include <QAbstractTableModel>
 #include <map>
 #include <vector>
 
@@ -12,7 +12,7 @@ namespace dvk {
 // A list's rows, read from a table in key order a page at a time: only the
 // pages the view shows are read, so a list over a year of receipts opens as
 // fast as over a few. Reading never touches the table's record buffer.
-class PagedTableModel : public QAbstractTableModel {
+class PagedTableModel : public ListRows {
     Q_OBJECT
 public:
     PagedTableModel(Table &table, std::vector<ListColumn> columns, QObject *parent = nullptr);
@@ -39,9 +39,9 @@ public:
     int locate(const Record &values) const;
 
     // The rows whose page is held now, in order: what the list can measure without reading.
-    std::vector<int> loadedRows() const;
+    std::vector<int> loadedRows() const override;
 
-    const std::vector<ListColumn> &columns() const { return m_columns; }
+    const std::vector<ListColumn> &columns() const override { return m_columns; }
     Table &table() const { return m_table; }
 
 signals:

@@ -33,6 +33,7 @@ void ReportRangeDialog::build()
             {{m_definition.competence.first, Competence::Cars}, {m_definition.competence.second, Competence::Motorcycles}},
             &ProgramState::competencia, &ProgramState::setCompetencia);
     }
+    moreFields();
     m_list = actionButton(QStringLiteral("Listado"), QStyle::SP_FileDialogDetailedView, [this] { list(); });
     closeButton();
 }

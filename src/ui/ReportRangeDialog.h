@@ -36,6 +36,8 @@ public:
 protected:
     bool begin() override;
     void build() override;
+    // What a report asks besides its range, between the dates and "Listado".
+    virtual void moreFields() {}
 
 private:
     // "Listado", once the entries are written.

@@ -1,12 +1,12 @@
 #include "RowWindow.h"
 
-#include "PagedTableModel.h"
+#include "ListRows.h"
 
 #include <algorithm>
 
 namespace dvk {
 
-RowWindow::RowWindow(PagedTableModel *list, int rows, QObject *parent)
+RowWindow::RowWindow(ListRows *list, int rows, QObject *parent)
     : QAbstractTableModel(parent), m_list(list), m_capacity(std::max(rows, 1))
 {
     m_rows = std::min(m_list->rowCount(), m_capacity);

@@ -5,7 +5,7 @@
 
 namespace dvk {
 
-class PagedTableModel;
+class ListRows;
 
 // A list's rows as Qt's view is given them: at most `rows` consecutive rows
 // of the list from an offset. Qt's view keeps a header item for every row it
@@ -15,7 +15,7 @@ class PagedTableModel;
 class RowWindow : public QAbstractTableModel {
     Q_OBJECT
 public:
-    RowWindow(PagedTableModel *list, int rows, QObject *parent = nullptr);
+    RowWindow(ListRows *list, int rows, QObject *parent = nullptr);
 
     // The list's rows, 0 once the list is gone.
     int listRowCount() const;
@@ -42,7 +42,7 @@ private:
     void followRowCount();
     void followChangedRows(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
-    PagedTableModel *m_list;   // nullptr once destroyed: a view may outlive its list
+    ListRows *m_list;   // nullptr once destroyed: a view may outlive its list
     int m_capacity;
     int m_offset = 0;
     int m_rows = 0;

@@ -5,6 +5,8 @@
 #include "ManifestEdit.h"
 #include "DailyBackup.h"
 #include "Journal.h"
+#include "JournalCheck.h"
+#include "JournalText.h"
 #include "sqlite/SqliteFile.h"
 #include "WorkingFolderLock.h"
 
@@ -608,4 +610,37 @@ TEST_F(BackupFixture, DailyBackupKeepsTheNewestTen)
     ASSERT_EQ(left.size(), DailyBackup::kept);
     EXPECT_EQ(left.first(), older[3]);   // the three oldest went
     EXPECT_EQ(left.last(), QFileInfo(r.archive).fileName());
+}
+
+// A restore is journaled in the restored folder, after the archive's own
+// entries: which archive, when it was made, by which registry and version.
+// An entry the receipts' journal held only after the backup is gone with it.
+TEST_F(RestoreFixture, ARestoreIsJournaledWithItsArchiveAndItsMaker)
+{
+    ArchiveRestore r = restorer();
+    ASSERT_TRUE(r.check(archive, nullptr).isDone());
+    const StepOutcome replaced = r.replace(nullptr);
+    ASSERT_TRUE(replaced.isDone()) << replaced.error.toStdString();
+    EXPECT_EQ(r.unjournaled(), "");
+
+    Table settings(tableDef(TableId::Dorvika));
+    ASSERT_TRUE(settings.open(path(QStringLiteral("General/DORVIKA.TPS")), state.ownerKey()).opened());
+    std::vector<JournalEntry> newest;
+    ASSERT_TRUE(settings.readJournal({}, [&newest](const JournalEntry &e) {
+        newest.push_back(e);
+        return false;
+    }).isDone());
+    ASSERT_EQ(newest.size(), 1u);
+    const JournalEntry &e = newest[0];
+    EXPECT_EQ(e.action, journal::restored);
+    EXPECT_EQ(e.recordKey, "RESPALDO=Respaldo.zip");
+    EXPECT_EQ(e.procedure, "Recuperar Backup");
+    EXPECT_EQ(journal::changeLines(e),
+              QStringList({"Respaldo: " + QDir::toNativeSeparators(QFileInfo(archive).absoluteFilePath()),
+                           "Hecho el: " + r.manifest().createdAt.toLocalTime().toString("dd/MM/yyyy HH:mm:ss"),
+                           QString::fromUtf8("Instalación: Registro %1 Registro de prueba, versión %2")
+                               .arg(registryCode)
+                               .arg(r.manifest().version)}))
+        << journal::changeLines(e).join("\n").toStdString();
+    EXPECT_TRUE(checkJournal(settings).whole());
 }

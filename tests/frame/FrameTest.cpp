@@ -87,7 +87,7 @@ TEST_F(Frame, TitleMenusAndToolbarAsTheClerksKnowThem)
     const QStringList expected = {
         QString::fromUtf8("&Archivos: Rubros, Rubros Motos, Períodos, CUIT, Sellados, -, Datos del Registro Principal, "
                           "Datos del Registro , -, Configurar &Impresora"),
-        QString::fromUtf8("&Reportes: Totales Diarios, Control Diario, Depósitos"),
+        QString::fromUtf8("&Reportes: Totales Diarios, Control Diario, Historial de cambios, Depósitos"),
         "&Exportar: Generar Archivo, Exportar a Excel",
         "E&ditar: Cortar &x, &Copiar, Pegar &v",
         QString::fromUtf8("&Ventanas: T&ítulos, &Cascada"),
@@ -126,7 +126,8 @@ TEST_F(Frame, ItemsWithoutTheirWindowYetAreDisabled)
     }
     EXPECT_EQ(enabled, QStringList({"Rubros", "Rubros Motos", QString::fromUtf8("Períodos"), "CUIT", "Sellados",
                                     "Datos del Registro Principal", "Datos del Registro ", "Configurar &Impresora",
-                                    "Totales Diarios", "Control Diario", QString::fromUtf8("Depósitos"),
+                                    "Totales Diarios", "Control Diario", "Historial de cambios",
+                                    QString::fromUtf8("Depósitos"),
                                     "Generar Archivo", "Exportar a Excel", "Cortar &x", "&Copiar", "Pegar &v",
                                     QString::fromUtf8("T&ítulos"), "&Cascada", QString::fromUtf8("&Guía rápida\tF1")}));
     EXPECT_EQ(disabled, QStringList({"Respaldar", "Recuperar Backup"}));
