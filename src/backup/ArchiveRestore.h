@@ -52,6 +52,7 @@ public:
 
 private:
     RestoreJournal plan();
+    StepOutcome replaceElsewhere();
     void step() const;
 
     BackupSource m_installation;

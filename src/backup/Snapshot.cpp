@@ -28,11 +28,11 @@ QString fileSha256(const QString &file)
     return hash.hex();
 }
 
-StepOutcome Snapshot::take(const QString &workingFolder, const QString &into, std::vector<BackupManifest::File> &files,
+StepOutcome Snapshot::take(const QString &workingFolder, const QString &server, const QString &into, std::vector<BackupManifest::File> &files,
                            ProgressPhase &progress)
 {
     std::vector<StoreSnapshot::Taken> taken;
-    const StepOutcome outcome = storeSnapshotAt(workingFolder)->take(
+    const StepOutcome outcome = storeSnapshotAt(workingFolder, server)->take(
         into, taken, [&progress](double fraction) { return progress.report(fraction); });
     if (!outcome.isDone())
         return outcome;

@@ -42,6 +42,11 @@ void PgStore::setLockWait(int milliseconds)
     lockWaitMs = milliseconds;
 }
 
+int PgStore::lockWait()
+{
+    return lockWaitMs;
+}
+
 void PgStore::close()
 {
     m_db.close();
@@ -273,9 +278,14 @@ QString PgStore::integrityCheck()
 
 void PgStore::readRow(const PgRows &rows, int at, Record &into) const
 {
+    readRecord(m_def, rows, at, into);
+}
+
+void PgStore::readRecord(const TableDef &def, const PgRows &rows, int at, Record &into)
+{
     into.setRowId(rows.integer(at, 0));
     for (int i = 0; i < into.fieldCount(); ++i) {
-        switch (m_def.fields[size_t(i)].type) {
+        switch (def.fields[size_t(i)].type) {
         case FieldType::UInt8:
         case FieldType::UInt16:
         case FieldType::UInt32: into.setStoredValue(i, rows.integer(at, i + 1)); break;
