@@ -131,6 +131,35 @@ TEST_F(ServerBackupFixture, BackupOnTheServerIsVerifiedWithTheServersCountsAndJo
     EXPECT_GT(before.heads.at(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK")).entries, 0);
 }
 
+// A receipt another station saves while the tables are copied is wholly out of the copies, even of a table copied after it.
+TEST_F(ServerBackupFixture, CopiesOnTheServerAreOfOneMoment)
+{
+    QTemporaryDir copies;
+    std::vector<StoreSnapshot::Taken> taken;
+    bool saved = false;
+    const StepOutcome outcome = storeSnapshotAt(serverFolder.path(), database)->take(copies.path(), taken, [&](double) {
+        if (!saved) {
+            saved = true;
+            Session s(onServer);
+            Table &t = opened(s, TableId::Recibos);
+            t.clearBuffer();
+            t.buffer().setText("DOMINIO", QStringLiteral("ME123DIO"));
+            EXPECT_TRUE(t.addAutoNumbered().isDone());
+        }
+        return true;
+    });
+    ASSERT_TRUE(outcome.isDone()) << outcome.error.toStdString();
+    ASSERT_TRUE(saved);
+    // The receipts are copied after the first report, when the receipt was saved.
+    ASSERT_GE(taken.size(), 2u);
+    const auto cars = std::find_if(taken.begin() + 1, taken.end(), [](const StoreSnapshot::Taken &t) {
+        return t.table == QLatin1String("AUTOS/SELLADOS/REC2026.DVK");
+    });
+    ASSERT_NE(cars, taken.end());
+    EXPECT_EQ(cars->records.at(QStringLiteral("records")), 7);
+    EXPECT_EQ(heldOnServer().records.at(QStringLiteral("AUTOS/SELLADOS/REC2026.DVK")).size(), 8);
+}
+
 TEST_F(ServerBackupFixture, ArchiveOfTheFilesRestoresOntoTheServerAndTheServersOntoTheFiles)
 {
     const BackupResult fromFiles = backupTo(outside.path());
