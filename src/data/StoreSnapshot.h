@@ -98,5 +98,7 @@ protected:
 // its table files, or its tables on the server `server` names (the server's
 // part of a table's location, "postgresql://HOST:PORT/DB") when given.
 std::unique_ptr<StoreSnapshot> storeSnapshotAt(const QString &workingFolder, const QString &server = {});
+// The server's part of a table's location; empty for a table file.
+QString storeServerOf(const QString &location);
 
 } // namespace dvk
