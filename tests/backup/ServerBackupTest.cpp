@@ -279,3 +279,31 @@ TEST_F(ServerBackupFixture, DailyBackupOnTheServerIsDueAgainOnlyAfterAWrite)
     }
     EXPECT_TRUE(DailyBackup::due(at.workingFolder, at.server));
 }
+
+// A database nothing laid out yet takes a restore whole, and a failed one leaves it as empty as it was.
+TEST_F(ServerBackupFixture, ANewServerDatabaseTakesARestoreWholeOrNotAtAll)
+{
+    QTemporaryDir copies;
+    std::vector<StoreSnapshot::Taken> taken;
+    ASSERT_TRUE(storeSnapshotAt(dir.path())->take(copies.path(), taken, [](double) { return true; }).isDone());
+    QStringList tables;
+    for (const StoreSnapshot::Taken &t : taken)
+        tables << t.table;
+
+    const QString empty = pgtest::freshDatabase();
+    const std::unique_ptr<StoreSnapshot> server = storeSnapshotAt(serverFolder.path(), empty);
+    QTemporaryDir cut;
+    ASSERT_TRUE(dataSet::copy(copies.path(), cut.path()));
+    ASSERT_TRUE(QFile::remove(QDir(cut.path()).filePath(tables.back())));
+    EXPECT_FALSE(server->replaceAll(cut.path(), tables, [](double) { return true; }).isDone());
+    EXPECT_TRUE(pgtest::exec(empty, QStringLiteral("SELECT 1 FROM dvk_tables")).contains(QStringLiteral("does not exist")));
+
+    const StepOutcome put = server->replaceAll(copies.path(), tables, [](double) { return true; });
+    ASSERT_TRUE(put.isDone()) << put.error.toStdString();
+    EXPECT_EQ(server->tables(), tables);
+    ProgramState there;
+    there.setOwnerKey(state.ownerKey());
+    for (TableId id : dvk::allTables)
+        there.setFileName(id, empty + QLatin1Char('#') + QDir(dir.path()).relativeFilePath(state.fileName(id)));
+    EXPECT_EQ(held(there), heldInFolder());
+}

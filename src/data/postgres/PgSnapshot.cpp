@@ -260,6 +260,15 @@ StepOutcome PgSnapshot::replaceAll(const QString &from, const QStringList &table
         db.exec(QStringLiteral("BEGIN"));
         db.setTransaction(true);
         setLockWait(db);
+        // A database laid out by nothing yet (a new installation's) gets the tables every table needs.
+        PgParams named;
+        const PgRows missing = db.exec(QStringLiteral("SELECT to_regclass(%1::text) IS NULL, to_regclass(%2::text) IS NULL")
+                                           .arg(named.add(PgSql::quoted(metaTable)), named.add(PgSql::quoted(journalTable))),
+                                       named);
+        if (missing.text(0, 0) == "t")
+            db.exec(PgStore::metaLayout());
+        if (missing.text(0, 1) == "t")
+            db.exec(PgStore::journalLayout());
         const std::vector<ServerTable> existing = serverTables(db, m_server);
         // Nobody reads or writes any of them until the whole data set is in.
         QStringList locked{PgSql::quoted(metaTable), PgSql::quoted(journalTable)};

@@ -42,6 +42,13 @@ void PgStore::setLockWait(int milliseconds)
     lockWaitMs = milliseconds;
 }
 
+QString PgStore::metaLayout()
+{
+    return QStringLiteral("CREATE TABLE %1 (name text PRIMARY KEY, layout text NOT NULL, owner text NOT NULL, "
+                          "format text NOT NULL, version bigint NOT NULL DEFAULT 0)")
+        .arg(PgSql::quoted(metaTable));
+}
+
 int PgStore::lockWait()
 {
     return lockWaitMs;
@@ -140,9 +147,7 @@ bool PgStore::createIfMissing(const QString &ownerKey)
         PgParams lock;
         m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1::bigint)").arg(lock.add(layoutLock)), lock);
         if (!exists(metaTable))
-            m_db.exec(QStringLiteral("CREATE TABLE %1 (name text PRIMARY KEY, layout text NOT NULL, owner text NOT NULL, "
-                                     "format text NOT NULL, version bigint NOT NULL DEFAULT 0)")
-                          .arg(PgSql::quoted(metaTable)));
+            m_db.exec(metaLayout());
         if (!exists(journalTable))
             m_db.exec(journalLayout());
         if (exists(m_sql->table())) {
