@@ -270,13 +270,16 @@ StepOutcome PgSnapshot::replaceAll(const QString &from, const QStringList &table
         if (missing.text(0, 1) == "t")
             db.exec(PgStore::journalLayout());
         const std::vector<ServerTable> existing = serverTables(db, m_server);
-        // Nobody reads or writes any of them until the whole data set is in.
-        QStringList locked{PgSql::quoted(metaTable), PgSql::quoted(journalTable)};
+        // Nobody reads or writes any of them until the whole data set is in. In
+        // a writer's order (its table, then the versions and the journal), so
+        // a station saving meanwhile waits rather than deadlocks.
+        QStringList locked;
         std::set<QString> present;
         for (const ServerTable &t : existing) {
             locked << PgSql::quoted(t.name);
             present.insert(t.name);
         }
+        locked << PgSql::quoted(metaTable) << PgSql::quoted(journalTable);
         db.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(locked.join(QStringLiteral(", "))));
 
         std::set<QString> kept;
