@@ -6,7 +6,10 @@
 // Also the restore's check beside unzip -t of the same archive, and the peak
 // memory of a backup.
 //
-//   bench_backup [folder] [receipts]     default /tmp/dvk-bench-backup 1000000
+//   bench_backup [folder] [receipts] [server]     default /tmp/dvk-bench-backup 1000000
+//
+// With a server ("postgresql://USER@HOST:PORT/DB", an empty database) the same
+// tables are also put onto it as a restore puts them, and backed up from there.
 //
 // The generated receipt file is kept in the folder, so later runs skip generation.
 #include "ArchiveRestore.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace dvk;
@@ -126,5 +130,36 @@ int main(int argc, char **argv)
                 stats(ours).median / stats(withToolsFast).median);
     std::printf("ratio restore check / unzip -t: %.2f\n", stats(verifyOnly).median / stats(unzipTest).median);
     std::printf("peak resident memory added by a backup: %.1f MB\n", peak);
+
+    if (argc > 3) {
+        // The same tables on a server: put in as a restore replaces them, then backed up from there.
+        const QString server = QString::fromLocal8Bit(argv[3]);
+        BackupSource onServer = source;
+        onServer.workingFolder = QDir(base).filePath(QStringLiteral("servidor"));
+        onServer.server = server;
+        require(QDir().mkpath(onServer.workingFolder), "cannot create the server's working folder");
+        QTemporaryDir copies(QDir(base).filePath(QStringLiteral("copias-XXXXXX")));
+        std::vector<StoreSnapshot::Taken> taken;
+        require(storeSnapshotAt(root)->take(copies.path(), taken, [](double) { return true; }).isDone(), "cannot copy the tables");
+        QStringList tables;
+        for (const StoreSnapshot::Taken &t : taken)
+            tables << t.table;
+        const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(onServer.workingFolder, server);
+        std::vector<double> replaced, serverBackup;
+        for (int r = 0; r < reps; ++r) {
+            replaced.push_back(timeMs([&] {
+                const StepOutcome put = store->replaceAll(copies.path(), tables, [](double) { return true; });
+                require(put.isDone(), "the replace failed: " + put.error.toStdString());
+            }));
+            BackupResult result;
+            serverBackup.push_back(timeMs([&] {
+                result = BackupRun::make(onServer, destination, QStringLiteral("RespaldoServidor.zip"), nullptr);
+            }));
+            require(result.outcome.isDone(), "the server's backup failed: " + result.outcome.error.toStdString());
+            require(result.manifest.receiptCount() == count, "the server's backup lacks receipts");
+        }
+        printStats("server: every table replaced in one transaction (restore)", replaced);
+        printStats("server: backup, verified (one REPEATABLE READ transaction, SELECT into table files)", serverBackup);
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "ProgramState.h"
 #include "ProgressWindow.h"
 #include "RestoreJournal.h"
+#include "StoreSnapshot.h"
 
 #include <QDir>
 #include <QLocale>
@@ -14,7 +15,9 @@ namespace backupProgress {
 
 BackupSource sourceOf(const ProgramState &state)
 {
-    return {state.workingFolder(), state.versionText(), state.codReg(), state.nombreRegistro(), state.ownerKey()};
+    // Every table of an installation is where its settings table is.
+    return {state.workingFolder(), state.versionText(), state.codReg(), state.nombreRegistro(), state.ownerKey(),
+            storeServerOf(state.fileName(TableId::Dorvika))};
 }
 
 StepOutcome run(QWidget *parent, const QString &title, const std::function<StepOutcome(Progress *)> &work)
@@ -54,7 +57,7 @@ void dailyAtClose(const ProgramState &state)
 {
     // A restore left unfinished is settled at the next start; until then the tables may be a mix.
     if (state.workingFolder().isEmpty() || RestoreJournal::pending(state.workingFolder())
-        || !DailyBackup::due(state.workingFolder()))
+        || !DailyBackup::due(state.workingFolder(), sourceOf(state).server))
         return;
     BackupResult result;
     result.outcome = run(nullptr, QStringLiteral("Respaldo diario"), [&](Progress *progress) {

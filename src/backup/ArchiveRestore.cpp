@@ -77,6 +77,32 @@ StepOutcome ArchiveRestore::check(const QString &archive, Progress *progress)
     return StepOutcome::done();
 }
 
+// Tables kept elsewhere than in files (on a server) are replaced by their
+// store, all at once: no file is moved, no journal is needed.
+StepOutcome ArchiveRestore::replaceElsewhere()
+{
+    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(m_installation.workingFolder, m_installation.server);
+    if (m_manifest.files.empty() || !store->storedParts(m_manifest.files.front().path).isEmpty())
+        return StepOutcome::done();
+    QStringList tables;
+    for (const BackupManifest::File &f : m_manifest.files)
+        tables << f.path;
+    QStringList notInArchive;
+    for (const QString &path : store->tables())
+        if (!tables.contains(path))
+            notInArchive << path;
+    step();
+    const StepOutcome replaced = store->replaceAll(m_staging->path(), tables, [](double) { return true; });
+    if (!replaced.isDone())
+        return replaced;
+    m_notInArchive = notInArchive;
+    m_staging->remove();
+    m_staging.reset();
+    m_unjournaled = journalRestore(m_installation.workingFolder, m_ownerKey, m_archive, m_manifest, adopted(),
+                                   m_installation.server);
+    return StepOutcome::done();
+}
+
 void ArchiveRestore::step() const
 {
     if (m_beforeStep)
@@ -148,6 +174,8 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
                    : StepOutcome::failed(QStringLiteral("No se pudo guardar los datos actuales antes de recuperar. %1")
                                              .arg(safety.outcome.error));
     m_safetyArchive = safety.archive;
+    if (const StepOutcome elsewhere = replaceElsewhere(); !elsewhere.isDone() || !m_staging)
+        return elsewhere;
 
     const RestoreJournal journal = plan();
     // Every folder a step reads or writes made, and with the unpacked files' entries on the disk, before the journal
@@ -190,8 +218,7 @@ StepOutcome ArchiveRestore::replace(Progress *progress)
     step();
     m_staging->remove();   // the previous files set aside go with it
     m_staging.reset();
-    m_unjournaled = journalRestore(folder, m_ownerKey, m_archive, m_manifest,
-                                   m_adopt && !m_manifest.ownerKey.isEmpty() && m_manifest.ownerKey != m_ownerKey);
+    m_unjournaled = journalRestore(folder, m_ownerKey, m_archive, m_manifest, adopted());
     return StepOutcome::done();
 }
 

@@ -22,6 +22,8 @@ class Progress;
 // aside (those the archive lacks too: the archive is the whole data set) and
 // renames the unpacked files in. On a failure midway the previous files go
 // back where they were; after a crash the next start settles the journal.
+// Tables kept on a server are replaced there instead, by their store, in one
+// transaction that leaves them as they were when it fails.
 class ArchiveRestore {
 public:
     using Rename = RestoreJournal::Rename;
@@ -55,7 +57,10 @@ public:
 
 private:
     RestoreJournal plan();
+    StepOutcome replaceElsewhere();
     void step() const;
+    // Whether the archive is another installation's, taken as this one's.
+    bool adopted() const { return m_adopt && !m_manifest.ownerKey.isEmpty() && m_manifest.ownerKey != m_ownerKey; }
 
     BackupSource m_installation;
     QString m_ownerKey;

@@ -162,7 +162,7 @@ BackupResult BackupRun::make(const BackupSource &source, const QString &destinat
         result.manifest.createdAt.time().msecsSinceStartOfDay() / 1000 * 1000));
 
     phase.begin(0.35);
-    result.outcome = Snapshot::take(source.workingFolder, copies.path(), result.manifest.files, phase);
+    result.outcome = Snapshot::take(source.workingFolder, source.server, copies.path(), result.manifest.files, phase);
     if (!result.outcome.isDone())
         return result;
 

@@ -14,6 +14,7 @@ struct BackupSource {
     std::uint16_t registryCode = 0;
     QString registryName;
     QString ownerKey;   // the digest the table files carry, for the manifest
+    QString server = {};   // the server's part of the tables' locations; empty for table files
 };
 
 struct BackupResult {

@@ -43,25 +43,25 @@ QString DailyBackup::markFile(const QString &workingFolder)
     return QDir(folder(workingFolder)).filePath(QStringLiteral(".ultimo-respaldo"));
 }
 
-QByteArray DailyBackup::dataMark(const QString &workingFolder)
+QByteArray DailyBackup::dataMark(const QString &workingFolder, const QString &server)
 {
-    return storeSnapshotAt(workingFolder)->changeMark();
+    return storeSnapshotAt(workingFolder, server)->changeMark();
 }
 
-bool DailyBackup::due(const QString &workingFolder)
+bool DailyBackup::due(const QString &workingFolder, const QString &server)
 {
     if (archives(workingFolder).isEmpty())
         return true;
     QFile last(markFile(workingFolder));
     if (!last.open(QIODevice::ReadOnly))
         return true;
-    return last.readAll() != dataMark(workingFolder);
+    return last.readAll() != dataMark(workingFolder, server);
 }
 
 BackupResult DailyBackup::make(const BackupSource &source, Progress *progress)
 {
     // Taken before the copies: a change while they are made shows at the next close.
-    const QByteArray mark = dataMark(source.workingFolder);
+    const QByteArray mark = dataMark(source.workingFolder, source.server);
     BackupResult result = BackupRun::make(source, folder(source.workingFolder), freeName(folder(source.workingFolder)), progress);
     if (!result.outcome.isDone())
         return result;

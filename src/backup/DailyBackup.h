@@ -16,14 +16,14 @@ public:
     static constexpr int kept = 10;
     static QString folder(const QString &workingFolder);
     // Whether the data changed since the last archive was made.
-    static bool due(const QString &workingFolder);
+    static bool due(const QString &workingFolder, const QString &server = {});
     // Makes it and then drops the oldest beyond ten.
     static BackupResult make(const BackupSource &source, Progress *progress);
 
     // What the last archive was made of, beside the archives.
     static QString markFile(const QString &workingFolder);
     // A cheap sign of change, as the store gives it.
-    static QByteArray dataMark(const QString &workingFolder);
+    static QByteArray dataMark(const QString &workingFolder, const QString &server = {});
 };
 
 } // namespace dvk

@@ -10,9 +10,10 @@
 namespace dvk {
 
 QString journalRestore(const QString &workingFolder, const QString &ownerKey, const QString &archive,
-                       const BackupManifest &manifest, bool adopted)
+                       const BackupManifest &manifest, bool adopted, const QString &server)
 {
-    const QString file = QDir(workingFolder).filePath(QStringLiteral("General/DORVIKA.TPS"));
+    const QString settingsTable = QStringLiteral("General/DORVIKA.TPS");
+    const QString file = server.isEmpty() ? QDir(workingFolder).filePath(settingsTable) : server + QLatin1Char('#') + settingsTable;
     Table settings(tableDef(TableId::Dorvika));
     const OpenOutcome opened = settings.open(file, ownerKey);
     if (!opened.opened())

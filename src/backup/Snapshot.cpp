@@ -30,11 +30,11 @@ QString fileSha256(const QString &file)
     return hash.hex();
 }
 
-StepOutcome Snapshot::take(const QString &workingFolder, const QString &into, std::vector<BackupManifest::File> &files,
+StepOutcome Snapshot::take(const QString &workingFolder, const QString &server, const QString &into, std::vector<BackupManifest::File> &files,
                            ProgressPhase &progress)
 {
     std::vector<StoreSnapshot::Taken> taken;
-    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(workingFolder);
+    const std::unique_ptr<StoreSnapshot> store = storeSnapshotAt(workingFolder, server);
     const StepOutcome outcome = store->take(into, taken, [&progress](double fraction) { return progress.report(fraction); });
     if (!outcome.isDone())
         return outcome;

@@ -14,7 +14,7 @@ class Snapshot {
 public:
     // Writes the copies under `into` at the files' own relative paths and
     // describes each in `files` (size, digest and record counts of the copy).
-    static StepOutcome take(const QString &workingFolder, const QString &into,
+    static StepOutcome take(const QString &workingFolder, const QString &server, const QString &into,
                             std::vector<BackupManifest::File> &files, ProgressPhase &progress);
 };
 

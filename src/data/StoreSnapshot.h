@@ -80,6 +80,11 @@ public:
     // Lets go of what this process holds on tables nobody has open, before
     // their data is replaced.
     virtual void release() = 0;
+    // For tables kept elsewhere (no storedParts): puts the copies under
+    // `from`, each at its table's name, in place of the data of `tables`,
+    // and drops every other table of the store, all at once or not at all.
+    // Table files are put in by the restore's journal instead.
+    virtual StepOutcome replaceAll(const QString &from, const QStringList &tables, const Report &report) = 0;
 
     // --- A copy at `copy` (a path under the caller's folder).
 
@@ -108,7 +113,11 @@ protected:
     StoreSnapshot() = default;
 };
 
-// The store of the working folder at `workingFolder`, as the backup sees it.
-std::unique_ptr<StoreSnapshot> storeSnapshotAt(const QString &workingFolder);
+// The store of the working folder at `workingFolder`, as the backup sees it:
+// its table files, or its tables on the server `server` names (the server's
+// part of a table's location, "postgresql://HOST:PORT/DB") when given.
+std::unique_ptr<StoreSnapshot> storeSnapshotAt(const QString &workingFolder, const QString &server = {});
+// The server's part of a table's location; empty for a table file.
+QString storeServerOf(const QString &location);
 
 } // namespace dvk

@@ -13,6 +13,28 @@ const QString columns = QStringLiteral(
 
 } // namespace
 
+QString PgStore::journalColumns()
+{
+    return columns;
+}
+
+JournalEntry PgStore::journalEntry(const PgRows &rows, int r)
+{
+    JournalEntry e;
+    e.number = rows.integer(r, 0);
+    e.when = rows.string(r, 1);
+    e.station = rows.string(r, 2);
+    e.user = rows.string(r, 3);
+    e.procedure = rows.string(r, 4);
+    e.table = rows.string(r, 5);
+    e.recordKey = rows.string(r, 6);
+    e.action = rows.string(r, 7);
+    e.changes = rows.string(r, 8);
+    e.previousHash = rows.string(r, 9);
+    e.hash = rows.string(r, 10);
+    return e;
+}
+
 QString PgStore::journalLayout()
 {
     return QStringLiteral(
@@ -82,18 +104,7 @@ void PgStore::readJournal(const JournalFilter &filter, const std::function<bool(
                                           .arg(piece),
                                       q);
         for (int r = 0; r < rows.count(); ++r) {
-            JournalEntry e;
-            e.number = rows.integer(r, 0);
-            e.when = rows.string(r, 1);
-            e.station = rows.string(r, 2);
-            e.user = rows.string(r, 3);
-            e.procedure = rows.string(r, 4);
-            e.table = rows.string(r, 5);
-            e.recordKey = rows.string(r, 6);
-            e.action = rows.string(r, 7);
-            e.changes = rows.string(r, 8);
-            e.previousHash = rows.string(r, 9);
-            e.hash = rows.string(r, 10);
+            const JournalEntry e = journalEntry(rows, r);
             after = e.number;
             if (!visit(e))
                 return;

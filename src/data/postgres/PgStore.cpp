@@ -44,6 +44,18 @@ void PgStore::setLockWait(int milliseconds)
     lockWaitMs = milliseconds;
 }
 
+QString PgStore::metaLayout()
+{
+    return QStringLiteral("CREATE TABLE %1 (name text PRIMARY KEY, layout text NOT NULL, owner text NOT NULL, "
+                          "format text NOT NULL, version bigint NOT NULL DEFAULT 0)")
+        .arg(PgSql::quoted(metaTable));
+}
+
+int PgStore::lockWait()
+{
+    return lockWaitMs;
+}
+
 void PgStore::close()
 {
     m_ranks.detach();
@@ -158,9 +170,7 @@ bool PgStore::createIfMissing(const QString &ownerKey)
         PgParams lock;
         m_db.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1::bigint)").arg(lock.add(layoutLock)), lock);
         if (!exists(metaTable))
-            m_db.exec(QStringLiteral("CREATE TABLE %1 (name text PRIMARY KEY, layout text NOT NULL, owner text NOT NULL, "
-                                     "format text NOT NULL, version bigint NOT NULL DEFAULT 0)")
-                          .arg(PgSql::quoted(metaTable)));
+            m_db.exec(metaLayout());
         if (!exists(journalTable))
             m_db.exec(journalLayout());
         if (exists(m_sql->table())) {
@@ -296,9 +306,14 @@ QString PgStore::integrityCheck()
 
 void PgStore::readRow(const PgRows &rows, int at, Record &into) const
 {
+    readRecord(m_def, rows, at, into);
+}
+
+void PgStore::readRecord(const TableDef &def, const PgRows &rows, int at, Record &into)
+{
     into.setRowId(rows.integer(at, 0));
     for (int i = 0; i < into.fieldCount(); ++i) {
-        switch (m_def.fields[size_t(i)].type) {
+        switch (def.fields[size_t(i)].type) {
         case FieldType::UInt8:
         case FieldType::UInt16:
         case FieldType::UInt32: into.setStoredValue(i, rows.integer(at, i + 1)); break;

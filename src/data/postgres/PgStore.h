@@ -60,8 +60,16 @@ public:
     void readJournal(const JournalFilter &filter, const std::function<bool(const JournalEntry &)> &visit) override;
 
     static void setLockWait(int milliseconds);
+    static int lockWait();
     // The server's journal table, as a new server is laid out.
     static QString journalLayout();
+    // The table of every table's layout, owner and version, as a new server is laid out.
+    static QString metaLayout();
+    // A record of `def` from a row read as recordColumns() gives it.
+    static void readRecord(const TableDef &def, const PgRows &rows, int at, Record &into);
+    // The journal's columns of an entry, as journalEntry() reads them back.
+    static QString journalColumns();
+    static JournalEntry journalEntry(const PgRows &rows, int at);
 
 private:
     enum class Check { Ok, Damaged, WrongOwner, NotOurs };

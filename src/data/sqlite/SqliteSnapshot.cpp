@@ -164,6 +164,11 @@ void SqliteSnapshot::release()
     RankIndex::releaseIdleFiles();
 }
 
+StepOutcome SqliteSnapshot::replaceAll(const QString &, const QStringList &, const Report &)
+{
+    return StepOutcome::failed(QStringLiteral("Las tablas de %1 se reemplazan como archivos").arg(m_folder));
+}
+
 StoreSnapshot::CopyCheck SqliteSnapshot::checkCopy(const QString &copy, bool whole, const std::atomic<bool> *stop) const
 {
     CopyCheck result;

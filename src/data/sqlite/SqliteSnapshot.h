@@ -18,6 +18,7 @@ public:
     StepOutcome take(const QString &into, std::vector<Taken> &taken, const Report &report) override;
     QStringList storedParts(const QString &table) override;
     void release() override;
+    StepOutcome replaceAll(const QString &from, const QStringList &tables, const Report &report) override;
 
     CopyCheck checkCopy(const QString &copy, bool whole, const std::atomic<bool> *stop) const override;
     QString strictProblem(const QString &copy, const QString &table) const override;

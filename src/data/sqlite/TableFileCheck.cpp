@@ -41,6 +41,15 @@ const TableDef *declaredBy(const QString &path)
     return nullptr;
 }
 
+} // namespace
+
+const TableDef *tableDeclaredAt(const QString &relativePath)
+{
+    return declaredBy(relativePath);
+}
+
+namespace {
+
 // Another file of those folders is held to the layout it says it has.
 const TableDef *byStoredLayout(const QString &layout)
 {

@@ -12,4 +12,9 @@ namespace dvk {
 // The owner key is not judged here.
 QString tableFileProblem(const QString &file, const QString &relativePath);
 
+struct TableDef;
+// The table a working folder keeps at `relativePath` ("General/Peri2026.DVK");
+// null for any other name.
+const TableDef *tableDeclaredAt(const QString &relativePath);
+
 } // namespace dvk
