@@ -1,0 +1,97 @@
+#include "PgLoad.h"
+
+#include "PgLocation.h"
+
+#include <QStringList>
+
+namespace dvk {
+
+PgLoad::PgLoad(const QString &server) : m_server(server)
+{
+    m_db.connect(server);
+    m_db.exec(QStringLiteral("BEGIN"));
+}
+
+PgLoad::~PgLoad()
+{
+    if (m_done || !m_db.isOpen())
+        return;
+    try {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+    } catch (const std::exception &) {
+        // Lost with the connection: the server rolled it back.
+    }
+}
+
+std::vector<int> PgLoad::amountFields(const TableDef &def)
+{
+    std::vector<int> amounts;
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        if (def.fields[i].type == FieldType::Decimal)
+            amounts.push_back(int(i));
+    return amounts;
+}
+
+void PgLoad::startTable(const TableDef &def, const QString &file)
+{
+    finishTable();
+    QString error;
+    const std::optional<PgLocation> at = PgLocation::parse(m_server + QLatin1Char('#') + file, error);
+    if (!at)
+        throw PgError(error, QStringLiteral("22023"));
+    m_def = &def;
+    m_sql.emplace(def, at->table);
+    m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_sql->name()));
+    QStringList values;
+    for (size_t i = 0; i <= def.fields.size(); ++i)
+        values << QStringLiteral("$%1").arg(i + 1);
+    m_insert = QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES (%3)")
+                   .arg(m_sql->name(), m_sql->recordColumns(), values.join(QStringLiteral(", ")));
+}
+
+void PgLoad::add(const Record &rec)
+{
+    PgParams p;
+    p.add(rec.rowId());
+    for (size_t i = 0; i < m_def->fields.size(); ++i)
+        p.add(rec.value(int(i)));
+    m_db.exec(m_insert, p);
+}
+
+PgLoad::Totals PgLoad::totals()
+{
+    QStringList terms{QStringLiteral("count(*)")};
+    const std::vector<int> amounts = amountFields(*m_def);
+    for (int f : amounts)
+        terms << QStringLiteral("coalesce(sum(%1), 0)").arg(PgSql::quoted(m_def->fields[size_t(f)].name));
+    const PgRows rows = m_db.exec(QStringLiteral("SELECT %1 FROM %2").arg(terms.join(QStringLiteral(", ")), m_sql->name()));
+    Totals t;
+    t.records = rows.integer(0, 0);
+    for (size_t i = 0; i < amounts.size(); ++i)
+        t.sums.push_back(rows.integer(0, int(i + 1)));
+    return t;
+}
+
+// The next number the server gives past the copied ones, and the change
+// mark moved so every station reads the table again.
+void PgLoad::finishTable()
+{
+    if (!m_sql)
+        return;
+    PgParams s;
+    m_db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(%1::text, 'rowid'), max(rowid)) FROM %2 HAVING count(*) > 0")
+                  .arg(s.add(m_sql->name()), m_sql->name()),
+              s);
+    PgParams p;
+    m_db.exec(QStringLiteral("UPDATE dvk_tables SET version = version + 1 WHERE name = %1").arg(p.add(m_sql->table())), p);
+    m_sql.reset();
+}
+
+void PgLoad::commit()
+{
+    finishTable();
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_done = true;
+}
+
+} // namespace dvk
