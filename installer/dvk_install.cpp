@@ -3,17 +3,17 @@
 //               [--password-stdin | --password-file FILE] [--grupo]
 //               [--servidor postgresql://HOST[:PORT]/DB [--servidor-usuario NAME]
 //                [--servidor-password-stdin | --servidor-password-file FILE]]
+#include "CommandSecret.h"
 #include "Installer.h"
+#include "ServerOptions.h"
 #include "NumberLocale.h"
 #include "Translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -34,20 +34,13 @@ QString help()
                "  --password-file ARCHIVO  lee la clave de propietario de la primera línea de ARCHIVO\n"
                "                           (sin clave se elige una al azar, que no se muestra)\n"
                "  --grupo                  el grupo del usuario también puede leer y grabar los datos\n"
-               "  --servidor postgresql://SERVIDOR[:PUERTO]/BASE\n"
-               "                           las tablas en esa base de datos de un servidor PostgreSQL, que debe\n"
-               "                           estar vacía (sin esta opción, en archivos de la carpeta)\n"
-               "  --servidor-usuario USUARIO\n"
-               "                           el usuario del servidor (si se omite, el de la dirección o el del sistema)\n"
-               "  --servidor-password-stdin\n"
-               "                           lee la contraseña del servidor de la primera línea de la entrada estándar\n"
-               "  --servidor-password-file ARCHIVO\n"
-               "                           lee la contraseña del servidor de la primera línea de ARCHIVO\n"
-               "                           (el usuario y la contraseña se guardan en Servidor.ini, que solo lee el dueño)\n"
+               "%9"
+               "                           (sin --servidor, las tablas quedan en archivos de la carpeta; la base de datos\n"
+               "                           del servidor debe estar vacía)\n"
                "  -h, --help               muestra esta ayuda\n")
         .arg(carCodeMin).arg(carCodeMax).arg(defaults.carCode)
         .arg(motorcycleCodeMin).arg(motorcycleCodeMax).arg(defaults.motorcycleCode)
-        .arg(yearMin).arg(yearMax);
+        .arg(yearMin).arg(yearMax).arg(dvk::ServerOptions::help());
 }
 
 int refuse(const QString &why)
@@ -61,41 +54,6 @@ double wholeNumber(const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     return digits.match(text).hasMatch() ? text.toDouble() : std::nan("");
-}
-
-// The first line of standard input or of the file, without its end;
-// nothing when it cannot be read.
-std::optional<QString> passwordLine(bool fromStdin, const QString &file)
-{
-    QFile in(file);
-    if (!(fromStdin ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly)))
-        return std::nullopt;
-    const QByteArray line = in.readLine();
-    if (line.isEmpty() && in.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QString text = QString::fromUtf8(line);
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
-}
-
-// A secret read from standard input or a file, as its two options name it;
-// nullopt and `error` when it cannot be.
-std::optional<QString> secret(const QCommandLineParser &parser, const QCommandLineOption &fromStdin,
-                              const QCommandLineOption &fromFile, const QString &what, QString &error)
-{
-    const QString file = parser.value(fromFile);
-    if (!parser.isSet(fromStdin) && file.isEmpty()) {
-        error = QStringLiteral("Indique el archivo de la %1 después de --%2.").arg(what, fromFile.names().front());
-        return std::nullopt;
-    }
-    const QString from = parser.isSet(fromStdin) ? QStringLiteral("la entrada estándar") : file;
-    const std::optional<QString> line = passwordLine(parser.isSet(fromStdin), file);
-    if (!line)
-        error = QStringLiteral("No se pudo leer la %1 de %2.").arg(what, from);
-    else if (line->isEmpty())
-        error = QStringLiteral("La %1 leída de %2 está vacía.").arg(what, from);
-    return error.isEmpty() ? line : std::nullopt;
 }
 
 } // namespace
@@ -116,24 +74,17 @@ int main(int argc, char **argv)
     const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QString());
     const QCommandLineOption passwordFile(QStringLiteral("password-file"), QString(), QStringLiteral("archivo"));
     const QCommandLineOption group(QStringLiteral("grupo"), QString());
-    const QCommandLineOption server(QStringLiteral("servidor"), QString(), QStringLiteral("direccion"));
-    const QCommandLineOption serverUser(QStringLiteral("servidor-usuario"), QString(), QStringLiteral("usuario"));
-    const QCommandLineOption serverPasswordStdin(QStringLiteral("servidor-password-stdin"), QString());
-    const QCommandLineOption serverPasswordFile(QStringLiteral("servidor-password-file"), QString(), QStringLiteral("archivo"));
     // Known only to say why it is gone: any user of the machine reads a command line.
     const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("clave"));
-    const QCommandLineOption serverPassword(QStringLiteral("servidor-password"), QString(), QStringLiteral("clave"));
-    parser.addOptions({helpOption, carCode, motoCode, year, passwordStdin, passwordFile, group, password, server, serverUser,
-                       serverPasswordStdin, serverPasswordFile, serverPassword});
+    parser.addOptions({helpOption, carCode, motoCode, year, passwordStdin, passwordFile, group, password});
+    const dvk::ServerOptions server;
+    server.addTo(parser);
     if (!parser.parse(app.arguments()))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption)) {
         std::fputs(qPrintable(help()), stdout);
         return 0;
     }
-    if (parser.isSet(serverPassword))
-        return refuse(QStringLiteral("La contraseña del servidor no se escribe en la línea de órdenes, donde otros usuarios la ven: "
-                                     "use --servidor-password-stdin o --servidor-password-file."));
     if (parser.isSet(password))
         return refuse(QStringLiteral("La clave ya no se escribe en la línea de órdenes, donde otros usuarios la ven: "
                                      "use --password-stdin o --password-file."));
@@ -157,34 +108,19 @@ int main(int argc, char **argv)
 
     if (parser.isSet(passwordStdin) && parser.isSet(passwordFile))
         return refuse(QStringLiteral("Use --password-stdin o --password-file, no las dos."));
-    if (parser.isSet(serverPasswordStdin) && parser.isSet(serverPasswordFile))
-        return refuse(QStringLiteral("Use --servidor-password-stdin o --servidor-password-file, no las dos."));
     // One line of standard input holds one secret.
-    if (parser.isSet(passwordStdin) && parser.isSet(serverPasswordStdin))
+    if (parser.isSet(passwordStdin) && server.passwordFromStdin(parser))
         return refuse(QStringLiteral("La entrada estándar da una sola clave: lea la otra de un archivo."));
-    const bool serverOptions = parser.isSet(serverUser) || parser.isSet(serverPasswordStdin) || parser.isSet(serverPasswordFile);
-    if (serverOptions && !parser.isSet(server))
-        return refuse(QStringLiteral("Las opciones del usuario y la contraseña del servidor van con --servidor."));
-    if (parser.isSet(server)) {
-        QString error;
-        options.server = dvk::serverSetting::fromAddress(parser.value(server), parser.value(serverUser), error);
-        if (!options.server)
-            return refuse(error);
-    }
     QString error;
     if (parser.isSet(passwordStdin) || parser.isSet(passwordFile)) {
-        const std::optional<QString> line = secret(parser, passwordStdin, passwordFile, QStringLiteral("clave"), error);
+        const std::optional<QString> line = dvk::commandSecret::read(parser, passwordStdin, passwordFile, QStringLiteral("clave"), error);
         if (!line)
             return refuse(error);
         options.password = *line;
     }
-    if (parser.isSet(serverPasswordStdin) || parser.isSet(serverPasswordFile)) {
-        const std::optional<QString> line =
-            secret(parser, serverPasswordStdin, serverPasswordFile, QStringLiteral("contraseña del servidor"), error);
-        if (!line)
-            return refuse(error);
-        options.server->password = *line;
-    }
+    options.server = server.read(parser, error);
+    if (!error.isEmpty())
+        return refuse(error);
 
     error = dvk::install(options);
     if (!error.isEmpty()) {
