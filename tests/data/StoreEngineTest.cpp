@@ -2,6 +2,8 @@
 // engine; then what only a server has (its layout in a shared database, its
 // connection).
 #include "StoreFixture.h"
+#include "TableError.h"
+#include "Tables.h"
 
 using namespace dvk;
 
@@ -168,6 +170,43 @@ TEST_P(StoreContract, AnotherInstallationsTableIsRefused)
     EXPECT_EQ(outcome.fatal->file, state.fileName(TableId::Rubros));
 }
 
+// A narrow read hands the asked fields in key order, within the range of
+// the key's first field, stops when told, and leaves the table usable.
+TEST_P(StoreContract, ARangeReadGivesTheFieldsInKeyOrderAndStopsWhenTold)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    const Date day = Date::fromYmd(2026, 3, 2);
+    for (int i = 1; i <= 12; ++i) {
+        t.clearBuffer();
+        t.buffer().setInteger("NRORECIBO", i);
+        t.buffer().setDate("FECHACOBRO", day.addDays((13 - i) / 3));   // later numbers on earlier days
+        t.buffer().setText("DOMINIO", QString::fromUtf8("ÑA%1").arg(i));
+        t.buffer().setDecimal("TOTAL", Decimal::fromCents(100 * i + 5));
+        ASSERT_TRUE(t.add().isDone());
+    }
+    const TableDef &def = t.def();
+    const KeyDef &byDate = *def.key("x_FechaCobro");
+    const std::vector<int> fields{def.fieldIndex("NRORECIBO"), def.fieldIndex("DOMINIO"), def.fieldIndex("TOTAL"),
+                                  def.fieldIndex("FECHACOBRO")};
+    QStringList seen;
+    ASSERT_TRUE(t.readRange(byDate, day.addDays(1), day.addDays(2), fields, [&](const FieldRow &row) {
+                     seen << QStringLiteral("%1 %2 %3 %4")
+                                 .arg(row.integer(0))
+                                 .arg(QString::fromUtf8(row.text(1).data(), qsizetype(row.text(1).size())))
+                                 .arg(row.decimal(2).cents())
+                                 .arg(row.date(3).dayNumber() - day.dayNumber());
+                     return true;
+                 }).isDone());
+    EXPECT_EQ(seen, QStringList({QString::fromUtf8("8 ÑA8 805 1"), QString::fromUtf8("9 ÑA9 905 1"),
+                                 QString::fromUtf8("10 ÑA10 1005 1"), QString::fromUtf8("5 ÑA5 505 2"),
+                                 QString::fromUtf8("6 ÑA6 605 2"), QString::fromUtf8("7 ÑA7 705 2")}));
+    int visited = 0;
+    ASSERT_TRUE(t.readRange(byDate, day, day.addDays(9), fields, [&](const FieldRow &) { return ++visited < 2; }).isDone());
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(t.count(), 12);   // the next statement runs
+}
+
 // ---------------------------------------------------------------- the server
 
 class PgServer : public StoreFixture {
@@ -264,6 +303,31 @@ TEST_F(PgServer, ALostConnectionFailsOneActionAndTheNextReconnects)
     EXPECT_EQ(t.count(), 2);
 }
 
+// Lost inside a transaction: nothing more of it runs on a new connection,
+// where it would be stored without the rest; its commit fails.
+TEST_F(PgServer, ALostConnectionEndsTheTransactionItHappenedIn)
+{
+    Session s(state);
+    Table &t = opened(s, TableId::Recibos);
+    ASSERT_TRUE(addReceipt(t, 1).isDone());
+    {
+        Table::Transaction tx(t);
+        ASSERT_TRUE(addReceipt(t, 2).isDone());
+        ASSERT_EQ(sql("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                      "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+                  QString());
+        EXPECT_TRUE(addReceipt(t, 3).isFailed());
+        EXPECT_TRUE(addReceipt(t, 4).isFailed());
+        EXPECT_TRUE(tx.commit().isFailed());
+    }
+    EXPECT_TRUE(addReceipt(t, 5).isDone());
+    QStringList numbers;
+    t.setToStart("x_Recibo");
+    while (t.next().isDone())
+        numbers << QString::number(t.buffer().integer("NRORECIBO"));
+    EXPECT_EQ(numbers, QStringList({"1", "5"}));
+}
+
 // A location is shown in messages: a password typed into it is refused and never shown.
 TEST_F(PgServer, APasswordInTheLocationIsRefusedAndNotShown)
 {
@@ -285,4 +349,49 @@ TEST_F(PgServer, APasswordInTheLocationIsRefusedAndNotShown)
     ASSERT_TRUE(outcome.fatal.has_value());
     EXPECT_TRUE(outcome.fatal->errorText.startsWith(QStringLiteral("No se pudo conectar con el servidor")))
         << outcome.fatal->errorText.toStdString();
+}
+
+// A duplicate the server's own unique index refuses (a writer that skipped
+// the table layer's check) is named as the table layer names the key.
+TEST_F(PgServer, TheServersDuplicateNamesTheKey)
+{
+    const TableDef &def = tableDef(TableId::Recibos);
+    const std::unique_ptr<TableStore> store = tableStoreAt(def, state.fileName(TableId::Recibos));
+    ASSERT_TRUE(store->open(state.fileName(TableId::Recibos), state.ownerKey()).opened());
+    Record rec(def);
+    rec.setInteger("NRORECIBO", 7);
+    store->begin(0);
+    store->insert(rec);
+    try {
+        store->insert(rec);
+        ADD_FAILURE() << "a second number 7 was stored";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(tableErrorText(e).contains(QStringLiteral("REC:x_Recibo"))) << tableErrorText(e).toStdString();
+    }
+    store->rollback(0);
+}
+
+// A login that may only read: told once, opened for reading, never written.
+TEST_F(PgServer, ALoginThatMayOnlyReadOpensReadOnly)
+{
+    {
+        Session s(state);
+        ASSERT_TRUE(addCategory(opened(s, TableId::Rubros), 1, "uno").isDone());
+    }
+    const QString role = QStringLiteral("lector_%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    ASSERT_EQ(sql(QStringLiteral("CREATE ROLE %1 LOGIN; GRANT SELECT ON general_rubros, dvk_tables TO %1").arg(role)), QString());
+    QString location = state.fileName(TableId::Rubros);
+    location.replace(QStringLiteral("postgresql://dvk@"), QStringLiteral("postgresql://%1@").arg(role));
+    state.setFileName(TableId::Rubros, location);
+    Session s(state);
+    const OpenOutcome outcome = s.open(TableId::Rubros);
+    ASSERT_TRUE(outcome.opened());
+    ASSERT_EQ(outcome.messages.size(), 1u);
+    EXPECT_EQ(outcome.messages[0].id, StdMsg::AccessDenied);
+    EXPECT_TRUE(outcome.readOnly);
+    Table &t = s.table(TableId::Rubros);
+    EXPECT_EQ(t.count(), 1);
+    const Result refused = addCategory(t, 2, "dos");
+    ASSERT_TRUE(refused.isFailed());
+    EXPECT_EQ(refused.error().id, StdMsg::AccessDenied);
 }

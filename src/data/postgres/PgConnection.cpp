@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <exception>
 
 namespace dvk {
 namespace {
@@ -136,6 +137,7 @@ PgConnection::~PgConnection()
 
 void PgConnection::close()
 {
+    m_transaction = false;
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
@@ -203,6 +205,8 @@ void PgConnection::ready()
         throw lost();
     if (PQstatus(m_conn) == CONNECTION_OK)
         return;
+    if (m_transaction)
+        throw lost();
     PQreset(m_conn);
     m_prepared.clear();
     if (PQstatus(m_conn) != CONNECTION_OK)
@@ -249,18 +253,26 @@ void PgConnection::stream(const QString &sql, const PgParams &params, const std:
     PQsetSingleRowMode(m_conn);
     bool wanted = true;
     std::optional<PgError> error;
-    // Every result is taken, also after the visit stopped: the connection
-    // serves the next statement only once this one is done.
+    std::exception_ptr visitFailed;
+    // Every result is taken, also after the visit stopped or threw: the
+    // connection serves the next statement only once this one is done.
     while (pg_result *result = PQgetResult(m_conn)) {
         PgRows rows(result);
         const ExecStatusType status = PQresultStatus(result);
         if (status == PGRES_SINGLE_TUPLE) {
-            if (wanted && !error)
-                wanted = visit(rows);
+            if (wanted && !error && !visitFailed) {
+                try {
+                    wanted = visit(rows);
+                } catch (...) {
+                    visitFailed = std::current_exception();
+                }
+            }
         } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && !error) {
             error = failure(result);
         }
     }
+    if (visitFailed)
+        std::rethrow_exception(visitFailed);
     if (error)
         throw *error;
 }

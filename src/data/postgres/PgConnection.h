@@ -90,6 +90,9 @@ public:
     bool inTransaction() const;
     // A statement of the transaction failed: the server keeps nothing of it.
     bool transactionFailed() const;
+    // While the store's transaction runs, a lost connection is never taken
+    // up again: the rest of the transaction would run on its own, without it.
+    void setTransaction(bool running) { m_transaction = running; }
 
 private:
     void ready();
@@ -97,6 +100,7 @@ private:
     PgError lost() const;
 
     pg_conn *m_conn = nullptr;
+    bool m_transaction = false;
     std::map<QString, QByteArray> m_prepared;
 };
 

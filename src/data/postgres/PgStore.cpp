@@ -396,6 +396,7 @@ void PgStore::begin(int level)
         return;
     }
     m_db.exec(QStringLiteral("BEGIN"));
+    m_db.setTransaction(true);
     try {
         PgParams wait;
         m_db.exec(QStringLiteral("SELECT set_config('lock_timeout', %1::text, true)").arg(wait.add(QStringLiteral("%1ms").arg(lockWaitMs.load()))),
@@ -421,6 +422,7 @@ void PgStore::commit(int level)
         throw PgError(QStringLiteral("La transacción falló y fue deshecha"), QStringLiteral("25P02"));
     }
     m_db.exec(QStringLiteral("COMMIT"));
+    m_db.setTransaction(false);
 }
 
 void PgStore::rollback(int level)
@@ -430,6 +432,7 @@ void PgStore::rollback(int level)
         m_db.exec(QStringLiteral("RELEASE t%1").arg(level));
         return;
     }
+    m_db.setTransaction(false);
     if (!m_db.inTransaction())
         return;   // lost with the connection: the server rolled it back
     m_db.exec(QStringLiteral("ROLLBACK"));
