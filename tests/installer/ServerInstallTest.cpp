@@ -9,6 +9,7 @@
 #include "ServerStartup.h"
 #include "Startup.h"
 #include "Table.h"
+#include "TableFileModes.h"
 #include "Tables.h"
 
 #include <QFile>
@@ -53,6 +54,11 @@ TEST_F(ServerInstall, LaysTheYearsTablesOnAnEmptyDatabaseAndTheProgramStartsOnTh
 
     EXPECT_TRUE(QFileInfo::exists(serverSetting::settingFile(folder)));
     EXPECT_EQ(QFile::permissions(serverSetting::settingFile(folder)) & othersMayRead, QFileDevice::Permissions());
+    EXPECT_TRUE(tableFileModes::tooOpen(folder).isEmpty());
+    // Opened to others, the start warns of it as of every setting.
+    QFile::setPermissions(serverSetting::settingFile(folder), QFile::permissions(serverSetting::settingFile(folder)) | QFileDevice::ReadOther);
+    EXPECT_EQ(tableFileModes::tooOpen(folder), QStringList{serverSetting::settingFile(folder)});
+    QFile::setPermissions(serverSetting::settingFile(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_FALSE(QFileInfo::exists(path("oficina/General/DORVIKA.TPS"))) << "no table file beside the server";
     EXPECT_EQ(value(db, "SELECT string_agg(name, ',' ORDER BY name) FROM dvk_tables"),
               "autos_sellados_rec2026,general_basecuit,general_dorvika,general_peri2026,general_rubros,motos_sellados_rec2026");

@@ -10,6 +10,8 @@ PgLoad::PgLoad(const QString &server) : m_server(server)
 {
     m_db.connect(server);
     m_db.exec(QStringLiteral("BEGIN"));
+    // A connection lost midway ends the load: what followed would be stored on its own.
+    m_db.setTransaction(true);
 }
 
 PgLoad::~PgLoad()
@@ -91,6 +93,7 @@ void PgLoad::commit()
 {
     finishTable();
     m_db.exec(QStringLiteral("COMMIT"));
+    m_db.setTransaction(false);
     m_done = true;
 }
 
