@@ -38,8 +38,8 @@ std::vector<TableFile> tableFiles(const QString &folder)
                 found.push_back({id, sub + QLatin1Char('/') + name});
     };
     single(TableId::Dorvika, fileNames::settings());
-    single(TableId::Rubros, QStringLiteral("General/Rubros.DVK"));
-    single(TableId::BaseCuit, QStringLiteral("General/BaseCuit.DVK"));
+    single(TableId::Rubros, root.relativeFilePath(fileNames::categories(folder)));
+    single(TableId::BaseCuit, root.relativeFilePath(fileNames::directory(folder)));
     yearly(TableId::Periodos, QStringLiteral("General"), QStringLiteral("Peri????.DVK"));
     yearly(TableId::Recibos, QStringLiteral("AUTOS/SELLADOS"), QStringLiteral("REC????.DVK"));
     yearly(TableId::RecibosM, QStringLiteral("MOTOS/SELLADOS"), QStringLiteral("REC????.DVK"));
