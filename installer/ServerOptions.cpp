@@ -18,17 +18,19 @@ void ServerOptions::addTo(QCommandLineParser &parser) const
     parser.addOptions({m_address, m_user, m_passwordStdin, m_passwordFile, m_password});
 }
 
-QString ServerOptions::help()
+QString ServerOptions::help(const QString &database)
 {
     return QStringLiteral("  --servidor postgresql://SERVIDOR[:PUERTO]/BASE\n"
-                          "                           las tablas en esa base de datos de un servidor PostgreSQL\n"
+                          "                           las tablas en esa base de datos de un servidor PostgreSQL,\n"
+                          "                           %1\n"
                           "  --servidor-usuario USUARIO\n"
                           "                           el usuario del servidor (si se omite, el de la dirección o el del sistema)\n"
                           "  --servidor-password-stdin\n"
                           "                           lee la contraseña del servidor de la primera línea de la entrada estándar\n"
                           "  --servidor-password-file ARCHIVO\n"
                           "                           lee la contraseña del servidor de la primera línea de ARCHIVO\n"
-                          "                           (el usuario y la contraseña se guardan en Servidor.ini, que solo lee el dueño)\n");
+                          "                           (el usuario y la contraseña se guardan en Servidor.ini, que solo lee el dueño)\n")
+        .arg(database);
 }
 
 std::optional<serverSetting::Server> ServerOptions::read(const QCommandLineParser &parser, QString &error) const

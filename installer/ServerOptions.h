@@ -15,8 +15,8 @@ class ServerOptions {
 public:
     ServerOptions();
     void addTo(QCommandLineParser &parser) const;
-    // The help lines of the options.
-    static QString help();
+    // The help lines of the options; `database` says what the database must be.
+    static QString help(const QString &database);
 
     bool given(const QCommandLineParser &parser) const { return parser.isSet(m_address); }
     bool passwordFromStdin(const QCommandLineParser &parser) const { return parser.isSet(m_passwordStdin); }

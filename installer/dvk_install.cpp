@@ -35,12 +35,11 @@ QString help()
                "                           (sin clave se elige una al azar, que no se muestra)\n"
                "  --grupo                  el grupo del usuario también puede leer y grabar los datos\n"
                "%9"
-               "                           (sin --servidor, las tablas quedan en archivos de la carpeta; la base de datos\n"
-               "                           del servidor debe estar vacía)\n"
                "  -h, --help               muestra esta ayuda\n")
         .arg(carCodeMin).arg(carCodeMax).arg(defaults.carCode)
         .arg(motorcycleCodeMin).arg(motorcycleCodeMax).arg(defaults.motorcycleCode)
-        .arg(yearMin).arg(yearMax).arg(dvk::ServerOptions::help());
+        .arg(yearMin).arg(yearMax)
+        .arg(dvk::ServerOptions::help(QStringLiteral("que debe estar vacía (sin esta opción, en archivos de la carpeta)")));
 }
 
 int refuse(const QString &why)

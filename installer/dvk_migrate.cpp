@@ -26,7 +26,7 @@ QString help()
                           "Opciones:\n"
                           "%1"
                           "  -h, --help               muestra esta ayuda\n")
-        .arg(dvk::ServerOptions::help());
+        .arg(dvk::ServerOptions::help(QStringLiteral("que no debe tener datos")));
 }
 
 int refuse(const QString &why)
