@@ -79,7 +79,7 @@ std::optional<Server> fromAddress(const QString &address, const QString &user, Q
         s.user = url.userName();
         url.setUserName({});
     }
-    s.address = url.toString();
+    s.address = url.toString(QUrl::FullyEncoded);
     return s;
 }
 
@@ -145,7 +145,8 @@ QString connection(const Server &server)
     QUrl url(server.address);
     if (!server.user.isEmpty())
         url.setUserName(server.user);
-    const QString uri = url.toString();
+    // Encoded as libpq reads a URI: a user's "@" or space stays one character of the name.
+    const QString uri = url.toString(QUrl::FullyEncoded);
     pgCredentials::remember(uri, server.password);
     return uri;
 }

@@ -229,3 +229,44 @@ TEST_F(ServerInstall, AStartStopsWithAClearMessageBeforeAnyTableOpens)
     EXPECT_FALSE(problem);
     EXPECT_TRUE(QFileInfo::exists(path("archivos/General/DORVIKA.TPS")));
 }
+
+TEST_F(ServerInstall, TheSettingKeepsAnyPasswordAsTypedWithTheFoldersModes)
+{
+    struct Case {
+        const char *password;
+        bool group;
+    };
+    const Case cases[] = {
+        {"a=b;c,d \"e\" \\f #g", false},
+        {" espacios al borde ", true},
+        {"ñandú-ÁÉÍ", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        QTemporaryDir folder;
+        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | (c.group ? QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                            : QFileDevice::Permissions()));
+        const serverSetting::Server written{QStringLiteral("postgresql://10.0.0.5:5433/registro?sslmode=require"),
+                                            QStringLiteral("caja 1"), QString::fromUtf8(c.password)};
+        ASSERT_EQ(serverSetting::write(folder.path(), written), QString());
+        QString problem;
+        const std::optional<serverSetting::Server> read = serverSetting::read(folder.path(), problem);
+        ASSERT_TRUE(read) << problem.toStdString();
+        EXPECT_EQ(read->address, written.address);
+        EXPECT_EQ(read->user, written.user);
+        EXPECT_EQ(read->password, written.password);
+        const auto groupModes = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+        EXPECT_EQ(QFile::permissions(serverSetting::settingFile(folder.path())) & othersMayRead,
+                  c.group ? groupModes : QFileDevice::Permissions());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Servidor.ini")});
+        // The location names the user, never the password.
+        const QString connection = serverSetting::connection(*read);
+        EXPECT_EQ(connection, QStringLiteral("postgresql://caja%201@10.0.0.5:5433/registro?sslmode=require"));
+        EXPECT_EQ(serverSetting::location(connection, folder.path(), QDir(folder.path()).filePath(QStringLiteral("General/Peri2026.DVK"))),
+                  connection + QStringLiteral("#General/Peri2026.DVK"));
+    }
+    EXPECT_EQ(serverSetting::write(dir.path(), {QStringLiteral("postgresql://h/b"), QStringLiteral("u"), QStringLiteral("dos\nlíneas")}),
+              QStringLiteral("La contraseña y el usuario del servidor deben ser de una línea."));
+    EXPECT_FALSE(serverSetting::present(dir.path()));
+}
