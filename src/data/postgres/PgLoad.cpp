@@ -44,24 +44,38 @@ void PgLoad::startTable(const TableDef &def, const QString &file)
     m_def = &def;
     m_sql.emplace(def, at->table);
     m_db.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_sql->name()));
-    QStringList values;
-    for (size_t i = 0; i <= def.fields.size(); ++i)
-        values << QStringLiteral("$%1").arg(i + 1);
-    m_insert = QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES (%3)")
-                   .arg(m_sql->name(), m_sql->recordColumns(), values.join(QStringLiteral(", ")));
 }
 
 void PgLoad::add(const Record &rec)
 {
+    m_pending.push_back(rec);
+    if (m_pending.size() == batch)
+        flush();
+}
+
+// Many records a statement: one round trip to the server for each is most of a copy's time.
+void PgLoad::flush()
+{
+    if (m_pending.empty())
+        return;
+    const size_t columns = m_def->fields.size() + 1;
     PgParams p;
-    p.add(rec.rowId());
-    for (size_t i = 0; i < m_def->fields.size(); ++i)
-        p.add(rec.value(int(i)));
-    m_db.exec(m_insert, p);
+    QStringList rows;
+    for (const Record &rec : m_pending) {
+        QStringList values{p.add(rec.rowId())};
+        for (size_t i = 1; i < columns; ++i)
+            values << p.add(rec.value(int(i - 1)));
+        rows << QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    m_db.exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE VALUES %3")
+                  .arg(m_sql->name(), m_sql->recordColumns(), rows.join(QStringLiteral(", "))),
+              p);
+    m_pending.clear();
 }
 
 PgLoad::Totals PgLoad::totals()
 {
+    flush();
     QStringList terms{QStringLiteral("count(*)")};
     const std::vector<int> amounts = amountFields(*m_def);
     for (int f : amounts)
@@ -80,6 +94,7 @@ void PgLoad::finishTable()
 {
     if (!m_sql)
         return;
+    flush();
     PgParams s;
     m_db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(%1::text, 'rowid'), max(rowid)) FROM %2 HAVING count(*) > 0")
                   .arg(s.add(m_sql->name()), m_sql->name()),

@@ -41,13 +41,15 @@ public:
     void commit();
 
 private:
+    static constexpr size_t batch = 250;
+    void flush();
     void finishTable();
 
     QString m_server;
     PgConnection m_db;
     const TableDef *m_def = nullptr;
     std::optional<PgSql> m_sql;
-    QString m_insert;
+    std::vector<Record> m_pending;
     bool m_done = false;
 };
 
