@@ -104,6 +104,7 @@ QString serverRefusal(const QString &connection)
 QString layOutServerTables(const QString &connection, const QString &folder, double year, const QString &key)
 {
     const std::pair<TableId, QString> tables[] = {
+        {TableId::Dorvika, QDir(folder).filePath(fileNames::settings())},
         {TableId::Rubros, fileNames::categories(folder)},
         {TableId::BaseCuit, fileNames::directory(folder)},
         {TableId::Periodos, fileNames::periods(folder, year)},
@@ -151,6 +152,11 @@ QString install(const InstallOptions &options)
         return refused;
     if (QFileInfo::exists(folder))
         return QStringLiteral("La carpeta %1 ya existe: no se modifica.").arg(folder);
+    const QString key = !options.ownerKey.isEmpty()
+                            ? options.ownerKey
+                            : ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
+    const double year = workingYear(options);
+    // The server first: a login that may not lay tables out leaves no folder behind.
     QString connection;
     if (options.server) {
         if (const QString refused = serverSetting::refusal(options.server->address); !refused.isEmpty())
@@ -158,6 +164,8 @@ QString install(const InstallOptions &options)
         connection = serverSetting::connection(*options.server);
         if (const QString refused = serverRefusal(connection); !refused.isEmpty())
             return refused;
+        if (const QString error = layOutServerTables(connection, folder, year, key); !error.isEmpty())
+            return error;
     }
     // Private from the start: nothing is ever written into a folder open to others.
     for (const char *sub : dataFolders)
@@ -170,19 +178,11 @@ QString install(const InstallOptions &options)
     if (!closeFolders(folder, options.shareWithGroup))
         return QStringLiteral("No se pudieron cerrar los permisos de la carpeta %1.").arg(folder);
 
-    const QString key = !options.ownerKey.isEmpty()
-                            ? options.ownerKey
-                            : ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
     if (!ownerKey::write(folder, key))
         return QStringLiteral("No se pudo escribir %1.").arg(ownerKey::settingFile(folder));
-
-    const double year = workingYear(options);
-    if (options.server) {
+    if (options.server)
         if (const QString error = serverSetting::write(folder, *options.server); !error.isEmpty())
             return error;
-        if (const QString error = layOutServerTables(connection, folder, year, key); !error.isEmpty())
-            return error;
-    }
     Table settings(tableDef(TableId::Dorvika));
     const OpenOutcome opened = settings.open(serverSetting::location(connection, folder, QDir(folder).filePath(fileNames::settings())), key);
     if (!opened.opened())

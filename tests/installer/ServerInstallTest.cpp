@@ -270,3 +270,18 @@ TEST_F(ServerInstall, TheSettingKeepsAnyPasswordAsTypedWithTheFoldersModes)
               QStringLiteral("La contraseña y el usuario del servidor deben ser de una línea."));
     EXPECT_FALSE(serverSetting::present(dir.path()));
 }
+
+TEST_F(ServerInstall, ALoginThatMayNotLayTablesOutLeavesNoFolderAndAnEmptyDatabase)
+{
+    // The database is the superuser's: the password role may connect but create nothing in it.
+    const QString db = database();
+    InstallOptions o = options("oficina", db);
+    o.server = server(db, passwordRole, rolePassword);
+    const QString error = install(o);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No se pudo crear la tabla Dorvika en el servidor: "))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("oficina")));
+    EXPECT_EQ(value(db, "SELECT to_regclass('dvk_tables') IS NULL"), "t");
+    // Given the right, the same installation goes through.
+    ASSERT_EQ(pgtest::exec(db, QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(passwordRole)), QString());
+    EXPECT_EQ(install(o), QString());
+}
