@@ -4,6 +4,10 @@
 #include "FileModes.h"
 #include "OwnerKey.h"
 #include "ProgramData.h"
+#include "ServerSetting.h"
+#include "postgres/PgConnection.h"
+#include "postgres/PgDatabase.h"
+#include "postgres/PgLocation.h"
 #include "Table.h"
 #include "Tables.h"
 
@@ -76,6 +80,46 @@ QString layDefaults(const QString &defaults, const QString &folder, bool group)
     return {};
 }
 
+// Why the server's database cannot take a new installation; empty when it can.
+QString serverRefusal(const QString &connection)
+{
+    const QString shown = PgLocation::shown(connection);
+    PgDatabaseSurvey found;
+    try {
+        found = pgDatabase::survey(connection);
+    } catch (const PgError &e) {
+        return QStringLiteral("No se pudo usar la base de datos %1: %2").arg(shown, QString::fromUtf8(e.what()));
+    }
+    if (found.laidOut)
+        return QStringLiteral("La base de datos %1 ya tiene las tablas de otra instalación de Dorvika Sellado: no se modifica.")
+            .arg(shown);
+    if (!found.foreign.isEmpty())
+        return QStringLiteral("La base de datos %1 tiene tablas que no son de Dorvika Sellado (%2): no se modifica. "
+                              "Use una base de datos vacía.")
+            .arg(shown, found.foreign.mid(0, 3).join(QStringLiteral(", ")) + (found.foreign.size() > 3 ? QStringLiteral(", ...") : QString()));
+    return {};
+}
+
+// The tables of the working year, laid out on the server by the table layer itself.
+QString layOutServerTables(const QString &connection, const QString &folder, double year, const QString &key)
+{
+    const std::pair<TableId, QString> tables[] = {
+        {TableId::Dorvika, QDir(folder).filePath(fileNames::settings())},
+        {TableId::Rubros, fileNames::categories(folder)},
+        {TableId::BaseCuit, fileNames::directory(folder)},
+        {TableId::Periodos, fileNames::periods(folder, year)},
+        {TableId::Recibos, fileNames::carReceipts(folder, year)},
+        {TableId::RecibosM, fileNames::motorcycleReceipts(folder, year)},
+    };
+    for (const auto &[id, file] : tables) {
+        Table t(tableDef(id));
+        const OpenOutcome opened = t.open(serverSetting::location(connection, folder, file), key);
+        if (!opened.opened())
+            return QStringLiteral("No se pudo crear la tabla %1 en el servidor: %2").arg(tableDef(id).name, opened.fatal->errorText);
+    }
+    return {};
+}
+
 } // namespace
 
 QString refusal(const InstallOptions &options)
@@ -108,6 +152,21 @@ QString install(const InstallOptions &options)
         return refused;
     if (QFileInfo::exists(folder))
         return QStringLiteral("La carpeta %1 ya existe: no se modifica.").arg(folder);
+    const QString key = !options.ownerKey.isEmpty()
+                            ? options.ownerKey
+                            : ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
+    const double year = workingYear(options);
+    // The server first: a login that may not lay tables out leaves no folder behind.
+    QString connection;
+    if (options.server) {
+        if (const QString refused = serverSetting::refusal(options.server->address); !refused.isEmpty())
+            return refused;
+        connection = serverSetting::connection(*options.server);
+        if (const QString refused = serverRefusal(connection); !refused.isEmpty())
+            return refused;
+        if (const QString error = layOutServerTables(connection, folder, year, key); !error.isEmpty())
+            return error;
+    }
     // Private from the start: nothing is ever written into a folder open to others.
     for (const char *sub : dataFolders)
         if (!fileModes::makeFolders(QDir(folder).filePath(QString::fromLatin1(sub)), fileModes::owner(options.shareWithGroup).folder))
@@ -119,15 +178,13 @@ QString install(const InstallOptions &options)
     if (!closeFolders(folder, options.shareWithGroup))
         return QStringLiteral("No se pudieron cerrar los permisos de la carpeta %1.").arg(folder);
 
-    const QString key = !options.ownerKey.isEmpty()
-                            ? options.ownerKey
-                            : ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
     if (!ownerKey::write(folder, key))
         return QStringLiteral("No se pudo escribir %1.").arg(ownerKey::settingFile(folder));
-
-    const double year = workingYear(options);
+    if (options.server)
+        if (const QString error = serverSetting::write(folder, *options.server); !error.isEmpty())
+            return error;
     Table settings(tableDef(TableId::Dorvika));
-    const OpenOutcome opened = settings.open(QDir(folder).filePath(fileNames::settings()), key);
+    const OpenOutcome opened = settings.open(serverSetting::location(connection, folder, QDir(folder).filePath(fileNames::settings())), key);
     if (!opened.opened())
         return QStringLiteral("No se pudo crear la tabla de datos del registro: %1").arg(opened.fatal->errorText);
     QString error = addSettings(settings, QStringLiteral("*"), options.carCode,

@@ -1,17 +1,19 @@
 // Installs a new working folder:
 //   dvk_install FOLDER [--codigo-autos N] [--codigo-motos N] [--anio AAAA]
 //               [--password-stdin | --password-file FILE] [--grupo]
+//               [--servidor postgresql://HOST[:PORT]/DB [--servidor-usuario NAME]
+//                [--servidor-password-stdin | --servidor-password-file FILE]]
+#include "CommandSecret.h"
 #include "Installer.h"
+#include "ServerOptions.h"
 #include "NumberLocale.h"
 #include "Translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 namespace {
 
@@ -32,10 +34,12 @@ QString help()
                "  --password-file ARCHIVO  lee la clave de propietario de la primera línea de ARCHIVO\n"
                "                           (sin clave se elige una al azar, que no se muestra)\n"
                "  --grupo                  el grupo del usuario también puede leer y grabar los datos\n"
+               "%9"
                "  -h, --help               muestra esta ayuda\n")
         .arg(carCodeMin).arg(carCodeMax).arg(defaults.carCode)
         .arg(motorcycleCodeMin).arg(motorcycleCodeMax).arg(defaults.motorcycleCode)
-        .arg(yearMin).arg(yearMax);
+        .arg(yearMin).arg(yearMax)
+        .arg(dvk::ServerOptions::help(QStringLiteral("que debe estar vacía (sin esta opción, en archivos de la carpeta)")));
 }
 
 int refuse(const QString &why)
@@ -49,22 +53,6 @@ double wholeNumber(const QString &text)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
     return digits.match(text).hasMatch() ? text.toDouble() : std::nan("");
-}
-
-// The first line of standard input or of the file, without its end;
-// nothing when it cannot be read.
-std::optional<QString> passwordLine(bool fromStdin, const QString &file)
-{
-    QFile in(file);
-    if (!(fromStdin ? in.open(stdin, QIODevice::ReadOnly) : in.open(QIODevice::ReadOnly)))
-        return std::nullopt;
-    const QByteArray line = in.readLine();
-    if (line.isEmpty() && in.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QString text = QString::fromUtf8(line);
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -88,6 +76,8 @@ int main(int argc, char **argv)
     // Known only to say why it is gone: any user of the machine reads a command line.
     const QCommandLineOption password(QStringLiteral("password"), QString(), QStringLiteral("clave"));
     parser.addOptions({helpOption, carCode, motoCode, year, passwordStdin, passwordFile, group, password});
+    const dvk::ServerOptions server;
+    server.addTo(parser);
     if (!parser.parse(app.arguments()))
         return refuse(parser.errorText());
     if (parser.isSet(helpOption)) {
@@ -117,21 +107,21 @@ int main(int argc, char **argv)
 
     if (parser.isSet(passwordStdin) && parser.isSet(passwordFile))
         return refuse(QStringLiteral("Use --password-stdin o --password-file, no las dos."));
+    // One line of standard input holds one secret.
+    if (parser.isSet(passwordStdin) && server.passwordFromStdin(parser))
+        return refuse(QStringLiteral("La entrada estándar da una sola clave: lea la otra de un archivo."));
+    QString error;
     if (parser.isSet(passwordStdin) || parser.isSet(passwordFile)) {
-        const bool fromStdin = parser.isSet(passwordStdin);
-        const QString file = parser.value(passwordFile);
-        if (!fromStdin && file.isEmpty())
-            return refuse(QStringLiteral("Indique el archivo de la clave después de --password-file."));
-        const QString from = fromStdin ? QStringLiteral("la entrada estándar") : file;
-        const std::optional<QString> line = passwordLine(fromStdin, file);
+        const std::optional<QString> line = dvk::commandSecret::read(parser, passwordStdin, passwordFile, QStringLiteral("clave"), error);
         if (!line)
-            return refuse(QStringLiteral("No se pudo leer la clave de %1.").arg(from));
-        if (line->isEmpty())
-            return refuse(QStringLiteral("La clave leída de %1 está vacía.").arg(from));
+            return refuse(error);
         options.password = *line;
     }
+    options.server = server.read(parser, error);
+    if (!error.isEmpty())
+        return refuse(error);
 
-    const QString error = dvk::install(options);
+    error = dvk::install(options);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

@@ -17,7 +17,8 @@ namespace startup {
 
 inline const QString versionText = QStringLiteral(DVK_VERSION_TEXT);
 
-void prepare(ProgramState &state, const QDir &folder);
+// `server`: the server's part of the tables' locations, empty for table files.
+void prepare(ProgramState &state, const QDir &folder, const QString &server = {});
 
 } // namespace startup
 } // namespace dvk

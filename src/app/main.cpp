@@ -10,6 +10,7 @@
 #include "Procedures.h"
 #include "ProgramIdentity.h"
 #include "ProgramState.h"
+#include "ServerStartup.h"
 #include "Session.h"
 #include "Startup.h"
 #include "Termination.h"
@@ -107,7 +108,13 @@ int main(int argc, char **argv)
         return 0;
     if (!installationUsable(folder.absolutePath()))
         return 0;
-    dvk::startup::prepare(state, folder);
+    std::optional<dvk::StandardMessage> serverProblem;
+    const QString server = dvk::serverStartup::check(folder.absolutePath(), dvk::ownerKey::read(folder.absolutePath()), serverProblem);
+    if (serverProblem) {
+        dvk::messages().show(*serverProblem);
+        return 0;
+    }
+    dvk::startup::prepare(state, folder, server);
     if (!dvk::tellOpening(dvk::runControl(state, nullptr)))
         return 0;
 

@@ -1,6 +1,7 @@
 #include "Control.h"
 
 #include "Progress.h"
+#include "ServerSetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,16 +59,18 @@ void applyRecord(ProgramState &state, const Record &rec)
 {
     const QString folder = QDir::currentPath();
     const double year = rec.real(field::settings::ANO);
+    const QString server = state.server();
+    const auto at = [&](const QString &file) { return serverSetting::location(server, folder, file); };
     state.setWorkingFolder(folder);
     state.setWorkingYear(year);
-    state.setFileName(TableId::Rubros, fileNames::categories(folder));
-    state.setFileName(TableId::RubrosM, fileNames::categories(folder));
-    state.setFileName(TableId::BaseCuit, fileNames::directory(folder));
+    state.setFileName(TableId::Rubros, at(fileNames::categories(folder)));
+    state.setFileName(TableId::RubrosM, at(fileNames::categories(folder)));
+    state.setFileName(TableId::BaseCuit, at(fileNames::directory(folder)));
     if (registryCode(rec.real(field::settings::CODIGO)) > motorcycleCodesAbove)
-        state.setFileName(TableId::RecibosM, fileNames::motorcycleReceipts(folder, year));
+        state.setFileName(TableId::RecibosM, at(fileNames::motorcycleReceipts(folder, year)));
     else
-        state.setFileName(TableId::Recibos, fileNames::carReceipts(folder, year));
-    state.setFileName(TableId::Periodos, fileNames::periods(folder, year));
+        state.setFileName(TableId::Recibos, at(fileNames::carReceipts(folder, year)));
+    state.setFileName(TableId::Periodos, at(fileNames::periods(folder, year)));
 }
 
 } // namespace

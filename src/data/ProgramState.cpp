@@ -27,6 +27,9 @@ void ProgramState::setFileName(TableId table, const QString &name)
     m_fileNames[size_t(table)] = name;
 }
 
+QString ProgramState::server() const { return get(m_server); }
+void ProgramState::setServer(const QString &connection) { set(m_server, connection); }
+
 Date ProgramState::fechaDesde() const { return get(m_fechaDesde); }
 void ProgramState::setFechaDesde(Date date) { set(m_fechaDesde, date); }
 Date ProgramState::fechaHasta() const { return get(m_fechaHasta); }

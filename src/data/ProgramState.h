@@ -37,6 +37,10 @@ public:
     // The name with which each table is opened; empty while never set.
     QString fileName(TableId table) const;
     void setFileName(TableId table, const QString &name);
+    // The server's part of every table's location where the tables live on
+    // a server (see ServerSetting.h); empty for tables in files.
+    QString server() const;
+    void setServer(const QString &connection);
 
     Date fechaDesde() const;
     void setFechaDesde(Date date);
@@ -80,6 +84,7 @@ private:
     QString m_workingFolder;
     double m_workingYear = 0;
     std::array<QString, std::size(allTables)> m_fileNames;
+    QString m_server;
     Date m_fechaDesde;
     Date m_fechaHasta;
     std::optional<Competence> m_competencia;

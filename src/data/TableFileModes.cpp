@@ -43,7 +43,8 @@ QStringList tooOpen(const QString &workingFolder)
         const QString suffix = info.suffix().toUpper();
         const QString name = info.fileName();
         const QString top = QDir(workingFolder).relativeFilePath(path).section(QLatin1Char('/'), 0, 0);
-        const bool tableOrSetting = name == QLatin1String("Instalacion.ini") || suffix == QLatin1String("DVK")
+        const bool tableOrSetting = name == QLatin1String("Instalacion.ini") || name == QLatin1String("Servidor.ini")
+                                    || suffix == QLatin1String("DVK")
                                     || suffix == QLatin1String("TPS") || isLogFileName(name);
         // What the program writes for the clerk: the archives, agency files,
         // workbooks and reports, and the window placements.

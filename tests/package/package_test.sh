@@ -32,7 +32,7 @@ ROOT=$WORK/root
 dpkg-deb -x "$DEB" "$ROOT"
 
 # --- its files
-for exe in usr/bin/dorvika-sellado usr/bin/dvk_install usr/lib/dorvika-sellado/DorvikaSellado; do
+for exe in usr/bin/dorvika-sellado usr/bin/dvk_install usr/bin/dvk_migrate usr/lib/dorvika-sellado/DorvikaSellado; do
   [[ -f $ROOT/$exe && -x $ROOT/$exe ]] || fail "falta el ejecutable /$exe"
 done
 for size in 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256; do
@@ -59,8 +59,8 @@ zcat "$DOC/changelog.gz" | dpkg-parsechangelog -l- -S Maintainer | grep -qxF "$M
   || fail "el changelog no nombra al responsable del paquete"
 [[ -f $DOC/guia-rapida/index.html ]] || fail "/usr/share/doc/dorvika-sellado/guia-rapida no lleva a la guía"
 
-# --- man pages: both there, with the package's version, read by man without a warning
-for page in dorvika-sellado dvk_install; do
+# --- man pages: every one there, with the package's version, read by man without a warning
+for page in dorvika-sellado dvk_install dvk_migrate; do
   gz=$ROOT/usr/share/man/man1/$page.1.gz
   [[ -f $gz ]] || fail "falta la página de manual de $page"
   zcat "$gz" | grep '^\.TH ' | grep -qF "\"Dorvika Sellado $VERSION\"" || fail "la página de $page no lleva la versión $VERSION"

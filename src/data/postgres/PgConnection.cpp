@@ -1,6 +1,7 @@
 #include "PgConnection.h"
 
 #include "OutputFile.h"
+#include "PgCredentials.h"
 
 #include <libpq-fe.h>
 
@@ -147,9 +148,11 @@ void PgConnection::connect(const QString &uri)
 {
     close();
     const QByteArray dbname = uri.toUtf8();
+    const QByteArray password = pgCredentials::passwordFor(uri).toUtf8();
     // The location's own settings win over these: they come after them.
-    const char *keys[] = {"connect_timeout", "application_name", "client_encoding", "dbname", nullptr};
-    const char *values[] = {"10", "Dorvika Sellado", "UTF8", dbname.constData(), nullptr};
+    const char *keys[] = {"connect_timeout", "application_name", "client_encoding", "password", "dbname", nullptr};
+    const char *values[] = {"10", "Dorvika Sellado", "UTF8", password.isEmpty() ? nullptr : password.constData(),
+                            dbname.constData(), nullptr};
     m_conn = PQconnectdbParams(keys, values, 1);
     if (!m_conn)
         throw PgError(QStringLiteral("No hay memoria para conectar con el servidor"), QStringLiteral("08001"));
