@@ -328,7 +328,9 @@ int main(int argc, char **argv)
     std::printf("failed forms: %d\n", failed);
     printStats("open(Insert): the number reserved", opens, 0, true);
     printStats("save(): checks, directory, store", saves, 0, true);
-    printStats("a form's longest wait (open or save)", waits, 1000, true);
+    printStats("a form's wait (open or save, the longer)", waits, 0, true);
+    const double longest = waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
+    std::printf("longest wait of a form: %.0f ms (goal under 1000 ms: %s)\n", longest, longest < 1000 ? "met" : "NOT met");
     for (const Export &e : exports)
         std::printf("export of 2025 (outcome %d) in %.0f ms: %lld receipt lines, the header counts %lld, the file has %lld%s\n",
                     e.kind, e.ms, e.receiptLines, e.header, e.lines,
