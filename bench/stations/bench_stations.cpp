@@ -9,7 +9,8 @@
 //   bench_stations SERVER [seconds [stations [receipts]]]           default 60 s, 5 stations, 200000 receipts of 2025 first
 //
 // SERVER is postgresql://USER@HOST:PORT/DB; the tables are laid out there
-// afresh (an existing layout is refused). The children are this program:
+// afresh (tables with records are refused). Then the anchor: the same run on
+// SQLite table files in a temporary working folder. The children are this program:
 //   bench_stations station SERVER FOLDER SECONDS INDEX   prints "NUMBER OPEN_MS SAVE_MS" per receipt, "! TEXT" per failure
 //   bench_stations exporter SERVER FOLDER SECONDS        prints "E OUTCOME MS RECEIPT_LINES HEADER_COUNT FILE_LINES" per export
 #include "AgencyExport.h"
@@ -46,13 +47,16 @@ constexpr int directoryEntries = 2000;
 const Date today = Date::fromYmd(2025, 12, 31);
 constexpr std::uint16_t registry = 1234;
 
-void placeOnServer(ProgramState &state, const QString &server, const QString &folder)
+// `place`: a server's database, or empty for table files in the working folder itself.
+void placeTables(ProgramState &state, const QString &place, const QString &folder)
 {
     state.setOwnerKey(ownerKey);
     state.setWorkingFolder(folder);
     state.setCodReg(registry);
     state.setWorkingYear(2025);
-    const auto at = [&](const char *file) { return server + QLatin1Char('#') + QLatin1String(file); };
+    const auto at = [&](const char *file) {
+        return place.isEmpty() ? QDir(folder).filePath(QLatin1String(file)) : place + QLatin1Char('#') + QLatin1String(file);
+    };
     state.setFileName(TableId::Recibos, at("AUTOS/SELLADOS/REC2025.DVK"));
     state.setFileName(TableId::RecibosM, at("MOTOS/SELLADOS/REC2025.DVK"));
     state.setFileName(TableId::Rubros, at("General/Rubros.DVK"));
@@ -148,14 +152,14 @@ void layOut(ProgramState &state, std::int64_t receipts)
         }
         require(tx.commit().isDone(), "cannot store the receipts");
     });
-    std::printf("laid out on the server: %d categories, %d directory entries, %lld receipts of 2025 (%.1f s)\n",
+    std::printf("laid out: %d categories, %d directory entries, %lld receipts of 2025 (%.1f s)\n",
                 receiptCategories, directoryEntries, static_cast<long long>(receipts), ms / 1000.0);
 }
 
-int station(const QString &server, const QString &folder, double seconds, int index)
+int station(const QString &place, const QString &folder, double seconds, int index)
 {
     ProgramState state;
-    placeOnServer(state, server, folder);
+    placeTables(state, place, folder);
     const std::vector<std::string> known = directoryCuits();
     BenchWindow window;
     Session session(state);
@@ -192,10 +196,10 @@ int station(const QString &server, const QString &folder, double seconds, int in
 }
 
 // The year as one period, exported a third into the run and again every 10 s after the last one ended.
-int exporter(const QString &server, const QString &folder, double seconds)
+int exporter(const QString &place, const QString &folder, double seconds)
 {
     ProgramState state;
-    placeOnServer(state, server, folder);
+    placeTables(state, place, folder);
     state.setAnioExp(2025);
     state.setPeriodo(53);
     state.setFechaDesde(Date::fromYmd(2025, 1, 1));
@@ -232,45 +236,30 @@ struct Export {
     long long receiptLines = 0, header = 0, lines = 0;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// One run on `place` (see placeTables): the tables laid out, the stations
+// and the exporter started, their figures and the table checked. False when
+// a receipt was lost or numbered twice, or an export failed or disagreed.
+bool runOn(const QString &place, double seconds, int stations, std::int64_t receipts)
 {
-    setProgramName("bench_stations");
-    QCoreApplication app(argc, argv);
-    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
-    dvk::keepNumbersInC();
-    const QStringList args = app.arguments();
-    if (args.value(1) == QLatin1String("station"))
-        return station(args.value(2), args.value(3), args.value(4).toDouble(), args.value(5).toInt());
-    if (args.value(1) == QLatin1String("exporter"))
-        return exporter(args.value(2), args.value(3), args.value(4).toDouble());
-    require(args.value(1).startsWith(QLatin1String("postgresql://")), "usage: bench_stations postgresql://USER@HOST:PORT/DB [seconds [stations [receipts]]]");
-    const QString server = args.value(1);
-    const double seconds = args.size() > 2 ? args.value(2).toDouble() : 60;
-    const int stations = args.size() > 3 ? args.value(3).toInt() : 5;
-    const std::int64_t receipts = args.size() > 4 ? args.value(4).toLongLong() : 200000;
-    require(seconds > 0 && stations > 0 && receipts >= 0, "seconds and stations above 0");
-
     QTemporaryDir folder;
-    require(folder.isValid() && QDir(folder.path()).mkpath(QStringLiteral("ATER")), "cannot make the working folder");
-    std::printf("bench_stations: %d stations saving car receipts for %.0f s and one exporting 2025, on %s\n", stations,
-                seconds, qPrintable(server));
-    printMachine();
+    require(folder.isValid(), "cannot make the working folder");
+    for (const char *sub : {"ATER", "General", "AUTOS/SELLADOS", "MOTOS/SELLADOS"})
+        require(QDir(folder.path()).mkpath(QLatin1String(sub)), "cannot make the working folder");
+    std::printf("\n%d stations saving car receipts for %.0f s and one exporting 2025, on %s\n", stations, seconds,
+                place.isEmpty() ? "SQLite table files in one working folder" : qPrintable(place));
     ProgramState state;
-    placeOnServer(state, server, folder.path());
+    placeTables(state, place, folder.path());
     layOut(state, receipts);
-
     std::vector<std::unique_ptr<QProcess>> children;
     const auto spawn = [&](const QStringList &arguments) {
         children.push_back(std::make_unique<QProcess>());
         children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        children.back()->start(app.applicationFilePath(), arguments);
+        children.back()->start(QCoreApplication::applicationFilePath(), arguments);
         require(children.back()->waitForStarted(30000), "a station did not start");
     };
     for (int i = 0; i < stations; ++i)
-        spawn({QStringLiteral("station"), server, folder.path(), QString::number(seconds), QString::number(i)});
-    spawn({QStringLiteral("exporter"), server, folder.path(), QString::number(seconds)});
+        spawn({QStringLiteral("station"), place, folder.path(), QString::number(seconds), QString::number(i)});
+    spawn({QStringLiteral("exporter"), place, folder.path(), QString::number(seconds)});
 
     std::vector<std::int64_t> acknowledged;
     std::vector<double> opens, saves, waits;
@@ -315,7 +304,7 @@ int main(int argc, char **argv)
         lost += stored.count(n) ? 0 : 1;
     const std::set<std::int64_t> distinct(acknowledged.begin(), acknowledged.end());
 
-    std::printf("\nreceipts saved: %zu by %d stations in %.0f s (%.1f a second); stored after the run: %zu\n",
+    std::printf("receipts saved: %zu by %d stations in %.0f s (%.1f a second); stored after the run: %zu\n",
                 acknowledged.size(), stations, seconds, double(acknowledged.size()) / seconds,
                 stored.size() - size_t(receipts));
     std::printf("duplicates: %d in the table, %zu among the acknowledged numbers; lost: %d; reserved, never filled: %d\n",
@@ -338,7 +327,34 @@ int main(int argc, char **argv)
     const bool exportsAgree = !exports.empty() && std::all_of(exports.begin(), exports.end(), [](const Export &e) {
         return e.kind == 0 && e.header == e.lines && e.lines == e.receiptLines;
     });
-    require(duplicates == 0 && lost == 0 && acknowledged.size() == distinct.size(), "a receipt lost or numbered twice");
-    require(exportsAgree, "an export failed or its header differs from its lines");
+    return duplicates == 0 && lost == 0 && acknowledged.size() == distinct.size() && exportsAgree;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setProgramName("bench_stations");
+    QCoreApplication app(argc, argv);
+    // Qt has just set the C library's locale from the desktop's: numbers keep their point.
+    dvk::keepNumbersInC();
+    const QStringList args = app.arguments();
+    // A child's place is passed even when empty.
+    if (args.value(1) == QLatin1String("station"))
+        return station(args.value(2), args.value(3), args.value(4).toDouble(), args.value(5).toInt());
+    if (args.value(1) == QLatin1String("exporter"))
+        return exporter(args.value(2), args.value(3), args.value(4).toDouble());
+    require(args.value(1).startsWith(QLatin1String("postgresql://")),
+            "usage: bench_stations postgresql://USER@HOST:PORT/DB [seconds [stations [receipts]]]");
+    const QString server = args.value(1);
+    const double seconds = args.size() > 2 ? args.value(2).toDouble() : 60;
+    const int stations = args.size() > 3 ? args.value(3).toInt() : 5;
+    const std::int64_t receipts = args.size() > 4 ? args.value(4).toLongLong() : 200000;
+    require(seconds > 0 && stations > 0 && receipts >= 0, "seconds and stations above 0");
+    printMachine();
+    const bool onServer = runOn(server, seconds, stations, receipts);
+    // The anchor: the same work on SQLite table files, one working folder on this machine's disk.
+    const bool onFiles = runOn(QString(), seconds, stations, receipts);
+    require(onServer && onFiles, "a receipt lost or numbered twice, or an export failed or disagreed");
     return 0;
 }
