@@ -23,7 +23,7 @@ const QString child = QStringLiteral(DVK_FAULT_CHILD);
 
 void expectNothingLost(const faults::Figures &f)
 {
-    EXPECT_EQ(f.error, QString());
+    EXPECT_EQ(f.error.toStdString(), "");
     EXPECT_GT(f.acknowledged, 0);
     EXPECT_EQ(f.lost, 0);
     EXPECT_EQ(f.duplicates, 0);
