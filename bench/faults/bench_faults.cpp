@@ -5,8 +5,10 @@
 // over 20,000 car receipts). Prints
 // kills, acknowledged saves, lost, duplicates, integrity failures and the
 // longest wait for a save; for the restores how each start settled them and
-// the folders left mixed or with a file missing.
-//   bench_faults [kills] [seconds of three writers] [restore kills] [receipts]
+// the folders left mixed or with a file missing. Given a PostgreSQL server
+// (an empty database), the kills and the three writers run on it too, into
+// its tables (bench/stations/run.sh shows how to start a throw-away one).
+//   bench_faults [kills] [seconds of three writers] [restore kills] [receipts] [postgresql://USER@HOST:PORT/DB]
 #include "FaultRuns.h"
 #include "NumberLocale.h"
 #include "OwnerKey.h"
@@ -59,10 +61,22 @@ int main(int argc, char **argv)
                 restored.finished, restored.mixed, restored.missing, restored.failedSettlements, restored.wholeMs,
                 restored.renamesUs,
                 restored.error.isEmpty() ? "" : "  error: ", qPrintable(restored.error));
+    faults::Figures onServer;
+    if (argc > 5) {
+        const QString server = QString::fromLocal8Bit(argv[5]);
+        const faults::Figures serverKilled =
+            faults::killWhileSaving(child, server + QStringLiteral("#AUTOS/SELLADOS/REC2001.DVK"), key, kills, 400, seed);
+        print("server: kill -9", serverKilled);
+        const faults::Figures serverWriters =
+            faults::concurrentWriters(child, server + QStringLiteral("#AUTOS/SELLADOS/REC2002.DVK"), key, 3, seconds * 1000);
+        print("server: three writers", serverWriters);
+        onServer += serverKilled;
+        onServer += serverWriters;
+    }
     std::printf("seed %u\n", seed);
-    const bool sound = killed.lost + killed.duplicates + killed.incomplete + killed.integrityFailures + writers.lost
+    const bool sound = onServer.lost + onServer.duplicates + onServer.incomplete + onServer.integrityFailures + killed.lost + killed.duplicates + killed.incomplete + killed.integrityFailures + writers.lost
                            + writers.duplicates + writers.incomplete + writers.integrityFailures + restored.mixed
                            + restored.missing + restored.failedSettlements
                        == 0;
-    return sound && killed.error.isEmpty() && writers.error.isEmpty() && restored.error.isEmpty() ? 0 : 1;
+    return sound && killed.error.isEmpty() && writers.error.isEmpty() && restored.error.isEmpty() && onServer.error.isEmpty() ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 // removed at the end. The categories, the registry settings and the CUIT
 // directory are small files made again on every run in <folder>/receipts.
 #include "CategoryNames.h"
+#include "FormClerk.h"
 #include "Competence.h"
 #include "CuitCheck.h"
 #include "Date.h"
@@ -57,41 +58,6 @@ constexpr int freshSessionReps = 50;
 
 // The day the benchmark's receipts are collected: the last of the generated year.
 const Date today = Date::fromYmd(2025, 12, 31);
-
-// The window side of the form. With valid receipts nothing should be asked;
-// whatever is, is counted and answered with the first button.
-class BenchWindow : public ReceiptWindow {
-public:
-    int ask(const OwnMessage &m) override
-    {
-        asked.push_back(m.text);
-        return 1;
-    }
-    bool pickCategory() override
-    {
-        ++categoryLists;
-        return false;
-    }
-    std::optional<QString> pickCuit(int) override
-    {
-        ++cuitPickers;
-        return std::nullopt;
-    }
-    void focusField(ReceiptField) override { ++focusMoves; }
-    void redisplay() override {}
-
-    std::vector<QString> asked;
-    int categoryLists = 0, cuitPickers = 0, focusMoves = 0;
-};
-
-// What the clerk types for one receipt.
-struct Typed {
-    int category = 0;
-    int actDaysBefore = 0;
-    QString plate, cuit1, cuit2, name1, name2;   // a name only for a CUIT not in the directory
-    std::int64_t baseCents = 0;
-    int copies = 0;
-};
 
 void makeSmallFiles(const QString &dir, const QString &categories, const QString &directory, const QString &settings,
                     std::vector<std::string> &knownCuits)
@@ -146,68 +112,6 @@ void makeSmallFiles(const QString &dir, const QString &categories, const QString
         }
         require(tx.commit().isDone(), "cannot store the directory");
     }
-}
-
-// Receipt i of the run: half of them with a first party already in the
-// directory, the other half with two new parties whose names the clerk types.
-Typed typedReceipt(Generator &g, const std::vector<std::string> &knownCuits, int i, std::int64_t count)
-{
-    const Receipt r = makeReceipt(g, count, count);
-    Typed t;
-    t.category = r.category;
-    t.actDaysBefore = std::min(20, r.cobro - r.acto);
-    t.plate = QString::fromStdString(r.plate);
-    const bool known = i % 2 == 0;
-    t.cuit1 = QString::fromStdString(known ? knownCuits[size_t(g.uniform(0, directoryEntries - 1))] : r.cuit1);
-    // Every receipt has a second party: without one the form asks whether to go on.
-    t.cuit2 = QString::fromStdString(known ? knownCuits[size_t(g.uniform(0, directoryEntries - 1))]
-                                           : (r.cuit2.empty() ? g.cuit() : r.cuit2));
-    if (!known) {
-        t.name1 = QStringLiteral("COMPRADOR NUEVO %1").arg(i);
-        t.name2 = QStringLiteral("VENDEDOR NUEVO %1").arg(i);
-    }
-    t.baseCents = r.base;
-    t.copies = int(r.pages);
-    return t;
-}
-
-// The clerk tabs through the form: the window reports every arrival, and
-// every departure from a field whose value changed.
-void fillAsClerk(ReceiptRules &rules, const Typed &t)
-{
-    using F = ReceiptField;
-    Record &r = rules.receipt();
-    auto type = [&](F field, const std::function<void()> &set) {
-        rules.enter(field);
-        set();
-        require(rules.leave(field), "a field reaction stopped at field " + std::to_string(int(field)));
-    };
-    auto pass = [&](F field) { rules.enter(field); };
-
-    pass(F::OrderNumber);
-    pass(F::CollectionDate);   // today, proposed on arrival
-    type(F::ActDate, [&] { r.setDate("FECHAACTO", r.date("FECHACOBRO").addDays(-t.actDaysBefore)); });
-    pass(F::CategoryLookup);
-    type(F::CategoryId, [&] { r.setInteger("ID_RUBRO", t.category); });
-    type(F::Plate, [&] { r.setText("DOMINIO", t.plate); });
-    type(F::Base, [&] { r.setDecimal("BASEIMPONIBLE", Decimal::fromCents(t.baseCents)); });
-    pass(F::Rate);
-    type(F::StampTax, [] {});   // the proposal accepted
-    pass(F::Fine);
-    pass(F::Interest);
-    pass(F::StampTaxWithSurcharges);
-    type(F::Copies, [&] { r.setReal("FOJAS", t.copies); });
-    type(F::CopiesFee, [] {});
-    pass(F::Total);
-    pass(F::Cuit1Lookup);
-    type(F::Cuit1, [&] { r.setText("CUIT_1", t.cuit1); });
-    if (rules.nameEnabled(1) && !t.name1.isEmpty())
-        rules.setName(1, t.name1);
-    pass(F::Cuit2Lookup);
-    type(F::Cuit2, [&] { r.setText("CUIT_2", t.cuit2); });
-    if (rules.nameEnabled(2) && !t.name2.isEmpty())
-        rules.setName(2, t.name2);
-    pass(F::Condition);
 }
 
 // The stored receipt agrees with what was typed and its amounts add up.

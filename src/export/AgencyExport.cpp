@@ -119,6 +119,9 @@ AgencyExport::Outcome AgencyExport::run(Session &session, const ExportParameters
                 return liquidation[i].run(session, p.period, progress, &writers[i]);
             }))
             return *stopped;
+    // Both receipt files are read: the lines wait in the writers, so the other
+    // stations may store receipts again while the file is written and completed.
+    receiptsHeld.clear();
     for (AgencyFileWriter &writer : writers)
         if (auto stopped = step(writer.procedure(), [&](Progress *progress) { return writer.run(session, p, file, progress); }))
             return *stopped;

@@ -15,7 +15,8 @@ class Progress;
 
 // One export of a period to the tax agency, all or nothing: the two
 // liquidation passes and the two writing passes run in one transaction on
-// the period file, with the receipt files held still meanwhile, and the file
+// the period file, with the receipt files held still while the liquidation
+// passes read them (the writing passes take their lines from that read), and the file
 // is written under a temporary name that takes its final name only when
 // every line is in. Cancelled or failed, the period keeps the figures it had
 // and the folder stays as it was.

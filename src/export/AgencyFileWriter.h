@@ -34,6 +34,7 @@ public:
     QString procedure() const;
 
     void take(const ReceiptEntry &receipt, bool withCopies, std::int64_t copiesCategory) override;
+    void tookAll() override { m_taken = true; }
 
     // The receipts taken and the lines they give: a charge each, and a copies line for some.
     std::int64_t receiptCount() const { return m_receiptCount; }

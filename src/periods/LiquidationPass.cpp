@@ -93,6 +93,8 @@ PassOutcome LiquidationPass::run(Session &session, const LiquidationInput &input
         return PassOutcome::cancelled();
     if (!overflow.isEmpty())
         return PassOutcome::failed(PassOutcome::Kind::StoreFailed, StandardMessage{StdMsg::UpdateError, periods.fileName(), overflow, {}, {}});
+    if (taken)
+        taken->tookAll();
 
     const bool cars = m_competence == Competence::Cars;
     const double rows = double(sums.taken + sums.copiesRows);

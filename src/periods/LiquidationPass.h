@@ -17,6 +17,8 @@ public:
     virtual ~TakenReceipts() = default;
     // `withCopies`: the receipt counts its copies fee too, under `copiesCategory`.
     virtual void take(const ReceiptEntry &receipt, bool withCopies, std::int64_t copiesCategory) = 0;
+    // The pass read the whole range: every receipt it takes was handed over, none also.
+    virtual void tookAll() {}
 };
 
 // One of the two passes that recompute a period's totals from the receipts

@@ -5,6 +5,8 @@
 //   dvk_fault_child fill FILE KEY BYTES            saves with the file size limited to BYTES more
 //   dvk_fault_child reserve FILE KEY COUNT         reserves COUNT numbers
 //   dvk_fault_child readonly FILE KEY              a file that cannot be written: told once, never written
+//   dvk_fault_child keepsaving FILE KEY MILLISECONDS   as save, a failed save told as "! MESSAGE_ID TEXT" and the next one tried
+//   dvk_fault_child hold FILE KEY                  reserves a number inside a transaction, prints it and waits, holding the table
 #include "NumberLocale.h"
 #include "Table.h"
 #include "Tables.h"
@@ -12,9 +14,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace dvk;
 
@@ -72,6 +76,16 @@ int main(int argc, char **argv)
         const Result added = t.add();
         return added.isFailed() && added.error().id == StdMsg::AccessDenied ? 0 : 8;
     }
+    if (mode == QLatin1String("hold")) {
+        Table::Transaction tx(t);
+        t.clearBuffer();
+        if (tx.started().isFailed() || !t.addAutoNumbered().isDone())
+            return 4;
+        std::printf("%lld\n", static_cast<long long>(t.buffer().integer("NRORECIBO")));
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
     if (mode == QLatin1String("reserve")) {
         for (int i = 0; i < args.value(4).toInt(); ++i) {
             t.clearBuffer();
@@ -85,13 +99,20 @@ int main(int argc, char **argv)
         }
         return 0;
     }
-    const qint64 duration = mode == QLatin1String("save") ? args.value(4).toLongLong() : 0;
+    const bool keepSaving = mode == QLatin1String("keepsaving");
+    const qint64 duration = mode == QLatin1String("save") || keepSaving ? args.value(4).toLongLong() : 0;
     QElapsedTimer running;
     running.start();
     for (int i = 0; duration <= 0 || running.elapsed() < duration; ++i) {
         QElapsedTimer wait;
         wait.start();
         const Result r = saveOne(t, i);
+        if (!r.isDone() && keepSaving) {
+            std::printf("! %d %s\n", int(r.error().id), qPrintable(r.error().errorText));
+            std::fflush(stdout);
+            QThread::msleep(20);
+            continue;
+        }
         if (!r.isDone()) {
             std::fprintf(stderr, "%s\n", qPrintable(r.error().errorText));
             // On a full disk the save must fail with a reason, and only then.
