@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Journal.h"
+
 #include <QString>
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 namespace dvk {
@@ -22,6 +25,15 @@ bool exists(SQLite::Database &db);
 void keep(SQLite::Database &db);
 // Drops and makes again its index, when the table is there.
 void rebuildIndex(SQLite::Database &db);
+
+// Its columns, in the order an entry is bound and read.
+inline const QString columns =
+    QStringLiteral("numero, fecha, estacion, usuario, procedimiento, tabla, clave, accion, cambios, anterior, hash");
+// INSERT of one entry, its values bound by bindEntry.
+QString insertEntry();
+void bindEntry(SQLite::Statement &st, const JournalEntry &entry);
+// The entry of the statement's current row, its columns selected as `columns`.
+JournalEntry entryAt(SQLite::Statement &st);
 
 } // namespace journalTable
 } // namespace dvk

@@ -23,14 +23,8 @@ void SqliteStore::appendJournal(const JournalEntry &e)
         journalTable::keep(*m_db);
         m_journalExists = true;
     }
-    SQLite::Statement &st = statement(QStringLiteral(
-        "INSERT INTO dvk_diario (numero, fecha, estacion, usuario, procedimiento, tabla, clave, accion, cambios, "
-        "anterior, hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    st.bind(1, static_cast<std::int64_t>(e.number));
-    int n = 2;
-    for (const QString *text : {&e.when, &e.station, &e.user, &e.procedure, &e.table, &e.recordKey, &e.action,
-                                &e.changes, &e.previousHash, &e.hash})
-        st.bind(n++, text->toStdString());
+    SQLite::Statement &st = statement(journalTable::insertEntry());
+    journalTable::bindEntry(st, e);
     st.exec();
     st.reset();
 }
@@ -72,29 +66,16 @@ void SqliteStore::readJournal(const JournalFilter &filter, const std::function<b
         values.push_back(filter.to.toString(Qt::ISODate).toStdString());
     }
     const QString sql =
-        QStringLiteral("SELECT numero, fecha, estacion, usuario, procedimiento, tabla, clave, accion, cambios, anterior, "
-                       "hash FROM dvk_diario%1 ORDER BY numero %2")
-            .arg(where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+        QStringLiteral("SELECT %1 FROM dvk_diario%2 ORDER BY numero %3")
+            .arg(journalTable::columns,
+                 where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
                  filter.oldestFirst ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     // Its own statement: a visitor may read the journal again meanwhile.
     SQLite::Statement st(*m_db, sql.toStdString());
     for (size_t i = 0; i < values.size(); ++i)
         st.bind(int(i) + 1, values[i]);
-    const auto text = [&st](int c) { return QString::fromUtf8(st.getColumn(c).getText()); };
     while (st.executeStep()) {
-        JournalEntry e;
-        e.number = st.getColumn(0).getInt64();
-        e.when = text(1);
-        e.station = text(2);
-        e.user = text(3);
-        e.procedure = text(4);
-        e.table = text(5);
-        e.recordKey = text(6);
-        e.action = text(7);
-        e.changes = text(8);
-        e.previousHash = text(9);
-        e.hash = text(10);
-        if (!visit(e))
+        if (!visit(journalTable::entryAt(st)))
             break;
     }
 }

@@ -265,10 +265,8 @@ StoreSnapshot::CopyJournal SqliteSnapshot::journalOf(const QString &copy, const 
         return result;
 
     // Read as the table layer reads it, so the copy is judged by the same check.
-    if (sqlite3_prepare_v2(db.handle(),
-                           "SELECT numero, fecha, estacion, usuario, procedimiento, tabla, clave, accion, cambios, "
-                           "anterior, hash FROM dvk_diario ORDER BY numero",
-                           -1, &st, nullptr)
+    const QByteArray select = QStringLiteral("SELECT %1 FROM dvk_diario ORDER BY numero").arg(journalTable::columns).toUtf8();
+    if (sqlite3_prepare_v2(db.handle(), select.constData(), -1, &st, nullptr)
         != SQLITE_OK)
         return failed();
     const auto text = [&st](int column) {

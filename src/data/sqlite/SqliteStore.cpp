@@ -3,6 +3,7 @@
 #include "FileModes.h"
 #include "FileSamples.h"
 #include "JournalTable.h"
+#include "SqliteValue.h"
 #include "OpenFiles.h"
 #include "ProcessOwner.h"
 #include "OutputFile.h"
@@ -51,25 +52,6 @@ std::string immutableUri(const QString &fileName)
 mode_t privateMode(const QString &fileName)
 {
     return fileModes::of(QFileInfo(fileName).absolutePath()).file;
-}
-
-void bindValue(SQLite::Statement &st, int position, const FieldValue &value)
-{
-    std::visit(
-        [&](const auto &v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::int64_t>)
-                st.bind(position, static_cast<std::int64_t>(v));
-            else if constexpr (std::is_same_v<T, double>)
-                st.bind(position, v);
-            else if constexpr (std::is_same_v<T, Decimal>)
-                st.bind(position, static_cast<std::int64_t>(v.cents()));
-            else if constexpr (std::is_same_v<T, Date>)
-                st.bind(position, v.dayNumber());
-            else
-                st.bind(position, v.toUtf8().toStdString());
-        },
-        value);
 }
 
 void bindFields(SQLite::Statement &st, const Record &rec, int first)

@@ -2,6 +2,7 @@
 
 #include "JournalTable.h"
 #include "SqliteFile.h"
+#include "SqliteValue.h"
 #include "TableLayout.h"
 #include "TableSql.h"
 
@@ -16,27 +17,6 @@
 namespace dvk {
 
 namespace {
-
-const char *const journalColumns = "numero, fecha, estacion, usuario, procedimiento, tabla, clave, accion, cambios, anterior, hash";
-
-void bind(SQLite::Statement &st, int position, const FieldValue &value)
-{
-    std::visit(
-        [&](const auto &v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::int64_t>)
-                st.bind(position, static_cast<std::int64_t>(v));
-            else if constexpr (std::is_same_v<T, double>)
-                st.bind(position, v);
-            else if constexpr (std::is_same_v<T, Decimal>)
-                st.bind(position, static_cast<std::int64_t>(v.cents()));
-            else if constexpr (std::is_same_v<T, Date>)
-                st.bind(position, v.dayNumber());
-            else
-                st.bind(position, v.toStdString());
-        },
-        value);
-}
 
 QString insertWithRowId(const TableDef &def)
 {
@@ -75,7 +55,7 @@ void TableCopyWriter::add(const Record &rec)
     SQLite::Statement &st = m_st->record;
     st.bind(1, static_cast<std::int64_t>(rec.rowId()));
     for (int i = 0; i < rec.fieldCount(); ++i)
-        bind(st, i + 2, rec.value(i));
+        bindValue(st, i + 2, rec.value(i));
     st.exec();
     st.reset();
 }
@@ -85,16 +65,10 @@ void TableCopyWriter::addJournal(const JournalEntry &e)
     if (!m_st->journal) {
         journalTable::keep(*m_db);
         m_st->journal = std::make_unique<SQLite::Statement>(
-            *m_db, QStringLiteral("INSERT INTO dvk_diario (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                       .arg(QLatin1String(journalColumns))
-                       .toStdString());
+            *m_db, journalTable::insertEntry().toStdString());
     }
     SQLite::Statement &st = *m_st->journal;
-    st.bind(1, static_cast<std::int64_t>(e.number));
-    int n = 2;
-    for (const QString *text : {&e.when, &e.station, &e.user, &e.procedure, &e.table, &e.recordKey, &e.action,
-                                &e.changes, &e.previousHash, &e.hash})
-        st.bind(n++, text->toStdString());
+    journalTable::bindEntry(st, e);
     st.exec();
     st.reset();
 }
@@ -136,22 +110,9 @@ void readJournal(const QString &file, const std::function<void(const JournalEntr
     SQLite::Database db(QFile::encodeName(file).toStdString(), SQLite::OPEN_READONLY);
     if (!journalTable::exists(db))
         return;
-    SQLite::Statement st(db, QStringLiteral("SELECT %1 FROM dvk_diario ORDER BY numero").arg(QLatin1String(journalColumns)).toStdString());
-    const auto text = [&](int c) { return QString::fromUtf8(st.getColumn(c).getText()); };
+    SQLite::Statement st(db, QStringLiteral("SELECT %1 FROM dvk_diario ORDER BY numero").arg(journalTable::columns).toStdString());
     while (st.executeStep()) {
-        JournalEntry e;
-        e.number = st.getColumn(0).getInt64();
-        e.when = text(1);
-        e.station = text(2);
-        e.user = text(3);
-        e.procedure = text(4);
-        e.table = text(5);
-        e.recordKey = text(6);
-        e.action = text(7);
-        e.changes = text(8);
-        e.previousHash = text(9);
-        e.hash = text(10);
-        visit(e);
+        visit(journalTable::entryAt(st));
     }
 }
 
