@@ -316,6 +316,54 @@ TEST_F(BackupFixture, EveryCloseAfterAChangeMakesOneMoreDailyBackupKeepingTen)
     EXPECT_EQ(left.first(), two.last());
 }
 
+// Two copies of the program on one working folder close one after the other.
+// The second one's close, the last connection to the files, moves what the
+// first wrote from the -wal into the tables: no change, so no second archive
+// of the same data; a receipt the second copy saved is one.
+TEST_F(BackupFixture, TheSecondCopyClosingMakesAnArchiveOnlyWhenItWrote)
+{
+    const QString folder = DailyBackup::folder(dir.path());
+    const auto archives = [&] { return QDir(folder).entryList({QStringLiteral("Respaldo-*.zip")}, QDir::Files, QDir::Name); };
+    const auto close = [&] {
+        if (DailyBackup::due(dir.path())) {
+            ASSERT_TRUE(DailyBackup::make(source(), nullptr).outcome.isDone());
+        }
+    };
+    const struct {
+        const char *name;
+        bool secondWrites;
+        int archives;
+    } cases[] = {
+        {"the second copy wrote nothing", false, 1},
+        {"the second copy saved a receipt", true, 2},
+    };
+    int receipt = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            Session second(state);
+            opened(second, TableId::Recibos);
+            opened(second, TableId::Dorvika);
+            {
+                Session first(state);
+                addReceipt(first, TableId::Recibos, receipt++);
+            }
+            close();
+            ASSERT_EQ(archives().size(), 1) << "the first copy's close";
+            ASSERT_TRUE(QFileInfo(state.fileName(TableId::Recibos) + QStringLiteral("-wal")).size() > 0)
+                << "the first copy's receipt waits in the -wal";
+            if (c.secondWrites)
+                addReceipt(second, TableId::Recibos, receipt++);
+        }
+        EXPECT_FALSE(QFileInfo::exists(state.fileName(TableId::Recibos) + QStringLiteral("-wal")))
+            << "the last close moved the -wal into the table";
+        close();
+        EXPECT_EQ(archives().size(), c.archives);
+    }
+}
+
 // A file's journal head goes through the manifest as written; an archive
 // made before the journal existed reads as one without it.
 TEST(BackupManifestJournal, TheJournalHeadIsKeptAndAnOlderManifestHasNone)

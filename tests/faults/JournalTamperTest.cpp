@@ -227,3 +227,40 @@ TEST_F(JournalTamper, ADroppedJournalIndexIsMadeAgain)
     EXPECT_EQ(sqlite3_column_int(st, 0), 1);
     sqlite3_finalize(st);
 }
+
+// A table file that cannot be read at all is told in the clerk's words, as
+// the backup tells the same file, and never in the store's own English.
+TEST_F(JournalTamper, AnUnreadableFileIsToldInSpanish)
+{
+    const struct {
+        const char *name;
+        bool keepHeader;   // the first 100 bytes left as SQLite wrote them
+        const char *reason;
+        const char *store;
+    } cases[] = {
+        {"overwritten with junk", false, "no es una base de datos", "not a database"},
+        {"pages overwritten past the header", true, "la base de datos está dañada", "malformed"},
+    };
+    const QString file = state.fileName(TableId::Periodos);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &f : {file, file + "-wal", file + "-shm"})
+            QFile::remove(f);
+        {
+            Session s(state);
+            opened(s, TableId::Periodos);
+        }
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+        const qint64 from = c.keepHeader ? 100 : 0;
+        ASSERT_TRUE(damaged.seek(from));
+        const QByteArray junk(int(std::max<qint64>(damaged.size(), 8192) - from), '\x5a');
+        ASSERT_EQ(damaged.write(junk), junk.size());
+        damaged.close();
+        const QString told = journalProblems(checkJournals(journaledStores(dir.path()), state.ownerKey()), dir.path());
+        EXPECT_TRUE(told.startsWith(QStringLiteral("El historial de General/Peri2026.DVK no se pudo verificar: %1")
+                                        .arg(QString::fromUtf8(c.reason))))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1String(c.store))) << told.toStdString();
+    }
+}

@@ -1,6 +1,7 @@
 #include "TableError.h"
 
 #include "OutputFile.h"
+#include "SqliteFile.h"
 
 #include <cerrno>
 
@@ -18,6 +19,13 @@ QString tableErrorText(const std::exception &e)
         case SQLITE_FULL: reason = OutputFile::reason(ENOSPC); break;
         case SQLITE_READONLY: reason = QStringLiteral("La tabla no puede escribirse"); break;
         case SQLITE_BUSY: reason = QStringLiteral("La tabla está en uso por otro proceso"); break;
+        // A damaged or unreadable file is said as the backup says it.
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_NOMEM:
+        case SQLITE_PERM: reason = SqliteFile::reason(sqlite->getErrorCode()); break;
         default: break;
         }
         return QStringLiteral("%1 (%2)").arg(reason, QString::number(sqlite->getErrorCode()));

@@ -4,6 +4,7 @@
 #include "RankIndex.h"
 #include "SqliteFile.h"
 #include "TableFileCheck.h"
+#include "TableLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,24 @@ QByteArray stamp(const QString &file)
         return {};
     return QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
            + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+// The file's identifier and its count of writes, which every write
+// transaction of the table layer raises. The sizes and times of the file and
+// its -wal would not do: the close of its last connection, writing nothing,
+// moves the -wal into the file and removes it. A file without the count, or
+// one that cannot be read, is marked by those sizes and times.
+QByteArray writesOf(const QString &file)
+{
+    if (looksLikeDatabase(file)) {
+        SqliteFile db;
+        if (db.open(file, SqliteFile::Mode::Read)) {
+            const QString writes = db.metaValue(QString::fromLatin1(TableLayout::writesName));
+            if (!writes.isEmpty())
+                return db.metaValue(QString::fromLatin1(TableLayout::fileIdName)).toUtf8() + ' ' + writes.toUtf8();
+        }
+    }
+    return stamp(file) + " wal " + stamp(file + QStringLiteral("-wal"));
 }
 
 constexpr int pagesPerStep = 2048;
@@ -95,13 +114,10 @@ QStringList SqliteSnapshot::tables()
 
 QByteArray SqliteSnapshot::changeMark()
 {
-    // A commit writes the -wal; a checkpoint then writes the file itself.
     QByteArray mark;
     const QDir dir(m_folder);
-    for (const QString &path : tables()) {
-        const QString file = dir.filePath(path);
-        mark += path.toUtf8() + ' ' + stamp(file) + " wal " + stamp(file + QStringLiteral("-wal")) + '\n';
-    }
+    for (const QString &path : tables())
+        mark += path.toUtf8() + ' ' + writesOf(dir.filePath(path)) + '\n';
     return mark;
 }
 

@@ -134,10 +134,8 @@ bool TableLayout::createIfEmpty(SQLite::Database &db, const QString &ownerKey) c
     return true;
 }
 
-namespace {
-constexpr const char *fileIdName = "archivo";
-constexpr const char *writesName = "escrituras";
-} // namespace
+const char *const TableLayout::fileIdName = "archivo";
+const char *const TableLayout::writesName = "escrituras";
 
 const char *const TableLayout::countWrite =
     "UPDATE dvk_meta SET value = CAST(CAST(value AS INTEGER) + 1 AS TEXT) WHERE name = 'escrituras'";

@@ -31,6 +31,8 @@ public:
     // Adds both to a file laid out before they were kept; a write only then.
     static void keepFileId(SQLite::Database &db);
     static const char *const countWrite;           // the statement each write transaction runs first
+    static const char *const fileIdName;           // their names in dvk_meta
+    static const char *const writesName;
 
 private:
     const TableDef &m_def;
