@@ -80,15 +80,28 @@ QString layDefaults(const QString &defaults, const QString &folder, bool group)
     return {};
 }
 
-// Why the server's database cannot take a new installation; empty when it can.
-QString serverRefusal(const QString &connection)
+// Why the server's database cannot take this installation's folder; empty
+// when it can. A database laid out under one owner key that is this owner
+// password's (or the key given) takes one more station of that installation:
+// `stationKey` is then that key, for the new folder to open the tables with.
+QString serverRefusal(const QString &connection, const InstallOptions &options, QString &stationKey)
 {
+    stationKey.clear();
     const QString shown = PgLocation::shown(connection);
     PgDatabaseSurvey found;
     try {
         found = pgDatabase::survey(connection);
     } catch (const PgError &e) {
         return QStringLiteral("No se pudo usar la base de datos %1: %2").arg(shown, QString::fromUtf8(e.what()));
+    }
+    if (found.laidOut && found.foreign.isEmpty() && found.owners.size() == 1) {
+        const QString &owner = found.owners.front();
+        const bool same = options.ownerKey.isEmpty() ? !options.password.isEmpty() && ownerKey::matches(owner, options.password)
+                                                     : owner == options.ownerKey;
+        if (same) {
+            stationKey = owner;
+            return {};
+        }
     }
     if (found.laidOut)
         return QStringLiteral("La base de datos %1 ya tiene las tablas de otra instalación de Dorvika Sellado: no se modifica.")
@@ -152,18 +165,21 @@ QString install(const InstallOptions &options)
         return refused;
     if (QFileInfo::exists(folder))
         return QStringLiteral("La carpeta %1 ya existe: no se modifica.").arg(folder);
-    const QString key = !options.ownerKey.isEmpty()
+    QString key = !options.ownerKey.isEmpty()
                             ? options.ownerKey
                             : ownerKey::derive(options.password.isEmpty() ? randomPassword() : options.password);
     const double year = workingYear(options);
     // The server first: a login that may not lay tables out leaves no folder behind.
     QString connection;
+    QString stationKey;
     if (options.server) {
         if (const QString refused = serverSetting::refusal(options.server->address); !refused.isEmpty())
             return refused;
         connection = serverSetting::connection(*options.server);
-        if (const QString refused = serverRefusal(connection); !refused.isEmpty())
+        if (const QString refused = serverRefusal(connection, options, stationKey); !refused.isEmpty())
             return refused;
+        if (!stationKey.isEmpty())
+            key = stationKey;
         if (const QString error = layOutServerTables(connection, folder, year, key); !error.isEmpty())
             return error;
     }
@@ -183,6 +199,9 @@ QString install(const InstallOptions &options)
     if (options.server)
         if (const QString error = serverSetting::write(folder, *options.server); !error.isEmpty())
             return error;
+    // A further station shares the registry data the first one recorded.
+    if (!stationKey.isEmpty())
+        return {};
     Table settings(tableDef(TableId::Dorvika));
     const OpenOutcome opened = settings.open(serverSetting::location(connection, folder, QDir(folder).filePath(fileNames::settings())), key);
     if (!opened.opened())

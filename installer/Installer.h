@@ -17,7 +17,7 @@ struct InstallOptions {
     double year = 0;           // 0: the current year
     QString defaults;          // files laid into the new folder; empty: the program's own
     bool shareWithGroup = false;   // the owner's group may read and write the data too
-    std::optional<serverSetting::Server> server;   // the tables on this server's database, which must be empty
+    std::optional<serverSetting::Server> server;   // the tables on this server's database: empty, or this installation's
 };
 
 // What every new installation keeps to, the first-start dialog's fields and
@@ -43,7 +43,9 @@ int workingYear(const InstallOptions &options);
 // owner key setting and the two registry-settings records. An existing folder is never touched,
 // and nothing is made for options refusal() refuses. With a server, the
 // folder also keeps the server setting, and the working year's tables are
-// laid out on the server's database, which must hold no table at all.
+// laid out on the server's database, which must hold no table at all, or
+// be this installation's already (same owner key, from the same owner
+// password): then the folder is one more station on the tables there.
 // Returns an empty text on success, otherwise what went wrong, in Spanish.
 QString install(const InstallOptions &options);
 

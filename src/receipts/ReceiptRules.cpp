@@ -422,7 +422,14 @@ bool ReceiptRules::lookUpCategoryById()
         Table &c = categories();
         c.clearBuffer();
         c.buffer().setInteger(field::category::ID, id);
-        if (c.fetch(QStringLiteral("x_id")).isDone() || chooseCategory()) {
+        const Result read = c.fetch(QStringLiteral("x_id"));
+        // A table that cannot be read (a server gone) says so; only a category not there opens the list.
+        if (read.isFailed()) {
+            const FormattedMessage f = MessageCatalog::format(read.error());
+            m_window.ask(message(f.text, f.caption, MessageIcon::Exclamation, QString(), 1));
+            return stopAt(ReceiptField::CategoryId);
+        }
+        if (read.isDone() || chooseCategory()) {
             if (!takeCategory(c.buffer()))
                 return refuseCategoryCondition(c.buffer());
         } else {

@@ -20,6 +20,8 @@ ListDefinition Sellados_Ver::definition(Competence competence, std::shared_ptr<C
     d.table = receiptsOf(competence);
     d.alsoOpen = {categoriesOf(competence)};
     d.banner = motos ? QStringLiteral("MOTOS") : QString();
+    // Other stations enter receipts into the same table meanwhile.
+    d.followsChanges = true;
     d.tabs = {
         {QStringLiteral("Fecha Cobro"), QStringLiteral("x_FechaCobro"), QStringLiteral("Fecha de Cobro:"),
          field::receipt::FECHACOBRO, FieldFormat::date()},

@@ -105,13 +105,51 @@ TEST_F(ServerInstall, RefusesADatabaseLaidOutBySomethingElseOrByAnotherInstallat
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.told);
-        const QString error = install(options("segunda", c.database));
+        // Another owner password: another installation.
+        InstallOptions second = options("segunda", c.database);
+        second.password = QStringLiteral("otra-clave");
+        const QString error = install(second);
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.told))) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(path("segunda")));
     }
     EXPECT_EQ(value(foreign, "SELECT to_regclass('dvk_tables') IS NULL AND (SELECT sum(id) FROM clientes) = 7"), "t");
     EXPECT_EQ(value(installed, "SELECT count(DISTINCT owner) FROM dvk_tables"), "1");
     EXPECT_EQ(value(installed, "SELECT count(*) FROM general_dorvika"), "2");
+}
+
+TEST_F(ServerInstall, ASecondStationOfTheInstallationGoesOnItsTablesWithTheOwnersPassword)
+{
+    const QString db = database();
+    ASSERT_EQ(install(options("caja1", db)), QString());
+    // The codes a station is installed with do not overwrite the registry's own.
+    InstallOptions second = options("caja2", db);
+    second.carCode = 77;
+    const QString secondError = install(second);
+    ASSERT_EQ(secondError, QString()) << secondError.toStdString();
+    EXPECT_EQ(ownerKey::read(path("caja2")), ownerKey::read(path("caja1")));
+    EXPECT_EQ(value(db, "SELECT count(*) FROM general_dorvika"), "2");
+    EXPECT_EQ(value(db, "SELECT count(DISTINCT owner) FROM dvk_tables"), "1");
+
+    // What one station saves the other reads.
+    const QString key = ownerKey::read(path("caja2"));
+    std::optional<StandardMessage> problem;
+    const QString one = serverStartup::check(path("caja1"), key, problem);
+    const QString two = serverStartup::check(path("caja2"), key, problem);
+    ASSERT_FALSE(problem) << problem->errorText.toStdString();
+    Table saved(tableDef(TableId::Recibos));
+    ASSERT_TRUE(saved.open(one + QStringLiteral("#AUTOS/SELLADOS/REC2026.DVK"), key).opened());
+    saved.buffer().setInteger(field::receipt::NRORECIBO, 1);
+    ASSERT_TRUE(saved.add().isDone());
+    EXPECT_EQ(two, one);
+    Table read(tableDef(TableId::Recibos));
+    ASSERT_TRUE(read.open(two + QStringLiteral("#AUTOS/SELLADOS/REC2026.DVK"), key).opened());
+    EXPECT_EQ(read.count(), 1);
+
+    // Another password is another installation's key: refused, nothing made.
+    InstallOptions stranger = options("ajena", db);
+    stranger.password = QStringLiteral("otra-clave");
+    EXPECT_TRUE(install(stranger).contains(QStringLiteral("ya tiene las tablas de otra instalación"))) << install(stranger).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("ajena")));
 }
 
 TEST_F(ServerInstall, TheCommandTakesTheServersPasswordFromInputOrAFileAndNeverShowsIt)

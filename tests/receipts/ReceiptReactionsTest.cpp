@@ -302,6 +302,21 @@ TEST_F(ReceiptReactions, LeavingTheCategoryIdTakesTheCategoryOrOpensTheList)
     EXPECT_EQ(f->rules.category().text("TRAMITE"), "");
 }
 
+// The category table unreadable (its server gone, say): told, the list is not
+// opened as for a missing category, and the category typed stays.
+TEST_F(ReceiptReactions, ACategoryTableThatCannotBeReadIsToldNotTakenForAMissingCategory)
+{
+    auto f = validInsert();
+    f->rec().setInteger("ID_RUBRO", 20);
+    f->session.table(categoriesOf(Competence::Cars)).close();
+    f->window.answers = {1};
+    EXPECT_FALSE(f->rules.leave(F::CategoryId));   // the script fails the test if the list opens
+    EXPECT_TRUE(f->window.categoryListStartedAt.empty());
+    EXPECT_EQ(f->window.asked.size(), 1u);
+    EXPECT_EQ(f->rec().integer("ID_RUBRO"), 20);
+    EXPECT_EQ(f->window.focused, std::vector<F>{F::CategoryId});
+}
+
 TEST_F(ReceiptReactions, ViewingNeverOpensTheCategoryList)
 {
     storeValid();

@@ -153,6 +153,30 @@ TEST_F(ReceiptScreens, KeyboardEntryStoresTheReceiptAndTheListShowsIt)
     EXPECT_EQ(directory.nameOf("20000000060").value_or(QString()), "GOMEZ ANA");
 }
 
+// A receipt stored by another station while the list stays in view (not
+// activated again) is listed within a few seconds, in each competence.
+TEST_F(ReceiptScreens, AReceiptStoredElsewhereIsListedWithoutComingBack)
+{
+    for (Competence c : {Competence::Cars, Competence::Motorcycles}) {
+        SCOPED_TRACE(c == Competence::Cars ? "cars" : "motorcycles");
+        auto list = openList(c);
+        ASSERT_EQ(list->model()->rowCount(), 0);
+        {
+            Session elsewhere(state);
+            Table &t = opened(elsewhere, receiptsOf(c));
+            t.clearBuffer();
+            t.buffer().setInteger("NRORECIBO", 7);
+            t.buffer().setText("DOMINIO", c == Competence::Cars ? "AB123CD" : "123ABC");
+            ASSERT_TRUE(t.add().isDone());
+        }
+        for (int waited = 0; waited < 5000 && list->model()->rowCount() < 1; waited += 50)
+            QTest::qWait(50);
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        EXPECT_EQ(cell(*list, 0, 0), "7");
+        EXPECT_EQ(cell(*list, 0, 3), c == Competence::Cars ? "AB123CD" : "123ABC");
+    }
+}
+
 // A text typed on a stored receipt, with the keys alone: what reaches the
 // receipt or the directory. The capacity is the category's whenever the
 // category exists, whatever was typed; without a category the typed one stays.
