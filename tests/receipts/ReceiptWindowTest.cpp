@@ -825,7 +825,14 @@ TEST_F(ReceiptScreens, LookupsGoOnAfterAChoiceAndKeepTheValueOnEsc)
             settle();
         };
         const auto choose = [](ListWindow *lookup) { lookup->chooseButton()->click(); };
-        const auto escape = [](ListWindow *lookup) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); (void)lookup; };
+        // Esc where the clerk's focus is; on a loaded machine the picker may not have it yet, and an Esc
+        // to the form would ask the form's own question and hang the test.
+        const auto escape = [](ListWindow *lookup) {
+            QWidget *target = QApplication::focusWidget();
+            if (!target || target->window() != lookup->window())
+                target = lookup->window();
+            QTest::keyClick(target, Qt::Key_Escape);
+        };
 
         pressLookup(ReceiptField::CategoryLookup, choose);
         EXPECT_EQ(text(ReceiptField::CategoryId), "30");   // the first by name
